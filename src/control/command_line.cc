@@ -1,0 +1,126 @@
+#include "control/command_line.h"
+
+#include <algorithm>
+
+#include "control/session.h"
+#include "platform/number_text.h"
+#include "platform/program_exit.h"
+
+namespace kvl {
+
+const std::vector<std::string_view> HelpLines = {
+    "                       KVL HELP",
+    "",
+    "  Command Line Parameters",
+    "",
+    "     ?, help       help on command line parameters",
+    "     -0=10         sets fontsize to 10",
+    "     -1=13         sets line spacing to 13",
+    "     -2            pagefeed commands are in input file (default for .mem file)",
+    "     -3=25         normal font is font 25",
+    "     -4=13         bold font is font 13",
+    "     -5=2          suppress header line (default for .mem file)",
+    "     -6            output to printer vs output.ps",
+    "     -7=5          topspaces = 5",
+    "     -8=7          bottomspaces = 7",
+    "     -9            automatic margins",
+    "     -G            go, then exit program",
+    "     -L=12         left margin is 12",
+    "     -N=7          normal font is font 7",
+    "     -P            landscape page format",
+    "     -R=12         right margin is 12",
+    "     -foobar       input file is foobar",
+};
+
+namespace {
+
+constexpr std::size_t ArgumentCapacity = 127;
+
+// The options in the order they are tried on one argument text.
+struct ValueOption {
+  std::string_view prefix;
+  std::int16_t ListingSettings::*field;
+};
+constexpr ValueOption ValueOptions[] = {
+    {"-0=", &ListingSettings::fontSize},     {"-1=", &ListingSettings::lineSpacing},
+    {"-3=", &ListingSettings::normalFont},   {"-4=", &ListingSettings::boldFont},
+    {"-7=", &ListingSettings::topBlankLines}, {"-8=", &ListingSettings::bottomBlankLines},
+    {"-L=", &ListingSettings::leftMargin},   {"-R=", &ListingSettings::rightMargin},
+    {"-N=", &ListingSettings::normalFont},
+};
+
+void applySwitch(ListingSettings& set, std::string_view text) {
+  if (text == "-2") set.pageFeed = Off;
+  if (text == "-5") set.headerLine = Off;
+  if (text == "-6") set.outputTarget = TargetPrinter;
+  if (text == "-9") set.autoMargins = On;
+  if (text == "-P") set.pageFormat = Landscape;
+  if (text == "-G") set.goAndExit = true;
+}
+
+}  // namespace
+
+std::string spaces(int n) {
+  return n <= 0 ? std::string() : std::string(std::min<std::size_t>(static_cast<std::size_t>(n), TextCapacity), ' ');
+}
+
+std::string upperCaseText(std::string_view text) {
+  std::string upper(text.substr(0, std::min(text.size(), ArgumentCapacity)));
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void parseCommandLine(Session& s, const std::vector<std::string>& args) {
+  ListingSettings& set = s.settings;
+  for (const std::string& arg : args) {
+    std::string text = upperCaseText(arg);
+    if (text == "HELP" || text == "?") showHelp(s);
+    // Every test sees the text as the value options before it left it.
+    for (const ValueOption& option : ValueOptions) {
+      if (!text.starts_with(option.prefix)) continue;
+      text.erase(0, option.prefix.size());
+      const auto value = convertNumber(text);
+      set.*option.field = value.value_or(0);
+      if (option.field == &ListingSettings::rightMargin && value) set.rightPad = spaces(set.rightMargin);
+    }
+    applySwitch(set, text);
+  }
+  for (const std::string& arg : args) {
+    if (arg.starts_with('-')) continue;
+    set.fileName = arg.substr(0, std::min(arg.size(), FileNameCapacity));
+  }
+  if (upperCaseText(set.fileName).find(".MEM") != std::string::npos) {
+    set.outputTarget = TargetDisk;
+    set.pageFeed = Off;
+    set.headerLine = Off;
+  }
+  recomputeCharsPerLine(set);
+  recomputeLinesPerPage(set);
+}
+
+void showHelp(Session& s) {
+  s.console.clearScreen();
+  for (std::string_view line : HelpLines) s.console.writeLine(line);
+  throw ProgramExit{exitcode::Ok, ""};
+}
+
+void warningTone(Session& s) {
+  s.tone.sound(1000);
+  s.tone.delay(500);
+  s.tone.silence();
+}
+
+InputFile checkInputFile(Session& s, const std::string& name) {
+  InputFile input;
+  if (input.open(s.settings.fileName) == 0) return input;
+  s.console.setIntensity(Intensity::High);
+  warningTone(s);
+  s.console.write("   -- Error! --   file ");
+  s.console.write(std::string_view(name).substr(0, std::min(name.size(), ArgumentCapacity)));
+  s.console.writeLine(" not found");
+  throw ProgramExit{exitcode::Ok, ""};
+}
+
+}  // namespace kvl

@@ -1,0 +1,42 @@
+#include "control/main_sequence.h"
+
+#include "control/command_line.h"
+#include "control/menu.h"
+#include "control/session.h"
+#include "postscript/listing.h"
+
+namespace kvl {
+
+void mainSequence(Session& s, const std::vector<std::string>& args) {
+  applyDefaults(s.settings);
+  if (!args.empty()) parseCommandLine(s, args);
+  startDocument(s);
+  drawMenu(s);
+  if (!s.settings.fileName.empty() && s.settings.goAndExit) {
+    runListing(s);
+    drawMenu(s);
+    finishDocument(s);
+  }
+  keyLoop(s);
+}
+
+ProgramExit runKvl(Session& s, const std::vector<std::string>& args) {
+  ProgramExit result;
+  try {
+    mainSequence(s, args);
+  } catch (const ProgramExit& end) {
+    result = end;
+  }
+  auto keep = [&](auto&& step) {
+    try {
+      step();
+    } catch (const ProgramExit& failure) {
+      if (result.code == exitcode::Ok && result.signal == 0) result = failure;
+    }
+  };
+  keep([&] { s.out.close(); });
+  keep([&] { s.console.flush(); });
+  return result;
+}
+
+}  // namespace kvl

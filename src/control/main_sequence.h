@@ -1,0 +1,22 @@
+// The program from start-up to its end, with every way out caught.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/program_exit.h"
+
+namespace kvl {
+
+struct Session;
+
+// Defaults, command line, document header, menu, then the "-G" listing or
+// the key loop. Never returns normally: every path ends with ProgramExit.
+[[noreturn]] void mainSequence(Session& s, const std::vector<std::string>& args);
+
+// Runs mainSequence and catches its end; then closes the output and flushes
+// the screen, so that everything written is kept. A failure while doing so
+// replaces a successful ending.
+ProgramExit runKvl(Session& s, const std::vector<std::string>& args);
+
+}  // namespace kvl

@@ -1,0 +1,48 @@
+// A text file read line by line in large blocks. Bytes pass as they are; a
+// line ends at CR LF, a lone LF or a lone CR; Ctrl-Z ends the input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kvl {
+
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens name for reading from its start; returns 0 or the errno of the
+  // failure. A directory does not open (EISDIR).
+  int open(const std::string& name);
+  void close();
+
+  // True when only Ctrl-Z or nothing is left. Read failures throw ProgramExit.
+  bool atEnd();
+
+  // The next line without its line end: at most capacity bytes are kept, the
+  // rest of a longer line is skipped. At the end of input: an empty line.
+  void readLine(std::string& line, std::size_t capacity);
+
+  // Like readLine, but only measures: the line's length, at most capacity.
+  std::size_t skipLine(std::size_t capacity);
+
+ private:
+  bool fill();  // false at the physical end of the file
+  std::size_t scanLine(std::string* line, std::size_t capacity);
+
+  int fd_ = -1;
+  std::string name_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool physicalEnd_ = false;
+  bool ended_ = false;  // a Ctrl-Z was reached
+};
+
+}  // namespace kvl

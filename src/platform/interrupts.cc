@@ -1,0 +1,69 @@
+#include "platform/interrupts.h"
+
+#include <csignal>
+#include <unistd.h>
+
+#include "platform/program_exit.h"
+
+namespace kvl {
+
+namespace {
+// Signal handlers can reach only static storage: this is the one place the
+// program keeps process-wide state.
+volatile std::sig_atomic_t pendingSignal = 0;
+struct TerminalUndo {
+  volatile std::sig_atomic_t haveMode = 0;
+  int modeFd = -1;
+  termios mode{};
+  volatile std::sig_atomic_t haveAttributes = 0;
+  int attributesFd = -1;
+} undo;
+
+constexpr char ResetAttributes[] = "\033[0m";
+
+extern "C" void onSignal(int sig) {
+  restoreTerminal();
+  if (pendingSignal != 0) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  pendingSignal = sig;
+}
+}  // namespace
+
+void installSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: blocking reads return EINTR and look at the flag
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void checkInterrupt() {
+  if (const int sig = pendingSignal; sig != 0) throw ProgramExit{128 + sig, "", sig};
+}
+
+void rememberTerminal(int fd, const termios& original) {
+  if (undo.haveMode) return;
+  undo.modeFd = fd;
+  undo.mode = original;
+  undo.haveMode = 1;
+}
+
+void rememberAttributes(int fd) {
+  undo.attributesFd = fd;
+  undo.haveAttributes = 1;
+}
+
+// Async-signal-safe: tcsetattr and write only.
+void restoreTerminal() {
+  if (undo.haveMode) tcsetattr(undo.modeFd, TCSANOW, &undo.mode);
+  if (undo.haveAttributes) {
+    ssize_t ignored = write(undo.attributesFd, ResetAttributes, sizeof ResetAttributes - 1);
+    (void)ignored;
+  }
+}
+
+}  // namespace kvl

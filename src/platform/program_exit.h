@@ -1,0 +1,31 @@
+// The one way deep code ends the program: throw ProgramExit; main catches it,
+// flushes what was written, restores the terminal and returns the code.
+#pragma once
+
+#include <string>
+
+namespace kvl {
+
+// Exit codes. 0 also covers the endings the program reports on the screen
+// itself (input file not found, margins that leave no room).
+namespace exitcode {
+constexpr int Ok = 0;
+constexpr int ReadFailure = 100;      // reading the input file or standard input failed
+constexpr int WriteFailure = 101;     // writing or closing output.ps or the screen failed
+constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied
+constexpr int EndOfInput = 104;       // standard input ended while a key or answer was awaited
+constexpr int BadNumber = 106;        // an answer at a number prompt is not an integer
+constexpr int BadSetting = 107;       // an environment variable holds a value kvl does not accept
+constexpr int PrinterFailure = 160;   // the print command cannot be started, fails or stops reading
+}  // namespace exitcode
+
+struct ProgramExit {
+  int code = exitcode::Ok;
+  std::string message;  // one line for standard error, without "kvl: "; empty for none
+  int signal = 0;       // nonzero: re-raise this signal once everything is flushed
+};
+
+// "kvl: NAME: strerror(errnum)" style failure.
+[[noreturn]] void failWith(int code, const std::string& name, int errnum);
+
+}  // namespace kvl

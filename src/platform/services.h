@@ -1,0 +1,49 @@
+// The small platform seams besides console and keyboard.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kvl {
+
+class Tone {
+ public:
+  virtual ~Tone() = default;
+  virtual void sound(int hertz) = 0;
+  virtual void delay(int milliseconds) = 0;
+  virtual void silence() = 0;
+};
+
+struct DateTime {
+  int year = 1970;
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int weekday = 4;  // 0 Sunday .. 6 Saturday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DateTime now() = 0;
+};
+
+// One opened output target. Failures throw ProgramExit naming the target.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void close() = 0;  // for the printer: submits the job
+};
+
+class OutputTargets {
+ public:
+  virtual ~OutputTargets() = default;
+  // target is TargetPrinter or TargetDisk; a disk file is created or emptied.
+  virtual std::unique_ptr<OutputSink> open(int target) = 0;
+};
+
+}  // namespace kvl

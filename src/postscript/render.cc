@@ -1,0 +1,170 @@
+#include "postscript/render.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "control/session.h"
+#include "postscript/page_state.h"
+
+namespace kvl {
+
+namespace {
+constexpr char Tab = '\t';
+constexpr char FormFeed = '\f';
+constexpr std::string_view BoldOn = "\x1bG";
+constexpr std::string_view BoldOff = "\x1bH";
+constexpr long double LeftOffset = 18.0L;  // points, only while automatic margins are Off
+
+long double pointsPerChar(const ListingSettings& s) {
+  return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
+}
+
+void setYText(const Session& s, LineDrawState& state) {
+  const int height = s.settings.pageFormat == Landscape ? 612 : 792;
+  const std::int16_t y = wrap16(height - static_cast<long long>(s.settings.lineSpacing) * s.page.lineOnPage);
+  char digits[8];
+  int n = std::snprintf(digits, sizeof digits, "%d", y);
+  state.yLength = static_cast<std::size_t>(std::min(n, 4));
+  std::memcpy(state.yText, digits, state.yLength);
+}
+}  // namespace
+
+long double roundTo40Bits(long double x) {
+  if (x == 0 || !std::isfinite(x)) return x;
+  int exponent = 0;
+  const long double mantissa = std::frexp(x, &exponent);  // in [0.5, 1)
+  return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40);
+}
+
+std::size_t formatPenX(char (&text)[PenXCapacity], long double x) {
+  // x has a 40-bit significand, so x * 10 is exact in the 64-bit one.
+  long long tenths = std::llround(x * 10.0L);
+  const bool negative = tenths < 0;
+  if (negative) tenths = -tenths;
+  char digits[PenXCapacity];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  *--p = static_cast<char>('0' + tenths % 10);
+  *--p = '.';
+  long long whole = tenths / 10;
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--p = '-';
+  const std::size_t length = static_cast<std::size_t>(end - p);
+  const std::size_t pad = length < 5 ? 5 - length : 0;
+  std::memset(text, ' ', pad);
+  std::memcpy(text + pad, p, length);
+  return pad + length;
+}
+
+std::string formatFixed1(long double x) {
+  char text[PenXCapacity];
+  return std::string(text, formatPenX(text, x));
+}
+
+void escapeChar(std::string& text, char c) {
+  if (text.find(c) == std::string::npos) return;
+  std::string escaped;
+  escaped.reserve(text.size() + 8);
+  for (char ch : text) {
+    if (ch == c) escaped.push_back('\\');
+    escaped.push_back(ch);
+  }
+  text = std::move(escaped);
+}
+
+std::int16_t countLeadingSpaces(std::string_view text) {
+  const std::size_t limit = std::min<std::size_t>(text.size(), 127);
+  std::size_t n = 0;
+  while (n < limit && text[n] == ' ') ++n;
+  return static_cast<std::int16_t>(n);
+}
+
+void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
+  OutputChannel& out = s.out;
+  if (state.needsMoveTo) {
+    char x[PenXCapacity];
+    out.write(std::string_view(x, formatPenX(x, state.penX)));
+    out.write(' ');
+    out.write(std::string_view(state.yText, state.yLength));
+    out.write(" m ");
+  }
+  // The escaped piece goes out whole: a command longer than the 255-character
+  // text bound would otherwise lose its closing parenthesis and break the
+  // PostScript string.
+  out.write('(');
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const char ch = piece[i];
+    if (ch == '\\' || ch == '(' || ch == ')') {
+      out.write(piece.substr(start, i - start));
+      out.write('\\');
+      start = i;
+    }
+  }
+  out.write(piece.substr(start));
+  out.writeLine(") s ");
+  state.needsMoveTo = false;
+}
+
+void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
+  const ListingSettings& set = s.settings;
+  const long double unit = pointsPerChar(set);
+  const bool autoMargins = set.autoMargins == On;
+  setYText(s, state);
+  state.penX = roundTo40Bits(static_cast<long double>(state.column - 1) * unit + LeftOffset);
+  state.penX = roundTo40Bits(state.penX + set.leftMargin * unit);
+  if (autoMargins) state.penX = roundTo40Bits(state.penX - LeftOffset);
+  for (std::size_t k; (k = text.find(Tab)) != std::string_view::npos;) {
+    if (k > 0) drawPiece(s, text.substr(0, k), state);
+    state.needsMoveTo = true;
+    const std::int16_t tabColumn = wrap16(state.column + static_cast<long long>(k));
+    const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
+    state.column = wrap16(stop + 1);
+    state.penX = roundTo40Bits(stop * unit + LeftOffset);
+    if (autoMargins) state.penX = roundTo40Bits(state.penX - LeftOffset);
+    text.remove_prefix(k + 1);
+    if (!isMonospaced(set.normalFont)) {
+      state.leadingSpaces = countLeadingSpaces(text);
+      state.penX = roundTo40Bits(state.penX + state.leadingSpaces * unit / 2);
+    }
+    state.penX = roundTo40Bits(state.penX + set.leftMargin * unit);
+  }
+  if (!text.empty()) drawPiece(s, text, state);
+}
+
+void renderLine(Session& s) {
+  const std::string& line = s.currentLine;
+  if (line.find(FormFeed) != std::string::npos) {
+    startNewPage(s);
+    showProgressPage(s);
+    return;
+  }
+  if (line.empty()) return;  // draws nothing, as every empty segment
+  LineDrawState state;
+  std::string_view rest = line;
+  long long splitOff = 0;
+  auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };
+  auto splitAt = [&](std::size_t k, int font) {
+    const std::string_view segment = rest.substr(0, k);
+    state.column = columnOfRest();
+    rest.remove_prefix(k + 2);
+    drawSegment(s, segment, state);
+    splitOff += 2;
+    writeFontSwitch(s, font);
+  };
+  if (line.find('\x1b') != std::string::npos) {
+    for (;;) {
+      std::size_t g = rest.find(BoldOn);
+      if (g == std::string_view::npos && rest.find(BoldOff) == std::string_view::npos) break;
+      if (g != std::string_view::npos) splitAt(g, s.settings.boldFont);
+      if (std::size_t h = rest.find(BoldOff); h != std::string_view::npos) splitAt(h, s.settings.normalFont);
+    }
+  }
+  state.column = columnOfRest();
+  drawSegment(s, rest, state);
+}
+
+}  // namespace kvl

@@ -1,0 +1,111 @@
+// In-memory worlds for the platform seams; each is also a spy.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/services.h"
+
+namespace kvl::testing {
+
+// An 80x25 text screen that applies the console operations as a terminal
+// does: wrap at column 80, scroll at the bottom, intensity per cell.
+class MemoryScreen : public Console {
+ public:
+  static constexpr int Columns = 80;
+  static constexpr int Rows = 25;
+
+  MemoryScreen();
+  void clearScreen() override;
+  void goTo(int column, int row) override;
+  void clearToEndOfLine() override;
+  void write(std::string_view text) override;
+  void setIntensity(Intensity intensity) override { intensity_ = intensity; }
+  void flush() override {}
+
+  std::string row(int row) const;      // trailing blanks dropped
+  std::string rowRaw(int row) const;   // all 80 cells
+  Intensity intensityAt(int column, int row) const;
+  int cursorColumn() const { return column_; }
+  int cursorRow() const { return row_; }
+  Intensity intensity() const { return intensity_; }
+  const std::string& transcript() const { return transcript_; }  // every text written
+
+ private:
+  struct Cell {
+    char ch = ' ';
+    Intensity intensity = Intensity::Normal;
+  };
+  void newLine();
+  std::array<std::array<Cell, Columns>, Rows> cells_;
+  int column_ = 1;
+  int row_ = 1;
+  Intensity intensity_ = Intensity::Normal;
+  std::string transcript_;
+};
+
+// Scripted input: key presses (each a burst of bytes that arrive together)
+// and answer lines, in the order they are consumed. Lines are echoed to the
+// screen as a terminal would. An empty script is the end of input.
+class ScriptedKeyboard : public Keyboard {
+ public:
+  explicit ScriptedKeyboard(Console& echo) : echo_(echo) {}
+  ScriptedKeyboard& press(std::string bytes);  // one key, or one escape sequence
+  ScriptedKeyboard& type(std::string line);    // an answer, Enter included
+  std::optional<unsigned char> readByte(int timeoutMs) override;
+  std::string readLine() override;
+  bool exhausted() const { return script_.empty() && at_ >= burst_.size(); }
+
+ private:
+  struct Line {
+    std::string text;
+  };
+  Console& echo_;
+  std::deque<std::variant<std::string, Line>> script_;
+  std::string burst_;
+  std::size_t at_ = 0;
+};
+
+class FixedClock : public Clock {
+ public:
+  DateTime time{1990, 3, 12, 1, 9, 5, 30};  // Mon 12 Mar 1990 09:05:30
+  DateTime now() override { return time; }
+};
+
+class CountingTone : public Tone {
+ public:
+  int sounds = 0;
+  int lastHertz = 0;
+  int delayedMs = 0;
+  int silences = 0;
+  void sound(int hertz) override {
+    ++sounds;
+    lastHertz = hertz;
+  }
+  void delay(int ms) override { delayedMs += ms; }
+  void silence() override { ++silences; }
+};
+
+// output.ps and the printer in memory, with switches for faults.
+class MemoryTargets : public OutputTargets {
+ public:
+  std::string disk;                      // output.ps as it stands
+  int diskOpens = 0;
+  std::vector<std::string> printerJobs;  // submitted jobs, in order
+  std::string printerPending;            // the job being written
+  bool printerOpen = false;
+
+  bool failDiskOpen = false;
+  std::optional<std::size_t> diskSpace;  // bytes output.ps can take before writes fail
+  bool failPrinterClose = false;
+
+  std::unique_ptr<OutputSink> open(int target) override;
+};
+
+}  // namespace kvl::testing

@@ -1,0 +1,146 @@
+#include "support/harness.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "control/main_sequence.h"
+
+extern char** environ;
+
+namespace kvl::testing {
+
+ScopedTempDir::ScopedTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvl-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // Undo any permission a test took away, so that everything can go.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScopedTempDir::write(const std::string& name, const std::string& content) const {
+  std::ofstream(path_ + "/" + name, std::ios::binary) << content;
+}
+
+std::string ScopedTempDir::read(const std::string& name) const { return readFile(path_ + "/" + name); }
+
+ProgramExit Kvl::run(const std::vector<std::string>& args) { return runKvl(session, args); }
+
+std::string listing(const std::string& content, std::vector<std::string> options, const std::string& name) {
+  ScopedTempDir dir;
+  dir.write(name, content);
+  Kvl kvl;
+  options.push_back("-G");
+  options.push_back(name);
+  const ProgramExit end = kvl.run(options);
+  EXPECT_EQ(end.code, 0) << end.message;
+  return kvl.targets.disk;
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string documentHeader() {
+  return crlf({"%!PS-Adobe-2.0 EPSF-1.2", "%%BeginDocument: KVL ASCII-to-Postscript Conversion",
+               "%%Title: KVL generated file", "%%Creator: KVL version 2.13", "%%BoundingBox: (atend)",
+               "%%DocumentFonts: (atend)", "%%CreationDate: Mon 12 Mar 1990   09:05:30", "%%Pages: 1",
+               "%%EndComments", "%%EndProlog", std::string("% ") + MakerNotice});
+}
+
+std::string defaultTrailer(const std::vector<std::string>& fonts) {
+  std::vector<std::string> lines = {"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:"};
+  for (const std::string& f : fonts) lines.push_back("%%+ " + f);
+  lines.insert(lines.end(), {"%%EOF", "%%EndDocument", "\x04"});
+  return crlf(lines);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string goldenPath(const std::string& name) { return std::string(KVL_TEST_DATA) + "/golden/" + name; }
+
+void expectGolden(const std::string& name, const std::string& actual) {
+  const std::string path = goldenPath(name);
+  if (const char* update = std::getenv("KVL_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << "missing golden file " << path;
+  EXPECT_EQ(readFile(path), actual) << "differs from " << path;
+}
+
+BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
+                    const std::vector<std::string>& env, const std::string& input) {
+  const std::string inPath = cwd + "/.stdin", outPath = cwd + "/.stdout", errPath = cwd + "/.stderr";
+  std::ofstream(inPath, std::ios::binary) << input;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> argStore = {KVL_BINARY};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_")) continue;
+    envStore.push_back(entry);
+  }
+  envStore.insert(envStore.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  BinaryRun result;
+  if (posix_spawn(&pid, KVL_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) return result;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  std::filesystem::remove(inPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+}  // namespace kvl::testing

@@ -1,0 +1,69 @@
+// A small test language: run kvl in-process on fakes, or the built binary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "control/session.h"
+#include "platform/program_exit.h"
+#include "support/fakes.h"
+
+namespace kvl::testing {
+
+// A fresh directory that is the working directory for the test's lifetime.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// kvl on in-memory platform services.
+struct Kvl {
+  MemoryScreen screen;
+  ScriptedKeyboard keys{screen};
+  CountingTone tone;
+  FixedClock clock;
+  MemoryTargets targets;
+  Session session{Platform{screen, keys, tone, clock, targets}};
+
+  ProgramExit run(const std::vector<std::string>& args);
+};
+
+// The whole document of "kvl OPTIONS -G NAME" on a file holding content.
+std::string listing(const std::string& content, std::vector<std::string> options = {},
+                    const std::string& name = "NOTES.TXT");
+
+// Lines joined with CR LF after each.
+std::string crlf(const std::vector<std::string>& lines);
+// "\n" turned into CR LF.
+std::string crlf(std::string_view text);
+
+// The header and the default trailer around a listing, with the fixed clock.
+std::string documentHeader();
+std::string defaultTrailer(const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"});
+
+std::string readFile(const std::string& path);
+std::string goldenPath(const std::string& name);
+// Compares with a golden document; KVL_UPDATE_GOLDEN=1 rewrites it instead.
+void expectGolden(const std::string& name, const std::string& actual);
+
+// The built kvl in a working directory, with extra environment entries.
+struct BinaryRun {
+  int exitCode = -1;    // -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
+                    const std::vector<std::string>& env = {}, const std::string& input = "");
+
+}  // namespace kvl::testing
