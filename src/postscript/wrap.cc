@@ -28,7 +28,7 @@ std::int64_t truncatedWidth(int count, int normalFont) {
   return static_cast<std::int64_t>(count) * font.widthNumerator / (std::int64_t{1} << font.widthShift);
 }
 
-void wrapLine(Session& s, EmitLine emit) {
+void wrapLine(Session& s, const EmitLine& emit) {
   const ListingSettings& set = s.settings;
   if (s.currentLine.empty()) {
     emit(s);

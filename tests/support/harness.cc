@@ -60,7 +60,7 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string crlf(std::string_view text) {
+std::string crlfText(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == '\n') out += '\r';

@@ -45,7 +45,7 @@ std::string listing(const std::string& content, std::vector<std::string> options
 // Lines joined with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
 // "\n" turned into CR LF.
-std::string crlf(std::string_view text);
+std::string crlfText(std::string_view text);
 
 // The header and the default trailer around a listing, with the fixed clock.
 std::string documentHeader();
