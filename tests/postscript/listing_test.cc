@@ -1,0 +1,222 @@
+#include "postscript/listing.h"
+
+#include <gtest/gtest.h>
+
+#include "control/command_line.h"
+#include "postscript/document.h"
+#include "support/harness.h"
+
+namespace kvl {
+namespace {
+
+using testing::crlf;
+using testing::crlfText;
+using testing::documentHeader;
+using testing::expectGolden;
+using testing::Kvl;
+using testing::listing;
+using testing::ScopedTempDir;
+
+std::string numberedLines(int count, const std::string& prefix = "line ") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(Listing, WorkedExampleByteForByte) {
+  const std::string body = crlf({
+      "save mark",
+      "/m {moveto} def",
+      "/s {show} def",
+      "/normalfont {/Helvetica findfont 12  scalefont setfont} def",
+      "/boldfont {/Helvetica-Bold findfont 12  scalefont setfont} def",
+      "/#copies 1 def",
+      "clippath pathbbox",
+      "0.98 0.98 scale",
+      "/saveobj2 save def",
+      "normalfont",
+      " 18.0 780 m (File: NOTES.TXT                        Mon 12 Mar 1990   09:05:30                        Page   1) s ",
+      " 18.0 744 m (Hello, world) s ",
+      " 18.0 732 m (Total \\(net\\): 42) s ",
+      " showpage",
+      "saveobj2 restore",
+      " 1.02040816326531E+0000  1.02040816326531E+0000 scale",
+      "cleartomark restore",
+  });
+  EXPECT_EQ(listing("Hello, world\r\nTotal (net): 42\r\n"), documentHeader() + body + testing::defaultTrailer());
+}
+
+TEST(Listing, ProgressLineCountsEverySlot) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
+  Kvl kvl;
+  applyDefaults(kvl.session.settings);
+  kvl.session.settings.fileName = "NOTES.TXT";
+  startDocument(kvl.session);
+  runListing(kvl.session);
+  EXPECT_EQ(kvl.screen.row(25), "Page 1 .....");
+}
+
+// Whole documents compared with files under tests/golden that were read
+// line by line when they were made.
+TEST(Listing, GoldenDocuments) {
+  const std::string fiftySix = numberedLines(56);
+  const struct {
+    const char* golden;
+    std::string content;
+    std::vector<std::string> options;
+  } cases[] = {
+      // 56 lines fill page 1; the break writes page 2's header, the epilog prints it.
+      {"full_page.ps", fiftySix, {}},
+      // A form feed ends the page; the next page starts in slot 2 without a header.
+      {"form_feed_middle.ps", "one\r\ntwo\r\n\f\r\nthree\r\nfour\r\n", {}},
+      // A form feed right after an automatic break: a page with only its header.
+      {"form_feed_after_break.ps", fiftySix + "\f\r\nafter\r\n", {}},
+      // The last line a form feed: the listing ends with an empty page.
+      {"form_feed_last.ps", "only\r\n\f", {}},
+      // Page feed off: no header, no top lines, no automatic break; slot 66 at y 0.
+      {"page_feed_off.ps", numberedLines(70) + "\fnext\r\n", {"-2"}},
+      // Header off and no top blank lines: text from slot 1, 59 lines a page.
+      {"header_off.ps", numberedLines(60), {"-5", "-7=0"}},
+      // 57 top blank lines: one text line a page, in slot 59.
+      {"top_blank_57.ps", numberedLines(3), {"-7=57"}},
+      // 55 bottom blank lines: every line ends its page, in slot 4.
+      {"bottom_blank_55.ps", numberedLines(3), {"-8=55"}},
+      // Landscape: header at y 600, 42 text lines from y 564 down to 72.
+      {"landscape.ps", numberedLines(43), {"-P"}},
+      // Bold passages, one of them running across an automatic break.
+      {"bold.ps", numberedLines(55) + "Total: \x1bG" "42\x1bH items\r\n\x1bG" "bold\r\nstill bold\x1bH\r\n", {}},
+      // Tabs, escapes, blanks-only and control bytes.
+      {"text_codes.ps", "Name\tValue\r\n  \t  x\r\na(b)c\\d\r\n   \r\n\x01\x1b" "A\x80\xff\r\n\t\r\n", {}},
+      // Cuts: 300 letters are listed as 127 in two pieces; Courier cuts by count.
+      {"long_lines.ps", std::string(300, 'x') + "\r\n" + std::string(10, ' ') + std::string(110, 'y') + "\r\n", {}},
+      {"long_lines_courier.ps", std::string(300, 'x') + "\r\n" + std::string(10, ' ') + std::string(110, 'y') + "\r\n",
+       {"-3=3"}},
+      // Negative margins lengthen the pieces and move the pen left.
+      {"negative_margins.ps", std::string(127, 'z') + "\r\n", {"-L=-12", "-R=-3"}},
+      // "-L=-5" also reads as "-5" once "-L=" is taken off: the header goes too.
+      {"negative_margin_minus_5.ps", std::string(127, 'z') + "\r\n", {"-L=-5"}},
+      // Margins and the right pad.
+      {"margins.ps", std::string(120, 'm') + "\r\n", {"-L=5", "-R=3"}},
+      // Automatic margins: the longest line of 40 characters gives margin 26.
+      {"auto_margins.ps", std::string(40, 'a') + "\r\nshort\r\n", {"-9"}},
+      // A pen position of 1000 points or more: 100-point type, a tab stop at 24.
+      {"wide_pen.ps", std::string(18, 'a') + "\tb\r\n", {"-0=100", "-R=-50"}},
+      // Big type: the header has no blanks between its parts; size 1200 is written as 120.
+      {"size_36.ps", "big\r\n", {"-0=36"}},
+      {"size_1200.ps", "huge\r\n", {"-0=1200", "-1=1200"}},
+      // An empty file: the header line and one empty line.
+      {"empty_file.ps", "", {}},
+      // Lone LF and lone CR end lines too; Ctrl-Z ends the input.
+      {"line_ends.ps", "unix\nmac\rdos\r\nlast\x1a" "after the end\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    expectGolden(c.golden, listing(c.content, c.options));
+  }
+}
+
+TEST(Listing, PageOneThousandKeepsThreeDigitsInTheHeader) {
+  ScopedTempDir dir;
+  dir.write("P.TXT", numberedLines(1001));
+  Kvl kvl;
+  ASSERT_EQ(kvl.run({"-8=55", "-G", "P.TXT"}).code, 0);
+  const std::string& doc = kvl.targets.disk;
+  EXPECT_NE(doc.find("Page 999) s \r\n"), std::string::npos);
+  EXPECT_NE(doc.find("Page 100) s \r\n 18.0 744 m (line 1000) s "), std::string::npos);
+  EXPECT_NE(kvl.screen.transcript().find("Page 1000 ...."), std::string::npos);
+}
+
+TEST(Listing, PageNumbersKeepCountingPast32767) {
+  // A form feed on every line: each one a page. 33000 pages.
+  ScopedTempDir dir;
+  std::string text;
+  for (int i = 0; i < 33000; ++i) text += "\f\r\n";
+  dir.write("FF.TXT", text);
+  Kvl kvl;
+  ASSERT_EQ(kvl.run({"-G", "FF.TXT"}).code, 0);
+  EXPECT_NE(kvl.screen.transcript().find("Page 33001 "), std::string::npos);
+  EXPECT_EQ(kvl.screen.transcript().find("Page -"), std::string::npos);
+}
+
+TEST(Listing, IllegalMarginsStopAfterTheProlog) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "text\r\n");
+  Kvl kvl;
+  const ProgramExit end = kvl.run({"-L=50", "-R=43", "-G", "A.TXT"});
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(kvl.screen.row(1), "ERROR...Illegal margin size");
+  const std::string& doc = kvl.targets.disk;
+  EXPECT_TRUE(doc.ends_with("/saveobj2 save def\r\nnormalfont\r\n")) << doc;
+  EXPECT_EQ(doc.find("%%Trailer"), std::string::npos);
+}
+
+TEST(Listing, TwoListingsGolden) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "first\r\n");
+  dir.write("B.TXT", "second\r\n");
+  Kvl kvl;
+  Session& s = kvl.session;
+  applyDefaults(s.settings);
+  startDocument(s);
+  s.settings.fileName = "A.TXT";
+  s.settings.normalFont = 7;
+  s.settings.boldFont = 2;
+  recomputeCharsPerLine(s.settings);
+  runListing(s);
+  kvl.clock.time.second = 31;
+  s.settings.fileName = "B.TXT";
+  s.settings.normalFont = 35;
+  s.settings.boldFont = 7;
+  s.settings.pageFormat = Landscape;
+  recomputeCharsPerLine(s.settings);
+  recomputeLinesPerPage(s.settings);
+  runListing(s);
+  s.settings.pageFormat = Portrait;
+  try {
+    finishDocument(s);
+  } catch (const ProgramExit& end) {
+    EXPECT_EQ(end.code, 0);
+  }
+  const std::string& doc = kvl.targets.disk;
+  EXPECT_NE(doc.find(crlf({"%%Trailer", "%%BoundingBox: 0 0 792 792", "%%DocumentFonts:", "%%+ Times-Roman",
+                           "%%+ Helvetica-Bold", "%%+ Helvetica-Condensed-Bold", "%%EOF"})),
+            std::string::npos);
+  expectGolden("two_listings.ps", doc);
+}
+
+TEST(Listing, AutomaticMarginsLeaveTheLeftPadBehind) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", std::string(40, 'a') + "\r\n");
+  Kvl kvl;
+  Session& s = kvl.session;
+  applyDefaults(s.settings);
+  startDocument(s);
+  s.settings.fileName = "A.TXT";
+  s.settings.autoMargins = On;
+  s.settings.leftMargin = 5;
+  s.settings.rightMargin = 4;
+  s.settings.rightPad = spaces(4);
+  runListing(s);
+  EXPECT_EQ(s.settings.leftMargin, 5);
+  EXPECT_EQ(s.settings.rightMargin, 4);
+  EXPECT_EQ(s.settings.leftPad, spaces(5));
+  EXPECT_EQ(s.settings.rightPad, spaces(4));
+  s.out.flush();
+  const std::string first = kvl.targets.disk;
+  EXPECT_NE(first.find("173.5 744 m (" + std::string(40, 'a') + ") s "), std::string::npos);
+  // The next ordinary listing puts the pad before every piece, besides the margin.
+  s.settings.autoMargins = Off;
+  runListing(s);
+  s.out.flush();
+  const std::string second = kvl.targets.disk.substr(first.size());
+  EXPECT_NE(second.find(" 51.4 744 m (     " + std::string(40, 'a') + "    ) s "), std::string::npos) << second;
+}
+
+TEST(Listing, AutomaticMarginsOnAnEmptyFileUseHalfTheLine) {
+  // Longest line 0: margin 93 div 2 = 46, so the header starts at 46 * 6.672 points.
+  EXPECT_NE(listing("", {"-9"}, "E.TXT").find("\r\n306.9 780 m (File: E.TXT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvl
