@@ -1,0 +1,181 @@
+// Ghostscript renders kvl's documents: no PostScript error, the expected
+// number of pages, and the listed text on the right pages.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "postscript/listing.h"
+#include "support/harness.h"
+
+namespace kvl {
+namespace {
+
+using testing::Kvl;
+using testing::ScopedTempDir;
+
+bool haveGhostscript() { return std::system("command -v gs >/dev/null 2>&1") == 0; }
+
+std::string shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buf;
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+  const int status = pclose(pipe);
+  if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
+  return out;
+}
+
+constexpr const char* Gs = "gs -dNOEPS -dSAFER -dBATCH -dNOPAUSE ";
+
+struct Rendered {
+  std::string log;                 // everything gs said
+  int pages = 0;                   // pages the bbox device reported
+  std::vector<std::string> text;   // txtwrite's text, one entry a page
+};
+
+Rendered render(const std::string& document) {
+  Rendered r;
+  const ScopedTempDir dir;
+  dir.write("doc.ps", document);
+  r.log = shell(std::string(Gs) + "-sDEVICE=bbox doc.ps");
+  const std::regex box("%%BoundingBox:");
+  r.pages = static_cast<int>(std::distance(std::sregex_iterator(r.log.begin(), r.log.end(), box), std::sregex_iterator()));
+  r.log += shell(std::string(Gs) + "-sDEVICE=txtwrite -sOutputFile=page%04d.txt doc.ps");
+  for (int page = 1;; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page%04d.txt", page);
+    if (!std::filesystem::exists(dir.path() + "/" + name)) break;
+    r.text.push_back(dir.read(name));
+  }
+  return r;
+}
+
+void expectClean(const Rendered& r) {
+  EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("[exit status"), std::string::npos) << r.log;
+}
+
+// Runs listings in one document: each entry is a file's content and the
+// settings to list it with; returns the finished document.
+struct Job {
+  std::string content;
+  void (*adjust)(ListingSettings&);
+};
+
+std::string document(const std::vector<Job>& jobs) {
+  ScopedTempDir dir;
+  Kvl kvl;
+  Session& s = kvl.session;
+  applyDefaults(s.settings);
+  startDocument(s);
+  int n = 0;
+  for (const Job& job : jobs) {
+    const std::string name = "F" + std::to_string(++n) + ".TXT";
+    dir.write(name, job.content);
+    applyDefaults(s.settings);
+    s.settings.fileName = name;
+    job.adjust(s.settings);
+    recomputeCharsPerLine(s.settings);
+    recomputeLinesPerPage(s.settings);
+    runListing(s);
+  }
+  try {
+    finishDocument(s);
+  } catch (const ProgramExit&) {
+  }
+  return kvl.targets.disk;
+}
+
+std::string lines(int count, const std::string& prefix) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += prefix + " " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(Ghostscript, TwoListingsBoldAndLandscapePrint) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  const std::string doc = document({
+      {lines(60, "alpha") + "plain \x1bGbold words\x1bH plain\r\n", [](ListingSettings&) {}},
+      {lines(45, "beta"), [](ListingSettings& s) { s.pageFormat = Landscape; s.normalFont = 3; }},
+  });
+  const Rendered r = render(doc);
+  expectClean(r);
+  // 56 + 5 lines on two portrait pages; 42 + 3 on two landscape pages.
+  EXPECT_EQ(r.pages, 4);
+  ASSERT_EQ(r.text.size(), 4u);
+  EXPECT_NE(r.text[0].find("alpha 56"), std::string::npos);
+  EXPECT_EQ(r.text[0].find("alpha 57"), std::string::npos);
+  EXPECT_NE(r.text[1].find("alpha 57"), std::string::npos);
+  EXPECT_NE(r.text[1].find("bold words"), std::string::npos);
+  EXPECT_NE(r.text[2].find("beta 42"), std::string::npos);
+  EXPECT_NE(r.text[3].find("beta 43"), std::string::npos);
+  EXPECT_NE(r.text[3].find("Page   2"), std::string::npos);
+}
+
+TEST(Ghostscript, EveryFontPrints) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  // One listing a font, normal and bold alike; the font number is the text.
+  ScopedTempDir dir;
+  Kvl kvl;
+  Session& s = kvl.session;
+  applyDefaults(s.settings);
+  startDocument(s);
+  for (int font = 1; font <= FontCount; ++font) {
+    const std::string name = "F" + std::to_string(font) + ".TXT";
+    dir.write(name, "font number " + std::to_string(font) + " \x1bGbold\x1bH\r\n");
+    applyDefaults(s.settings);
+    s.settings.fileName = name;
+    s.settings.normalFont = static_cast<std::int16_t>(font);
+    s.settings.boldFont = static_cast<std::int16_t>(font);
+    recomputeCharsPerLine(s.settings);
+    runListing(s);
+  }
+  try {
+    finishDocument(s);
+  } catch (const ProgramExit&) {
+  }
+  const Rendered r = render(kvl.targets.disk);
+  expectClean(r);
+  EXPECT_EQ(r.pages, FontCount);
+  ASSERT_EQ(r.text.size(), static_cast<std::size_t>(FontCount));
+  for (int font = 1; font <= FontCount; ++font) {
+    EXPECT_NE(r.text[font - 1].find("number " + std::to_string(font)), std::string::npos) << font << ": " << r.text[font - 1];
+  }
+}
+
+TEST(Ghostscript, AutomaticMarginsFormFeedsAndLongLinesPrint) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  const std::string doc = document({
+      {"centred\r\n\f\r\nsecond page (with parens) and \\ backslash\r\n" + std::string(300, 'w') + "\r\n",
+       [](ListingSettings& s) { s.autoMargins = On; }},
+      {"\ttab\t\ttabs\r\n", [](ListingSettings& s) { s.pageFeed = Off; }},
+  });
+  const Rendered r = render(doc);
+  expectClean(r);
+  EXPECT_EQ(r.pages, 3);
+  ASSERT_EQ(r.text.size(), 3u);
+  EXPECT_NE(r.text[0].find("centred"), std::string::npos);
+  EXPECT_NE(r.text[1].find("(with parens) and \\ backslash"), std::string::npos);
+  EXPECT_NE(r.text[2].find("tabs"), std::string::npos);
+}
+
+TEST(Ghostscript, EveryGoldenDocumentPrints) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  for (const auto& entry : std::filesystem::directory_iterator(testing::goldenPath(""))) {
+    if (entry.path().extension() != ".ps") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string doc = testing::readFile(entry.path().string());
+    std::size_t showpages = 0;
+    for (std::size_t at = 0; (at = doc.find("\r\n showpage\r\n", at)) != std::string::npos; ++at) ++showpages;
+    const Rendered r = render(doc);
+    expectClean(r);
+    EXPECT_EQ(static_cast<std::size_t>(r.pages), showpages);
+  }
+}
+
+}  // namespace
+}  // namespace kvl
