@@ -1,0 +1,156 @@
+#include "control/command_line.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/number_text.h"
+#include "support/harness.h"
+
+namespace kvl {
+namespace {
+
+using testing::Kvl;
+using testing::ScopedTempDir;
+
+ListingSettings parsed(const std::vector<std::string>& args) {
+  Kvl kvl;
+  applyDefaults(kvl.session.settings);
+  parseCommandLine(kvl.session, args);
+  return kvl.session.settings;
+}
+
+TEST(ConvertNumber, DecimalHexSignAndRange) {
+  const struct {
+    const char* text;
+    std::optional<int> value;
+  } cases[] = {
+      {"12", 12},          {"  7", 7},          {"+4", 4},           {"-12", -12},
+      {"$A", 10},          {"$ff", 255},        {"-$10", -16},       {"65537", 1},
+      {"32768", -32768},   {"2147483647", -1},  {"2147483648", {}},  {"-2147483648", {}},
+      {"$FFFFFFFF", -1},   {"$100000000", {}},  {"", {}},            {"-", {}},
+      {"$", {}},           {"12a", {}},         {"1 2", {}},         {"-8=3", {}},
+      {"\t5", 5},          {"0x10", {}},        {"$7FFF", 32767},    {"$8000", -32768},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = convertNumber(c.text);
+    ASSERT_EQ(got.has_value(), c.value.has_value());
+    if (got) {
+      EXPECT_EQ(*got, *c.value);
+    }
+  }
+}
+
+TEST(ParseCommandLine, OptionsAndTheirQuirks) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool (*check)(const ListingSettings&);
+  };
+  const Case cases[] = {
+      {"value options", {"-0=10", "-1=13", "-3=25", "-4=13", "-7=5", "-8=7", "-L=12", "-R=12"},
+       [](const ListingSettings& s) {
+         return s.fontSize == 10 && s.lineSpacing == 13 && s.normalFont == 25 && s.boldFont == 13 &&
+                s.topBlankLines == 5 && s.bottomBlankLines == 7 && s.leftMargin == 12 && s.rightMargin == 12 &&
+                s.rightPad == std::string(12, ' ') && s.leftPad.empty();
+       }},
+      {"switches", {"-2", "-5", "-6", "-9", "-P", "-G"},
+       [](const ListingSettings& s) {
+         return s.pageFeed == Off && s.headerLine == Off && s.outputTarget == TargetPrinter && s.autoMargins == On &&
+                s.pageFormat == Landscape && s.goAndExit;
+       }},
+      {"lower case", {"-p", "-g", "-l=3", "-n=3"},
+       [](const ListingSettings& s) { return s.pageFormat == Landscape && s.goAndExit && s.leftMargin == 3 && s.normalFont == 3; }},
+      {"-N= sets the normal font, not copies", {"-N=3"},
+       [](const ListingSettings& s) { return s.normalFont == 3 && s.copies == 1 && s.charsPerLine == 82; }},
+      {"-5=2 from the help screen does nothing", {"-5=2"},
+       [](const ListingSettings& s) { return s.headerLine == On && s.fileName.empty(); }},
+      {"-foobar is neither option nor file", {"-foobar"}, [](const ListingSettings& s) { return s.fileName.empty(); }},
+      {"foobar is a file", {"foobar"}, [](const ListingSettings& s) { return s.fileName == "foobar"; }},
+      {"-R= with letters keeps the pad", {"-R=5", "-R=abc"},
+       [](const ListingSettings& s) { return s.rightMargin == 0 && s.rightPad == std::string(5, ' '); }},
+      {"one argument, two options", {"-7=-8=3"},
+       [](const ListingSettings& s) { return s.topBlankLines == 0 && s.bottomBlankLines == 3; }},
+      {"hex and sign", {"-7=$A", "-8=65537"},
+       [](const ListingSettings& s) { return s.topBlankLines == 10 && s.bottomBlankLines == 1; }},
+      {"plus sign", {"-7=+4"}, [](const ListingSettings& s) { return s.topBlankLines == 4; }},
+      {"-0= alone sets size 0", {"-0="}, [](const ListingSettings& s) { return s.fontSize == 0 && s.charsPerLine == 0; }},
+      {"value options only at the start", {"x-0=5"},
+       [](const ListingSettings& s) { return s.fontSize == 12 && s.fileName == "x-0=5"; }},
+      {"the last file name wins", {"a.txt", "-G", "b.txt"},
+       [](const ListingSettings& s) { return s.fileName == "b.txt" && s.goAndExit; }},
+      {"file name kept as typed, cut to 45", {std::string(50, 'f') + "Q"},
+       [](const ListingSettings& s) { return s.fileName == std::string(45, 'f'); }},
+      {".MEM anywhere, any case, beats -6", {"-6", "notes.Mem.bak"},
+       [](const ListingSettings& s) {
+         return s.outputTarget == TargetDisk && s.pageFeed == Off && s.headerLine == Off;
+       }},
+      {"MEM at the start is no .MEM", {"MEMO.TXT"},
+       [](const ListingSettings& s) { return s.pageFeed == On && s.headerLine == On; }},
+      {"help with other characters is a file", {"HELPME"}, [](const ListingSettings& s) { return s.fileName == "HELPME"; }},
+      {"landscape recomputes both metrics", {"-P"},
+       [](const ListingSettings& s) { return s.charsPerLine == 121 && s.linesPerPage == 51; }},
+      {"a switch after a value option sees the shortened text", {"-L=-5"},
+       [](const ListingSettings& s) { return s.leftMargin == -5 && s.headerLine == Off; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.check(parsed(c.args)));
+  }
+}
+
+TEST(ParseCommandLine, HelpEndsTheProgramBeforeAnythingIsWritten) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"?"}, {"help"}, {"-P", "HeLp"}, {"-G", "file.txt", "?"}}) {
+    Kvl kvl;
+    const ProgramExit end = kvl.run(args);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(kvl.targets.diskOpens, 0);
+    EXPECT_EQ(kvl.screen.row(1), "                       KVL HELP");
+    EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
+    EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
+    EXPECT_EQ(kvl.screen.cursorRow(), 22);
+  }
+}
+
+TEST(ParseCommandLine, HelpScreenHasItsTwentyOneLines) {
+  ASSERT_EQ(HelpLines.size(), 21u);
+  for (std::string_view line : HelpLines) EXPECT_LE(line.size(), 80u);
+  EXPECT_EQ(HelpLines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
+}
+
+TEST(CheckInputFile, MissingFileSoundsTheToneAndEndsWithZero) {
+  ScopedTempDir dir;
+  Kvl kvl;
+  const ProgramExit end = kvl.run({"-G", "missing.txt"});
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(end.message, "");
+  EXPECT_EQ(kvl.tone.sounds, 1);
+  EXPECT_EQ(kvl.tone.lastHertz, 1000);
+  EXPECT_EQ(kvl.tone.delayedMs, 500);
+  EXPECT_EQ(kvl.tone.silences, 1);
+  EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file missing.txt not found\n"), std::string::npos);
+  EXPECT_EQ(kvl.screen.intensity(), Intensity::High);
+  // The document keeps its header and gets no trailer.
+  EXPECT_EQ(kvl.targets.disk, testing::documentHeader());
+}
+
+TEST(CheckInputFile, ADirectoryDoesNotOpen) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory(dir.path() + "/sub");
+  Kvl kvl;
+  EXPECT_EQ(kvl.run({"-G", "sub"}).code, 0);
+  EXPECT_NE(kvl.screen.transcript().find("file sub not found"), std::string::npos);
+}
+
+TEST(TextHelpers, SpacesAndUpperCase) {
+  EXPECT_EQ(spaces(-3), "");
+  EXPECT_EQ(spaces(0), "");
+  EXPECT_EQ(spaces(4), "    ");
+  EXPECT_EQ(spaces(1000).size(), 255u);
+  EXPECT_EQ(upperCaseText("ab-z=9\xe4"), "AB-Z=9\xe4");
+  EXPECT_EQ(upperCaseText(std::string(200, 'a')), std::string(127, 'A'));
+}
+
+}  // namespace
+}  // namespace kvl

@@ -1,0 +1,157 @@
+#include "postscript/document.h"
+
+#include <gtest/gtest.h>
+
+#include "postscript/listing.h"
+#include "support/harness.h"
+
+namespace kvl {
+namespace {
+
+using testing::crlf;
+using testing::Kvl;
+using testing::ScopedTempDir;
+
+TEST(DateStamp, Forms) {
+  const struct {
+    DateTime t;
+    const char* stamp;
+  } cases[] = {
+      {{1988, 3, 8, 2, 9, 5, 3}, "Tue  8 Mar 1988   09:05:03"},
+      {{1988, 11, 21, 1, 14, 30, 0}, "Mon 21 Nov 1988   14:30:00"},
+      {{2026, 12, 22, 2, 0, 0, 9}, "Tue 22 Dec 2026   00:00:09"},
+      {{2000, 1, 1, 6, 23, 59, 59}, "Sat  1 Jan 2000   23:59:59"},
+      {{2024, 2, 29, 4, 12, 0, 0}, "Thu 29 Feb 2024   12:00:00"},
+      {{2023, 7, 9, 0, 1, 2, 3}, "Sun  9 Jul 2023   01:02:03"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(makeDateStamp(c.t), c.stamp);
+    EXPECT_EQ(makeDateStamp(c.t).size(), 26u);
+  }
+}
+
+// Finishes the document of kvl and returns the ProgramExit it ended with.
+ProgramExit finish(Kvl& kvl) {
+  try {
+    finishDocument(kvl.session);
+  } catch (const ProgramExit& end) {
+    return end;
+  }
+  return {-1, "finishDocument returned"};
+}
+
+TEST(Document, QuitAtOnceGivesHeaderAndTrailer) {
+  Kvl kvl;
+  applyDefaults(kvl.session.settings);
+  startDocument(kvl.session);
+  EXPECT_EQ(finish(kvl).code, 0);
+  EXPECT_EQ(kvl.targets.disk,
+            testing::documentHeader() +
+                crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:", "%%EOF", "%%EndDocument", "\x04"}));
+  EXPECT_EQ(kvl.screen.row(1), "");
+  EXPECT_EQ(kvl.screen.intensity(), Intensity::Low);
+}
+
+TEST(Document, BoundingBoxFollowsTheFormatsUsed) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "a\r\n");
+  const struct {
+    const char* what;
+    std::vector<int> listedFormats;
+    int formatAtQuit;
+    const char* box;
+  } cases[] = {
+      {"both formats", {Portrait, Landscape}, Portrait, "%%BoundingBox: 0 0 792 792"},
+      {"both formats, landscape at quit", {Landscape, Portrait}, Landscape, "%%BoundingBox: 0 0 792 792"},
+      {"only landscape, portrait at quit", {Landscape}, Portrait, "%%BoundingBox: 0 0 612 792"},
+      {"landscape at quit", {Portrait}, Landscape, "%%BoundingBox:0 0 792 612"},
+      {"no listing, landscape at quit", {}, Landscape, "%%BoundingBox:0 0 792 612"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Kvl kvl;
+    Session& s = kvl.session;
+    applyDefaults(s.settings);
+    s.settings.fileName = "A.TXT";
+    startDocument(s);
+    for (int format : c.listedFormats) {
+      s.settings.pageFormat = static_cast<std::int16_t>(format);
+      runListing(s);
+    }
+    s.settings.pageFormat = static_cast<std::int16_t>(c.formatAtQuit);
+    finish(kvl);
+    EXPECT_NE(kvl.targets.disk.find(std::string("%%Trailer\r\n") + c.box + "\r\n%%DocumentFonts:\r\n"), std::string::npos);
+  }
+}
+
+TEST(Document, FontsListedOnceInTableOrder) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "a\r\n");
+  Kvl kvl;
+  Session& s = kvl.session;
+  applyDefaults(s.settings);
+  s.settings.fileName = "A.TXT";
+  startDocument(s);
+  for (auto [normal, bold] : {std::pair{7, 2}, std::pair{35, 7}, std::pair{2, 2}, std::pair{0, 99}}) {
+    s.settings.normalFont = static_cast<std::int16_t>(normal);
+    s.settings.boldFont = static_cast<std::int16_t>(bold);
+    runListing(s);
+  }
+  finish(kvl);
+  // Font numbers outside the table were listed as Helvetica.
+  EXPECT_TRUE(kvl.targets.disk.ends_with(crlf({"%%DocumentFonts:", "%%+ Helvetica", "%%+ Times-Roman", "%%+ Helvetica-Bold",
+                                               "%%+ Helvetica-Condensed-Bold", "%%EOF", "%%EndDocument", "\x04"})));
+}
+
+TEST(Document, ReopenEmptiesTheDiskAndSubmitsPrinterJobs) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "listed in between\r\n");
+  Kvl kvl;
+  Session& s = kvl.session;
+  applyDefaults(s.settings);
+  s.settings.fileName = "A.TXT";
+  startDocument(s);
+  // "6": to the printer, a listing, "6" back: the disk file starts empty.
+  s.settings.outputTarget = TargetPrinter;
+  reopenOutput(s);
+  EXPECT_EQ(kvl.targets.disk, testing::documentHeader());
+  runListing(s);
+  s.settings.outputTarget = TargetDisk;
+  reopenOutput(s);
+  EXPECT_EQ(kvl.targets.disk, "");
+  ASSERT_EQ(kvl.targets.printerJobs.size(), 1u);
+  EXPECT_TRUE(kvl.targets.printerJobs[0].starts_with("save mark\r\n"));
+  EXPECT_NE(kvl.targets.printerJobs[0].find("(listed in between)"), std::string::npos);
+  // "Z" on the printer with nothing written submits no empty job.
+  s.settings.outputTarget = TargetPrinter;
+  reopenOutput(s);
+  reopenOutput(s);
+  EXPECT_EQ(kvl.targets.printerJobs.size(), 1u);
+}
+
+TEST(Document, FailuresEndAtOnceKeepingWhatWasWritten) {
+  {
+    Kvl kvl;
+    kvl.targets.failDiskOpen = true;
+    const ProgramExit end = kvl.run({});
+    EXPECT_EQ(end.code, exitcode::OpenFailure);
+    EXPECT_EQ(end.message, "output.ps: Permission denied");
+    EXPECT_EQ(kvl.screen.row(1), "");  // before the menu
+  }
+  {
+    ScopedTempDir dir;
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "some text\r\n";
+    dir.write("A.TXT", many);
+    Kvl kvl;
+    kvl.targets.diskSpace = 100000;
+    const ProgramExit end = kvl.run({"-G", "A.TXT"});
+    EXPECT_EQ(end.code, exitcode::WriteFailure);
+    EXPECT_EQ(end.message, "output.ps: No space left on device");
+    EXPECT_EQ(kvl.targets.disk.size(), 100000u);
+    EXPECT_TRUE(kvl.targets.disk.starts_with(testing::documentHeader()));
+  }
+}
+
+}  // namespace
+}  // namespace kvl
