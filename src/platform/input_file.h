@@ -32,8 +32,9 @@ class InputFile {
   // True when only Ctrl-Z or nothing is left. Read failures throw ProgramExit.
   bool atEnd();
 
-  // The next line without its line end: at most capacity characters are kept, the
-  // rest of a longer line is skipped. At the end of input: an empty line.
+  // The next line without its line end: at most capacity characters are
+  // kept, the rest of a longer line is skipped. At the end of input: an
+  // empty line.
   void readLine(std::string& line, std::size_t capacity);
 
   // Like readLine, but only measures: the line's length, at most capacity.
