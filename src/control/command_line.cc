@@ -114,7 +114,10 @@ void warningTone(Session& s) {
 
 InputFile checkInputFile(Session& s, const std::string& name) {
   InputFile input;
-  if (input.open(s.settings.fileName) == 0) return input;
+  if (input.open(s.settings.fileName) == 0) {
+    input.setEncoding(s.inputEncoding);
+    return input;
+  }
   s.console.setIntensity(Intensity::High);
   warningTone(s);
   s.console.write("   -- Error! --   file ");

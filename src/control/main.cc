@@ -1,14 +1,24 @@
 // kvl: plain text files to PostScript listings.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "control/main_sequence.h"
 #include "control/session.h"
 #include "platform/interrupts.h"
 #include "platform/output_targets.h"
+#include "platform/program_exit.h"
 #include "platform/terminal.h"
+#include "platform/text_encoding.h"
 
 int main(int argc, char** argv) {
+  // A bad value is refused before the screen or output.ps is touched.
+  const char* encodingValue = std::getenv(kvl::InputEncodingVariable);
+  const std::optional<kvl::InputEncoding> encoding = kvl::parseInputEncoding(encodingValue);
+  if (!encoding) {
+    std::fprintf(stderr, "kvl: %s\n", kvl::badInputEncodingMessage(encodingValue).c_str());
+    return kvl::exitcode::BadSetting;
+  }
   kvl::installSignalHandlers();
   kvl::TerminalConsole console;
   kvl::TerminalKeyboard keyboard(console);
@@ -16,6 +26,7 @@ int main(int argc, char** argv) {
   kvl::SystemClock clock;
   kvl::SystemOutputTargets targets;
   kvl::Session session({console, keyboard, tone, clock, targets});
+  session.inputEncoding = *encoding;
 
   const kvl::ProgramExit end = kvl::runKvl(session, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();

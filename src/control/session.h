@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
+#include "platform/text_encoding.h"
 #include "postscript/document.h"
 #include "postscript/output_channel.h"
 #include "postscript/page_state.h"
@@ -36,6 +37,9 @@ struct Session {
   PageState page;
   UsedResources used;
   OutputChannel out;
+
+  // How input files are read; chosen once at start-up, before any output.
+  InputEncoding inputEncoding = InputEncoding::Bytes;
 
   // The running listing: the line about to be drawn (capacity 255), the part
   // of an input line not yet emitted, and the date stamp of its headers.

@@ -39,6 +39,8 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     len_ = other.len_;
     physicalEnd_ = other.physicalEnd_;
     ended_ = other.ended_;
+    encoding_ = other.encoding_;
+    raw_ = std::move(other.raw_);
     other.fd_ = -1;
   }
   return *this;
@@ -126,8 +128,21 @@ std::size_t InputFile::scanLine(std::string* line, std::size_t capacity) {
   return length;
 }
 
-void InputFile::readLine(std::string& line, std::size_t capacity) { scanLine(&line, capacity); }
+// In UTF-8 the bytes of capacity characters are read first and decoded
+// afterwards, so that the bound counts characters, not bytes.
+void InputFile::readLine(std::string& line, std::size_t capacity) {
+  if (encoding_ == InputEncoding::Bytes) {
+    scanLine(&line, capacity);
+    return;
+  }
+  scanLine(&raw_, capacity * MaxUtf8Bytes);
+  latin1FromUtf8(raw_, &line, capacity);
+}
 
-std::size_t InputFile::skipLine(std::size_t capacity) { return scanLine(nullptr, capacity); }
+std::size_t InputFile::skipLine(std::size_t capacity) {
+  if (encoding_ == InputEncoding::Bytes) return scanLine(nullptr, capacity);
+  scanLine(&raw_, capacity * MaxUtf8Bytes);
+  return latin1FromUtf8(raw_, nullptr, capacity);
+}
 
 }  // namespace kvl

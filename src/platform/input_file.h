@@ -1,10 +1,13 @@
-// A text file read line by line in large blocks. Bytes pass as they are; a
-// line ends at CR LF, a lone LF or a lone CR; Ctrl-Z ends the input.
+// A text file read line by line in large blocks. Bytes pass as they are, or
+// UTF-8 is decoded to Latin-1 (setEncoding); a line ends at CR LF, a lone LF
+// or a lone CR; Ctrl-Z ends the input.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/text_encoding.h"
 
 namespace kvl {
 
@@ -22,11 +25,16 @@ class InputFile {
   int open(const std::string& name);
   void close();
 
+  // Lengths and capacities below count characters, which are bytes unless
+  // the encoding is Utf8. Bytes until set.
+  void setEncoding(InputEncoding encoding) { encoding_ = encoding; }
+
   // True when only Ctrl-Z or nothing is left. Read failures throw ProgramExit.
   bool atEnd();
 
-  // The next line without its line end: at most capacity bytes are kept, the
-  // rest of a longer line is skipped. At the end of input: an empty line.
+  // The next line without its line end: at most capacity characters are
+  // kept, the rest of a longer line is skipped. At the end of input: an
+  // empty line.
   void readLine(std::string& line, std::size_t capacity);
 
   // Like readLine, but only measures: the line's length, at most capacity.
@@ -43,6 +51,8 @@ class InputFile {
   std::size_t len_ = 0;
   bool physicalEnd_ = false;
   bool ended_ = false;  // a Ctrl-Z was reached
+  InputEncoding encoding_ = InputEncoding::Bytes;
+  std::string raw_;  // a line's bytes before decoding
 };
 
 }  // namespace kvl

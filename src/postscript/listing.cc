@@ -3,6 +3,7 @@
 #include "control/command_line.h"
 #include "control/session.h"
 #include "platform/program_exit.h"
+#include "postscript/latin1_fonts.h"
 #include "postscript/page_state.h"
 #include "postscript/render.h"
 #include "postscript/wrap.h"
@@ -27,11 +28,13 @@ void writeProlog(Session& s) {
   out.writeLine("save mark");
   out.writeLine("/m {moveto} def");
   out.writeLine("/s {show} def");
+  const bool latin1 = s.inputEncoding == InputEncoding::Utf8;
+  if (latin1) writeLatin1Fonts(out, set.normalFont, set.boldFont);
   for (auto [procedure, font] : {std::pair{"normalfont", set.normalFont}, std::pair{"boldfont", set.boldFont}}) {
     out.write("/");
     out.write(procedure);
     out.write(" {/");
-    out.write(fontEntry(font).name);
+    out.write(prologFontName(font, latin1));
     out.write(" findfont ");
     out.write(sizeText);
     out.writeLine("  scalefont setfont} def");
