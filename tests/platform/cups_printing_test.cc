@@ -1,0 +1,266 @@
+// Printing for real: kvl's print command is lp, talking to a private CUPS
+// scheduler on loopback, whose queue sends the job over a socket to a
+// listener in this test that plays the printer.
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/harness.h"
+
+extern char** environ;
+
+namespace kvl::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* Cupsd = "/usr/sbin/cupsd";
+constexpr const char* Lpadmin = "/usr/sbin/lpadmin";
+constexpr const char* Queue = "kvltest";
+// Mon 12 Mar 1990 09:05:30 UTC, the instant of the harness's fixed clock.
+constexpr const char* Epoch = "SOURCE_DATE_EPOCH=637232730";
+
+int listenOnLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int portOf(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+
+// A port nobody listens on just now, for cupsd to take.
+int freePort() {
+  const int fd = listenOnLoopback(0);
+  const int port = portOf(fd);
+  close(fd);
+  return port;
+}
+
+bool accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<std::string> argStore = args, envStore;
+  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  envStore.insert(envStore.end(), env.begin(), env.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : argStore) argv.push_back(a.data());
+  for (auto& e : envStore) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argStore[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int runTool(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
+  const pid_t pid = spawn(args, env, log);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// The printer: a child process that takes every connection as one job and
+// stores its bytes as job-1, job-2, ... once the sender has closed it.
+pid_t startPrinter(int listenFd, const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (int n = 1;; ++n) {
+    const int conn = accept(listenFd, nullptr, nullptr);
+    if (conn < 0) _exit(1);
+    const std::string part = dir + "/job.part", done = dir + "/job-" + std::to_string(n);
+    const int out = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(conn, buffer, sizeof buffer)) > 0) {
+      if (write(out, buffer, static_cast<std::size_t>(got)) != got) _exit(1);
+    }
+    close(out);
+    close(conn);
+    rename(part.c_str(), done.c_str());
+  }
+}
+
+class CupsPrinting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Cupsd) || !fs::exists(Lpadmin) || access("/usr/bin/lp", X_OK) != 0)
+      GTEST_SKIP() << "CUPS (Debian's cups package) is not installed";
+    if (geteuid() != 0) GTEST_SKIP() << "cupsd runs its jobs as user lp only when started as root";
+    // cupsd and the lp user read the spool below this directory.
+    chmod(dir_.path().c_str(), 0755);
+    for (const char* sub : {"spool", "cache", "state", "log", "tmp", "jobs"}) fs::create_directory(dir_.path() + "/" + sub);
+    jobs_ = dir_.path() + "/jobs";
+
+    const int printerFd = listenOnLoopback(0);
+    ASSERT_GE(printerFd, 0);
+    const int printerPort = portOf(printerFd);
+    printerPid_ = startPrinter(printerFd, jobs_);
+    close(printerFd);
+    ASSERT_GT(printerPid_, 0);
+
+    const int cupsPort = freePort();
+    server_ = "CUPS_SERVER=127.0.0.1:" + std::to_string(cupsPort);
+    writeConfig(cupsPort);
+    cupsdPid_ = spawn({Cupsd, "-f", "-c", dir_.path() + "/cupsd.conf", "-s", dir_.path() + "/cups-files.conf"},
+                      {}, dir_.path() + "/log/cupsd.out");
+    ASSERT_GT(cupsdPid_, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!accepts(cupsPort)) {
+      ASSERT_EQ(waitpid(cupsdPid_, nullptr, WNOHANG), 0) << "cupsd ended:\n" << logs();
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "cupsd does not answer:\n" << logs();
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(runTool({Lpadmin, "-p", Queue, "-E", "-v", "socket://127.0.0.1:" + std::to_string(printerPort)},
+                      {server_}, dir_.path() + "/log/lpadmin.out"),
+              0)
+        << logs();
+    dir_.write("NOTES.TXT", readFile(std::string(KVL_TEST_DATA) + "/../samples/NOTES.TXT"));
+  }
+
+  void TearDown() override {
+    stop(cupsdPid_);
+    stop(printerPid_);
+  }
+
+  void writeConfig(int port) const {
+    const std::string d = dir_.path();
+    std::ofstream(d + "/cupsd.conf")
+        << "Listen 127.0.0.1:" << port << "\n"
+        << "LogLevel info\nDefaultAuthType None\nBrowsing Off\n"
+        << "<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
+        << "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow 127.0.0.1\n  </Limit>\n</Policy>\n";
+    // cupsd refuses to run jobs as root.
+    std::ofstream(d + "/cups-files.conf")
+        << "User lp\nGroup lp\nServerRoot " << d << "\nRequestRoot " << d << "/spool\nCacheDir " << d
+        << "/cache\nStateDir " << d << "/state\nTempDir " << d << "/tmp\nErrorLog " << d
+        << "/log/error_log\nAccessLog " << d << "/log/access_log\nPageLog " << d
+        << "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n";
+  }
+
+  std::string logs() const {
+    std::string text;
+    for (const char* name : {"cupsd.out", "lpadmin.out", "error_log"})
+      text += std::string("--- ") + name + "\n" + readFile(dir_.path() + "/log/" + name);
+    return text;
+  }
+
+  std::vector<std::string> printerEnv() const { return {Epoch, server_, std::string("PRINTER=") + Queue}; }
+
+  // Waits until the queue is empty and the printer has as many jobs as were
+  // sent, then returns them in order.
+  std::vector<std::string> receivedJobs(std::size_t expected) const {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::vector<std::string> jobs;
+    for (;;) {
+      jobs.clear();
+      for (int n = 1; fs::exists(jobs_ + "/job-" + std::to_string(n)); ++n)
+        jobs.push_back(readFile(jobs_ + "/job-" + std::to_string(n)));
+      if (jobs.size() >= expected && queueIsEmpty()) return jobs;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the printer received " << jobs.size() << " of " << expected << " jobs\n" << logs();
+        return jobs;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  bool queueIsEmpty() const {
+    const std::string out = dir_.path() + "/log/lpstat.out";
+    fs::remove(out);
+    return runTool({"/usr/bin/lpstat", "-o", Queue}, {server_}, out) == 0 && readFile(out).empty();
+  }
+
+  // What the same run writes to output.ps, without any printer.
+  std::string diskDocument(const std::vector<std::string>& args) const {
+    fs::remove(dir_.path() + "/output.ps");
+    const BinaryRun run = runBinary(args, dir_.path(), {Epoch});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return dir_.read("output.ps");
+  }
+
+  ScopedTempDir dir_;
+  std::string jobs_, server_;
+  pid_t printerPid_ = -1, cupsdPid_ = -1;
+};
+
+TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
+  const BinaryRun run = runBinary({"-6", "-G", "NOTES.TXT"}, dir_.path(), printerEnv());
+  ASSERT_EQ(run.exitCode, 0) << run.err << logs();
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(dir_.path() + "/output.ps"));
+  const std::vector<std::string> jobs = receivedJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string disk = diskDocument({"-G", "NOTES.TXT"});
+  EXPECT_TRUE(disk.starts_with(documentHeader()) && disk.ends_with(defaultTrailer()));
+  EXPECT_EQ(jobs[0], disk);
+}
+
+// "6" sends the header to output.ps and opens the printer; the listing goes
+// to the printer; "6" submits it as a job and empties output.ps for the
+// second listing and the trailer.
+TEST_F(CupsPrinting, MenuKeySixSubmitsTheListingAsOneJob) {
+  const BinaryRun run = runBinary({"NOTES.TXT"}, dir_.path(), printerEnv(), "6G6GQ");
+  ASSERT_EQ(run.exitCode, 0) << run.err << logs();
+  const std::string menuDisk = dir_.read("output.ps");
+  const std::vector<std::string> jobs = receivedJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+
+  const std::string full = diskDocument({"-G", "NOTES.TXT"});
+  ASSERT_TRUE(full.starts_with(documentHeader()) && full.ends_with(defaultTrailer()));
+  const std::string listingOnly =
+      full.substr(documentHeader().size(), full.size() - documentHeader().size() - defaultTrailer().size());
+  EXPECT_TRUE(listingOnly.starts_with("save mark\r\n"));
+  EXPECT_EQ(jobs[0], listingOnly);
+  EXPECT_EQ(menuDisk, listingOnly + defaultTrailer());
+}
+
+}  // namespace
+}  // namespace kvl::testing
