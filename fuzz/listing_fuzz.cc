@@ -49,13 +49,18 @@ const std::string& inputPath() {
   static const std::string path = [] {
     char pattern[] = "/tmp/kvl-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
-    std::atexit([] { std::filesystem::remove_all(std::filesystem::path(inputPath()).parent_path()); });
     return std::string(pattern) + "/in.txt";
   }();
   return path;
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  inputPath();  // made first, so it outlives the clean-up below
+  std::atexit([] { std::filesystem::remove_all(std::filesystem::path(inputPath()).parent_path()); });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
