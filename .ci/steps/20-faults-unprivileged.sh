@@ -5,17 +5,12 @@
 set -euo pipefail
 if [ "$(id -u)" != 0 ]; then echo "not root: step 10 already ran them"; exit 0; fi
 bin="$PWD/build/tests/kvl_tests"
-if ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$bin"; then
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if ! "${as_nobody[@]}" test -x "$bin"; then
   echo "nobody cannot reach $bin (a private checkout): the permission faults stay skipped"
   exit 0
 fi
-filter='InputFaults.UnreadableFileEndsWithTheNotFoundMessage:OutputFaults.ReadOnlyWorkingDirectory'
-out="$(cd /tmp && setpriv --reuid=65534 --regid=65534 --clear-groups "$bin" \
-        --gtest_bin="$PWD/build/tests/kvl_tests"
-if ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$bin"; then
-  echo "nobody cannot reach $bin (a private checkout): the permission faults stay skipped"
-  exit 0
-fi
-filter="$filter" --gtest_brief=1 2>&1)" || { echo "$out"; exit 1; }
+tests='InputFaults.UnreadableFileEndsWithTheNotFoundMessage:OutputFaults.ReadOnlyWorkingDirectory'
+out="$(cd /tmp && "${as_nobody[@]}" "$bin" --gtest_filter="$tests" --gtest_brief=1 2>&1)" || { echo "$out"; exit 1; }
 echo "$out"
 if echo "$out" | grep -q SKIPPED; then echo "still skipped as nobody"; exit 1; fi
