@@ -83,6 +83,8 @@ struct EndOfInputCase {
   const char* message;
 };
 
+void PrintTo(const EndOfInputCase& c, std::ostream* os) { *os << c.name; }
+
 class EndOfInput : public ::testing::TestWithParam<EndOfInputCase> {};
 
 TEST_P(EndOfInput, EndsTheRunAndKeepsTheHeader) {

@@ -115,6 +115,8 @@ struct PrintFault {
   std::size_t jobBytes; // what job.ps holds afterwards; npos: the whole document
 };
 
+void PrintTo(const PrintFault& c, std::ostream* os) { *os << c.name; }
+
 class PrintCommandFaults : public ::testing::TestWithParam<PrintFault> {};
 
 TEST_P(PrintCommandFaults, EndWithCode160AndKeepWhatTheCommandGot) {
