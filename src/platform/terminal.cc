@@ -128,8 +128,8 @@ std::string TerminalKeyboard::readLine() {
     unsigned char byte = 0;
     try {
       byte = nextByte();
-    } catch (const ProgramExit&) {
-      if (line.empty()) throw;
+    } catch (const ProgramExit& end) {
+      if (line.empty() || end.code != exitcode::EndOfInput) throw;
       break;  // a last line without its line end still counts
     }
     if (byte == '\n') break;

@@ -1,6 +1,7 @@
 #include "postscript/document.h"
 
 #include "control/session.h"
+#include "platform/interrupts.h"
 #include "platform/program_exit.h"
 
 namespace kvl {
@@ -58,6 +59,7 @@ void reopenOutput(Session& s) {
 }
 
 void finishDocument(Session& s) {
+  checkInterrupt();  // a document cut short by a signal gets no trailer
   OutputChannel& out = s.out;
   out.writeLine("%%Trailer");
   if (s.used.orientationsUsed[1] && s.used.orientationsUsed[2]) {

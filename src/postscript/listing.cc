@@ -2,6 +2,7 @@
 
 #include "control/command_line.h"
 #include "control/session.h"
+#include "platform/interrupts.h"
 #include "platform/program_exit.h"
 #include "postscript/latin1_fonts.h"
 #include "postscript/page_state.h"
@@ -99,6 +100,9 @@ void writePageTop(Session& s) {
 }
 
 void emitLine(Session& s) {
+  // A listing of a file that is already in memory reads nothing more, so a
+  // signal would otherwise wait for the end of the listing and be lost.
+  checkInterrupt();
   renderLine(s);
   s.page.lineOnPage = wrap16(s.page.lineOnPage + 1);
   s.console.write(".");

@@ -1,0 +1,17 @@
+# packages: clang libclang-rt-14-dev
+# libFuzzer on the listing, the command line and the number rule, about a
+# minute each from the seed corpora in fuzz/corpus. A crash, a sanitizer
+# report or a listing that does not end within the timeout fails the step.
+set -euo pipefail
+export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKVL_FUZZ=ON -DKVL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j"$(nproc)"
+seconds="${KVL_FUZZ_SECONDS:-60}"
+for target in listing command_line number; do
+  work="$(mktemp -d)"
+  echo "--- ${target}_fuzz for ${seconds}s"
+  (cd "$work" && "$OLDPWD/build-fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=30 \
+      -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 "$work" "$OLDPWD/fuzz/corpus/$target")
+  rm -rf "$work"
+done

@@ -1,0 +1,41 @@
+// Arbitrary arguments (NUL-separated) through the command line, then the menu
+// drawn with whatever settings they gave: no crash, no undefined behaviour,
+// and the bounded texts stay bounded.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control/command_line.h"
+#include "control/menu.h"
+#include "control/session.h"
+#include "platform/program_exit.h"
+#include "fuzz/null_platform.h"
+#include "support/fakes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> args(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) args.emplace_back();
+    else args.back().push_back(static_cast<char>(data[i]));
+  }
+
+  kvl::fuzzing::CountingConsole screen;
+  kvl::testing::ScriptedKeyboard keys(screen);
+  kvl::fuzzing::SilentTone tone;
+  kvl::testing::FixedClock clock;
+  kvl::testing::MemoryTargets targets;
+  kvl::Session s{kvl::Platform{screen, keys, tone, clock, targets}};
+  kvl::applyDefaults(s.settings);
+  try {
+    kvl::parseCommandLine(s, args);
+  } catch (const kvl::ProgramExit& end) {
+    if (end.code != 0) std::abort();  // only the help screen ends the pass
+    return 0;
+  }
+  if (s.settings.fileName.size() > kvl::FileNameCapacity) std::abort();
+  if (s.settings.rightPad.size() > kvl::TextCapacity) std::abort();
+  if (s.settings.rightPad.find_first_not_of(' ') != std::string::npos) std::abort();
+  kvl::drawMenu(s);
+  return 0;
+}

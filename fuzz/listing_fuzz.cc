@@ -1,0 +1,88 @@
+// Arbitrary file bytes listed under arbitrary settings: every listing must end
+// (libFuzzer's -timeout catches one that does not), with exit code 0, and the
+// document must be whole or end where the margin check stopped it.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>  // mkdtemp
+#include <string>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "control/main_sequence.h"
+#include "control/session.h"
+#include "fuzz/null_platform.h"
+#include "support/fakes.h"
+
+namespace {
+
+// The values that stress the arithmetic most, besides arbitrary ones.
+constexpr std::int32_t Extremes[] = {0, 1, -1, 2, -2, 5, -5, 12, 36, 37, 38, 99, 127, 128, 255, 256,
+                                     1000, 32767, -32768, -32767, 65535, 65536};
+
+std::string numberText(FuzzedDataProvider& in) {
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0: return std::to_string(Extremes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Extremes) - 1)]);
+    case 1: return std::to_string(in.ConsumeIntegral<std::int16_t>());
+    case 2: return "$" + std::to_string(in.ConsumeIntegral<std::uint16_t>());
+    default: return in.ConsumeRandomLengthString(12);
+  }
+}
+
+std::vector<std::string> options(FuzzedDataProvider& in) {
+  static const char* const Values[] = {"-0=", "-1=", "-3=", "-4=", "-7=", "-8=", "-L=", "-R=", "-N="};
+  static const char* const Switches[] = {"-2", "-5", "-9", "-P"};
+  std::vector<std::string> args;
+  const int count = in.ConsumeIntegralInRange(0, 8);
+  for (int i = 0; i < count; ++i) {
+    if (in.ConsumeBool()) args.push_back(Values[in.ConsumeIntegralInRange(0, 8)] + numberText(in));
+    else args.push_back(Switches[in.ConsumeIntegralInRange(0, 3)]);
+  }
+  return args;
+}
+
+// The input is a real file, in one directory for the whole run. The working
+// directory stays: libFuzzer reads corpus files by relative name later on.
+const std::string& inputPath() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/kvl-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    return std::string(pattern) + "/in.txt";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  inputPath();  // made first, so it outlives the clean-up below
+  std::atexit([] { std::filesystem::remove_all(std::filesystem::path(inputPath()).parent_path()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  std::vector<std::string> args = options(in);
+  const std::string content = in.ConsumeRemainingBytesAsString();
+  std::ofstream(inputPath(), std::ios::binary | std::ios::trunc) << content;
+  args.push_back("-G");
+  args.push_back(inputPath());
+
+  kvl::fuzzing::CountingConsole screen;
+  kvl::testing::ScriptedKeyboard keys(screen);
+  kvl::fuzzing::SilentTone tone;
+  kvl::testing::FixedClock clock;
+  kvl::testing::MemoryTargets targets;
+  kvl::Session session{kvl::Platform{screen, keys, tone, clock, targets}};
+  const kvl::ProgramExit end = kvl::runKvl(session, args);
+
+  const std::string& doc = targets.disk;
+  if (end.code != 0 || end.signal != 0) std::abort();  // in memory nothing can fail
+  if (!doc.starts_with("%!PS-Adobe-2.0 EPSF-1.2\r\n")) std::abort();
+  const bool whole = doc.ends_with("%%EndDocument\r\n\x04\r\n");
+  const bool stoppedAtMargins = doc.ends_with("normalfont\r\n") || doc.ends_with("boldfont\r\n");
+  if (!whole && !stoppedAtMargins) std::abort();
+  return 0;
+}

@@ -1,0 +1,31 @@
+// Platform stand-ins for fuzzing: a screen that only counts, so that listings
+// with absurd page framing (tens of thousands of dots a page) stay cheap.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/services.h"
+
+namespace kvl::fuzzing {
+
+class CountingConsole : public Console {
+ public:
+  std::size_t bytes = 0;
+  void clearScreen() override {}
+  void goTo(int, int) override {}
+  void clearToEndOfLine() override {}
+  void write(std::string_view text) override { bytes += text.size(); }
+  void setIntensity(Intensity) override {}
+  void flush() override {}
+};
+
+class SilentTone : public Tone {
+ public:
+  void sound(int) override {}
+  void delay(int) override {}
+  void silence() override {}
+};
+
+}  // namespace kvl::fuzzing

@@ -1,0 +1,110 @@
+// Bad input files and the end of standard input: how each run ends, what it
+// says and what output.ps keeps.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/faults.h"
+#include "support/harness.h"
+
+namespace kvl::testing {
+namespace {
+
+// Every byte value once, in order, leaving out Ctrl-Z (which ends the input).
+std::string everyByteButCtrlZ() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 26) bytes.push_back(static_cast<char>(b));
+  }
+  return bytes;
+}
+
+// A file that does not open ends the run with exit code 0, the tone and the
+// not-found message, and output.ps keeps the header and nothing else.
+void expectNotFound(const std::string& name) {
+  Kvl kvl;
+  const ProgramExit end = kvl.run({"-G", name});
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(end.message, "");
+  EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file " + name + " not found\n"), std::string::npos);
+  EXPECT_EQ(kvl.tone.lastHertz, 1000);
+  EXPECT_EQ(kvl.targets.disk, documentHeader());
+}
+
+TEST(InputFaults, FilesThatDoNotOpenEndWithTheNotFoundMessage) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("folder");
+  expectNotFound("missing.txt");
+  expectNotFound("folder");
+}
+
+TEST(InputFaults, UnreadableFileEndsWithTheNotFoundMessage) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: mode 000 does not keep root from reading";
+  ScopedTempDir dir;
+  dir.write("secret.txt", "text\r\n");
+  ASSERT_EQ(chmod("secret.txt", 0), 0);
+  expectNotFound("secret.txt");
+}
+
+TEST(InputFaults, EveryByteValuePassesIntoTheListing) {
+  const std::string document = listing(everyByteButCtrlZ());
+  expectGolden("every_byte.ps", document);
+  if (haveGhostscript()) {
+    EXPECT_EQ(ghostscriptErrors(document), "");
+  }
+}
+
+TEST(InputFaults, CtrlZEndsTheInputWhereverItStands) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(listing(all), listing(all.substr(0, 26)));
+  EXPECT_EQ(listing("\x1a"), listing(""));
+  EXPECT_EQ(listing("\x1a" "after the end\r\n"), listing(""));
+}
+
+TEST(InputFaults, LastLineWithoutLineEndIsListed) {
+  EXPECT_EQ(listing("one\r\ntwo"), listing("one\r\ntwo\r\n"));
+  EXPECT_EQ(listing("one\r\ntwo\r"), listing("one\r\ntwo\r\n"));
+}
+
+TEST(InputFaults, HundredMegabyteLineListsItsFirst127Characters) {
+  const std::string huge(100u << 20, 'x');
+  EXPECT_EQ(listing(huge + "\r\nnext\r\n"), listing(std::string(127, 'x') + "\r\nnext\r\n"));
+  // The pre-scan of automatic margins counts the line as 255 characters.
+  EXPECT_EQ(listing(huge, {"-9"}), listing(std::string(255, 'x'), {"-9"}));
+}
+
+// The real binary on a file as standard input: its end is the end of input.
+struct EndOfInputCase {
+  const char* name;
+  const char* input;
+  int code;
+  const char* message;
+};
+
+void PrintTo(const EndOfInputCase& c, std::ostream* os) { *os << c.name; }
+
+class EndOfInput : public ::testing::TestWithParam<EndOfInputCase> {};
+
+TEST_P(EndOfInput, EndsTheRunAndKeepsTheHeader) {
+  ScopedTempDir dir;
+  const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, GetParam().input);
+  EXPECT_EQ(run.exitCode, GetParam().code);
+  EXPECT_EQ(run.err, std::string("kvl: ") + GetParam().message + "\n");
+  EXPECT_EQ(dir.read("output.ps"), documentHeader());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputFaults, EndOfInput,
+    ::testing::Values(EndOfInputCase{"AtTheKeyLoop", "", 104, "standard input: end of input"},
+                      EndOfInputCase{"AfterIgnoredKeys", "xy+\r", 104, "standard input: end of input"},
+                      EndOfInputCase{"AtANumberPrompt", "0", 104, "standard input: end of input"},
+                      EndOfInputCase{"AfterBlankAnswers", "7\n  \n\n", 104, "standard input: end of input"},
+                      EndOfInputCase{"AtTheFileNamePrompt", "F", 104, "standard input: end of input"},
+                      EndOfInputCase{"AfterAnAnswerWithoutLineEnd", "Fname", 104, "standard input: end of input"},
+                      EndOfInputCase{"AtABadNumber", "0\n12x\n", 106, "invalid numeric format: 12x"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace kvl::testing

@@ -1,0 +1,167 @@
+// Output that cannot be created or written, print commands that fail, and a
+// screen nobody reads: exit code, the one-line reason, and what is kept.
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/faults.h"
+#include "support/harness.h"
+
+extern char** environ;
+
+namespace kvl::testing {
+namespace {
+
+const std::string Sample = crlf(std::vector<std::string>{"Hello, world", "Total (net): 42"});
+
+// A listing long enough to fill the pipe of a print command several times.
+std::string longFile() {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// kvl in cwd with standard output on stdoutFd (-1: /dev/null) and standard
+// error kept in the test's own directory, for working directories that
+// runBinary cannot use.
+struct Spawned {
+  int status = -1;  // exit code; -1 when ended by a signal
+  std::string err;
+};
+Spawned spawnKvl(std::vector<std::string> args, const std::string& cwd, int stdoutFd) {
+  const std::string errPath = std::filesystem::current_path() / "kvl-stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  args.insert(args.begin(), KVL_BINARY);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = {FixedEpoch, "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  Spawned result;
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, KVL_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.err = readFile(errPath);
+  return result;
+}
+
+TEST(OutputFaults, DiskFullKeepsEveryByteWrittenBeforeIt) {
+  const std::string whole = listing(Sample);
+  for (std::size_t space : {std::size_t{0}, std::size_t{1}, documentHeader().size(), whole.size() / 2,
+                            whole.size() - 1}) {
+    ScopedTempDir dir;
+    dir.write("NOTES.TXT", Sample);
+    Kvl kvl;
+    kvl.targets.diskSpace = space;
+    const ProgramExit end = kvl.run({"-G", "NOTES.TXT"});
+    EXPECT_EQ(end.code, 101) << space;
+    EXPECT_EQ(end.message, "output.ps: No space left on device") << space;
+    EXPECT_EQ(kvl.targets.disk, whole.substr(0, space)) << space;
+  }
+}
+
+TEST(OutputFaults, OutputThatCannotBeCreatedEndsBeforeTheMenu) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  std::filesystem::create_directory("output.ps");
+  const BinaryRun run = runBinary({"-G", "NOTES.TXT"}, dir.path());
+  EXPECT_EQ(run.exitCode, 102);
+  EXPECT_EQ(run.err, "kvl: output.ps: Is a directory\n");
+  EXPECT_EQ(run.out, "");  // the menu was never drawn
+}
+
+TEST(OutputFaults, ReadOnlyWorkingDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only directory does not stop root";
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  std::filesystem::create_directory("ro");
+  ASSERT_EQ(chmod("ro", 0555), 0);
+  const Spawned run = spawnKvl({"-G", dir.path() + "/NOTES.TXT"}, dir.path() + "/ro", -1);
+  EXPECT_EQ(run.status, 102);
+  EXPECT_EQ(run.err, "kvl: output.ps: Permission denied\n");
+  EXPECT_FALSE(std::filesystem::exists("ro/output.ps"));
+}
+
+TEST(OutputFaults, WriteToAFullDeviceFailsAndSaysSo) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  std::filesystem::create_symlink("/dev/full", "output.ps");
+  const BinaryRun run = runBinary({"-G", "NOTES.TXT"}, dir.path());
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_EQ(run.err, "kvl: output.ps: No space left on device\n");
+}
+
+struct PrintFault {
+  const char* name;
+  const char* command;
+  bool longListing;
+  const char* message;  // kvl's line on standard error
+  std::size_t jobBytes; // what job.ps holds afterwards; npos: the whole document
+};
+
+void PrintTo(const PrintFault& c, std::ostream* os) { *os << c.name; }
+
+class PrintCommandFaults : public ::testing::TestWithParam<PrintFault> {};
+
+TEST_P(PrintCommandFaults, EndWithCode160AndKeepWhatTheCommandGot) {
+  const PrintFault& f = GetParam();
+  ScopedTempDir dir;
+  const std::string content = f.longListing ? longFile() : Sample;
+  dir.write("NOTES.TXT", content);
+  const BinaryRun run =
+      runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), {FixedEpoch, std::string("KVL_PRINT_COMMAND=") + f.command});
+  EXPECT_EQ(run.exitCode, 160);
+  EXPECT_EQ(run.err.substr(run.err.find("kvl: ")), std::string("kvl: ") + f.message + "\n") << run.err;
+  EXPECT_FALSE(std::filesystem::exists("output.ps"));
+  if (f.jobBytes == 0) return;
+  const std::string whole = listing(content);
+  const std::string job = dir.read("job.ps");
+  EXPECT_EQ(job, f.jobBytes == std::string::npos ? whole : whole.substr(0, f.jobBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputFaults, PrintCommandFaults,
+    ::testing::Values(
+        PrintFault{"Missing", "/nonexistent/lp", false,
+                   "/nonexistent/lp: print command failed (exit status 127)", 0},
+        PrintFault{"ExitsNonzero", "cat > job.ps; exit 3", false,
+                   "cat > job.ps; exit 3: print command failed (exit status 3)", std::string::npos},
+        PrintFault{"DiesOfASignal", "cat > job.ps; kill -TERM $$", false,
+                   "cat > job.ps; kill -TERM $$: print command failed (signal 15)", std::string::npos},
+        PrintFault{"StopsReading", "head -c 100 > job.ps", true, "head -c 100 > job.ps: Broken pipe", 100}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Standard output a pipe whose reader has gone: the screen write fails, and
+// output.ps still holds the whole listing, which was written before the
+// screen was flushed at the end.
+TEST(OutputFaults, ScreenOnAClosedPipe) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const Spawned run = spawnKvl({"-G", "NOTES.TXT"}, dir.path(), fds[1]);
+  close(fds[1]);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.err, "kvl: standard output: Broken pipe\n");
+  EXPECT_EQ(dir.read("output.ps"), listing(Sample));
+}
+
+}  // namespace
+}  // namespace kvl::testing

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# SIGINT (also as Ctrl-C), SIGTERM and SIGHUP sent to kvl in a real terminal
+# under tmux, at the key loop, at a prompt and during a listing. Each time kvl
+# must die of that signal, give the terminal back in the mode and with the
+# attributes it found, and leave output.ps holding what it had written.
+# Usage: signals_tmux.sh KVL_BINARY. Exit 77 (skipped) without tmux.
+set -euo pipefail
+kvl="$(realpath "$1")"
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+
+work="$(mktemp -d)"
+runs=0
+sock="kvl-signals-$$-0"
+tmx() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  for n in $(seq 0 "$runs"); do tmux -L "kvl-signals-$$-$n" kill-server 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The pane runs kvl as a foreground job, records the terminal mode around
+# it and its exit status, then prints a marker in whatever attributes remain.
+cat > "$work/run.sh" <<'RUN'
+trap '' INT TERM HUP   # only kvl takes the signals; the shell stays to report
+cd "$1"; shift
+stty -g > before
+sh -c 'echo $$ > pid; exec "$0" "$@"' "$@" || echo $? > rc.tmp
+[ -f rc.tmp ] || echo 0 > rc.tmp
+stty -g > after
+printf '\nMARK-AFTER-KVL\n'
+mv rc.tmp rc
+sleep 60
+RUN
+
+failures=0
+fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+
+waitFor() {  # waitFor TEXT: until the pane shows TEXT, at most 10 s
+  for _ in $(seq 100); do
+    tmx capture-pane -p -t kvl | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed '$1'"; tmx capture-pane -p -t kvl; return 1
+}
+waitForFile() {
+  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+  fail "no $1"; return 1
+}
+
+start() {  # start DIR ARGS...: kvl in a fresh 80x25 pane
+  local dir="$1"; shift
+  tmx kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  sock="kvl-signals-$$-$runs"  # a server of its own for every run
+  tmx new-session -d -s kvl -x 80 -y 25 "env SOURCE_DATE_EPOCH=637232730 TERM=xterm bash $work/run.sh $dir $kvl $*"
+}
+
+check() {  # check DIR SIGNAL: status, terminal mode and attributes
+  local dir="$1" sig="$2" number
+  number="$(kill -l "$sig")"
+  waitForFile "$dir/rc" || return 0
+  [ "$(cat "$dir/rc")" = "$((128 + number))" ] || fail "exit status $(cat "$dir/rc"), wanted $((128 + number))"
+  cmp -s "$dir/before" "$dir/after" || fail "terminal mode not restored: $(cat "$dir/before") -> $(cat "$dir/after")"
+  # The marker must be written in the default attributes: no SGR on its line.
+  local line
+  line="$(tmx capture-pane -e -p -t kvl | grep -F MARK-AFTER-KVL || true)"
+  [ "$line" = "MARK-AFTER-KVL" ] || fail "attributes left set: $(printf '%q' "$line")"
+}
+
+header_only() {  # output.ps holds the 11 header lines and nothing more
+  local f="$1/output.ps"
+  [ "$(wc -l < "$f")" = 11 ] || fail "output.ps has $(wc -l < "$f") lines, wanted the 11 of the header"
+  tail -n 1 "$f" | grep -q '^% kvl' || fail "output.ps does not end with the header"
+}
+
+# At the key loop, by Ctrl-C typed on the terminal.
+case="Ctrl-C at the key loop"
+dir="$work/keys"; mkdir -p "$dir"
+start "$dir"
+waitFor "Enter Option Choice" && tmx send-keys -t kvl C-c
+check "$dir" INT
+header_only "$dir"
+
+# At the font size prompt, by kill.
+for sig in INT TERM HUP; do
+  case="SIG$sig at a prompt"
+  dir="$work/prompt-$sig"; mkdir -p "$dir"
+  start "$dir"
+  waitFor "Enter Option Choice" && tmx send-keys -t kvl 0 && waitFor "Enter new fontsize" &&
+    kill -s "$sig" "$(cat "$dir/pid")"
+  check "$dir" "$sig"
+  header_only "$dir"
+done
+
+# During a listing: the input is a FIFO that has delivered two lines and then
+# stays open, so kvl is inside the listing when the signal comes.
+for sig in INT TERM HUP; do
+  case="SIG$sig during a listing"
+  dir="$work/listing-$sig"; mkdir -p "$dir"
+  mkfifo "$dir/in.txt"
+  start "$dir" -G in.txt
+  exec 3>"$dir/in.txt"
+  printf 'first line\r\nsecond line\r\n' >&3
+  sleep 0.5
+  kill -s "$sig" "$(cat "$dir/pid")"
+  check "$dir" "$sig"
+  exec 3>&-
+  f="$dir/output.ps"
+  grep -q '(second line) s' "$f" || fail "output.ps lost the lines written before the signal"
+  grep -q 'showpage\|%%Trailer' "$f" && fail "output.ps goes on past the signal"
+done
+
+[ "$failures" = 0 ] && echo "all signal cases passed"
+exit "$failures"
