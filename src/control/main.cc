@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 
 #include "control/main_sequence.h"
 #include "control/session.h"
@@ -12,6 +13,11 @@
 #include "platform/text_encoding.h"
 
 int main(int argc, char** argv) {
+  // A standard stream started closed would otherwise be taken by output.ps,
+  // and the screen would be written into the listing.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
+  }
   // A bad value is refused before the screen or output.ps is touched.
   const char* encodingValue = std::getenv(kvl::InputEncodingVariable);
   const std::optional<kvl::InputEncoding> encoding = kvl::parseInputEncoding(encodingValue);

@@ -64,6 +64,14 @@ TEST(Binary, FailingPrintCommandIsAnOutputFailure) {
   EXPECT_NE(missing.err.find("kvl: no-such-spooler-here"), std::string::npos) << missing.err;
 }
 
+TEST(Binary, ClosedStandardOutputKeepsTheScreenOutOfTheListing) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
+  const std::string command = Epoch + " " + KVL_BINARY + " -G NOTES.TXT >&- 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
+}
+
 TEST(Binary, UnwritableDirectoryCannotCreateOutput) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   ScopedTempDir dir;
