@@ -98,6 +98,8 @@ struct KeyCase {
   std::vector<std::pair<int, std::string>> rows;  // row, text from column 36
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class MenuKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(MenuKey, RewritesOnlyItsRows) {
@@ -438,6 +440,10 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
     if (c.listed) {
       EXPECT_NE(doc.find("(three)"), std::string::npos) << c.key << "=" << c.answer;
       EXPECT_TRUE(doc.ends_with("%%EndDocument\r\n\x04\r\n")) << c.key << "=" << c.answer;
+      // Spacing 0: every line on a page of its own, at the top edge.
+      if (c.answer == "0") {
+        EXPECT_NE(doc.find(" 18.0 612 m (three) s"), std::string::npos);
+      }
     } else {
       EXPECT_NE(t.kvl.screen.transcript().find("ERROR...Illegal margin size"), std::string::npos);
     }
