@@ -127,7 +127,7 @@ TEST_P(MenuKey, RewritesOnlyItsRows) {
     want.resize(45, 'X');
     EXPECT_EQ(raw.substr(35), want) << "row " << r;
     EXPECT_EQ(raw.substr(0, 35), before[r - 1].substr(0, 35)) << "label of row " << r;
-    for (std::size_t col = 36; col < 36 + it->second.size(); ++col)
+    for (std::size_t col = 36; col < 36 + it->second.size() && col <= MemoryScreen::Columns; ++col)
       EXPECT_EQ(menu.screen().intensityAt(static_cast<int>(col), r), Intensity::Normal) << "row " << r;
   }
   EXPECT_EQ(menu.screen().cursorColumn(), 35);
