@@ -3,6 +3,7 @@
 #include "control/command_line.h"
 #include "control/menu.h"
 #include "control/session.h"
+#include "platform/interrupts.h"
 #include "postscript/listing.h"
 
 namespace kvl {
@@ -13,6 +14,7 @@ void mainSequence(Session& s, const std::vector<std::string>& args) {
   startDocument(s);
   drawMenu(s);
   if (!s.settings.fileName.empty() && s.settings.goAndExit) {
+    s.console.flush();  // no key is read before the listing: show the menu now
     runListing(s);
     drawMenu(s);
     finishDocument(s);
@@ -26,6 +28,13 @@ ProgramExit runKvl(Session& s, const std::vector<std::string>& args) {
     mainSequence(s, args);
   } catch (const ProgramExit& end) {
     result = end;
+  }
+  // Ctrl-C also stops a print command, whose end can be seen first as a
+  // failed write: the run still ends as interrupted.
+  try {
+    checkInterrupt();
+  } catch (const ProgramExit& interrupted) {
+    result = interrupted;
   }
   auto keep = [&](auto&& step) {
     try {

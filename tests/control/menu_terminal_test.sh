@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# kvl's menu in a real terminal: a private tmux server runs an interactive
+# shell in an 80x25 window; the test types keys with send-keys and reads the
+# screen and the cursor back. The shell is dash, which leaves the terminal
+# mode alone, so a mode that kvl failed to restore shows in the shell.
+#
+# Usage: menu_terminal_test.sh PATH/TO/kvl
+# Exit 77 (skipped) when tmux is missing, unless KVL_REQUIRE_TMUX=1.
+set -u
+unset TMUX  # a private server, also when the tests run inside tmux
+
+kvl=$(realpath "$1")
+if ! command -v tmux >/dev/null 2>&1 || ! command -v dash >/dev/null 2>&1; then
+  if [ "${KVL_REQUIRE_TMUX:-0}" = 1 ]; then
+    echo "tmux or dash is missing"
+    exit 1
+  fi
+  echo "tmux or dash is not installed: skipped"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvl-tmux-XXXXXX")
+socket="$work/tmux.socket"
+failures=0
+tm() { tmux -S "$socket" "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  tm capture-pane -p -t kvl | cat -A | sed 's/^/| /'
+  failures=$((failures + 1))
+}
+
+screen() { tm capture-pane -p -t kvl; }
+row() { screen | sed -n "${1}p"; }
+cursor() { tm display-message -p -t kvl '#{cursor_x},#{cursor_y}'; }
+keys() { tm send-keys -t kvl "$@"; }
+# Types a shell command line and presses Enter.
+command_line() { tm send-keys -t kvl -l "$1"; tm send-keys -t kvl Enter; }
+
+# Waits up to 10 s until the screen holds the fixed text.
+wait_for() {
+  local i
+  for i in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "waited in vain for «$1»"
+  return 1
+}
+# Waits until row N reads exactly text (trailing blanks aside).
+wait_row() {
+  local i
+  for i in $(seq 100); do
+    [ "$(row "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "row $1 is «$(row "$1")», expected «$2»"
+  return 1
+}
+expect_cursor() {
+  local i
+  for i in $(seq 50); do
+    [ "$(cursor)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "cursor at $(cursor) (0-based), expected $1: $2"
+}
+# Waits up to 10 s until some row matches the extended regular expression.
+wait_match() {
+  local i
+  for i in $(seq 100); do
+    screen | grep -qE -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "waited in vain for a row matching «$1»"
+  return 1
+}
+# kvl has ended with status CODE, the shell is back and its terminal takes
+# lines with echo: the typed command must show, and run.
+expect_shell_works() {
+  wait_match 'ready\$$' || return
+  command_line 'echo rc=$?; stty -a > stty.txt; echo shell-ok-$((40 + 2))'
+  wait_for 'echo rc=$?; stty -a > stty.txt; echo shell-ok-$((40 + 2))' || { fail "$2: typing does not echo"; return; }
+  wait_match '^shell-ok-42$' || { fail "$2: the shell did not run the command"; return; }
+  screen | grep -qx "rc=$1" || fail "$2: the exit status is not $1"
+  tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx icanon || fail "$2: canonical input is off"
+  tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx echo || fail "$2: echo is off"
+  tm capture-pane -p -e -t kvl | grep -F "shell-ok-42" | grep -qF $'\e[2m' && fail "$2: the shell's text is dim"
+  command_line "clear"
+  wait_row 1 "ready\$"
+}
+
+printf 'PS1="ready\$ "\n' > "$work/shell.rc"
+printf 'First file\nwith\ta tab and \033Gbold\033H text\n' > "$work/one.txt"
+printf 'Second file\n\f\nafter a form feed\n' > "$work/two.txt"
+seq 1 200000 > "$work/big.txt"
+
+tm -f /dev/null new-session -d -s kvl -x 80 -y 25 -c "$work" \
+  "env ENV=$work/shell.rc SOURCE_DATE_EPOCH=637232730 KVL_PRINT_COMMAND='cat > job.ps' dash -i"
+tm set-option -t kvl status off >/dev/null
+tm resize-window -t kvl -x 80 -y 25 >/dev/null 2>&1
+wait_row 1 "ready\$" || exit 1
+[ "$(tm display-message -p -t kvl '#{pane_width}x#{pane_height}')" = 80x25 ] || fail "the window is not 80x25"
+
+title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13"
+
+# --- A whole session: every setting changed, two files listed, quit.
+command_line "$kvl"
+wait_row 1 "$title"
+wait_row 23 "   Enter Option Choice"
+expected=(
+  "$title"
+  "   _________________ kvl - plain text to PostScript listings _________________"
+  ""
+  "   0 := Font Size                : 12   (pitch =  10.8)"
+  "   1 := Line Spacing             : 12   (66 lines per page)"
+  "   2 := Page Feed                : On"
+  "   3 := Normal Font              : Helvetica"
+  "   4 := Bold Font                : Helvetica-Bold"
+  "   5 := Header Line              : On"
+  "   6 := Output Goes To           : Disk File: Output.ps"
+  "   7 := Extra Top Blank Lines    : 2"
+  "   8 := Extra Bottom Blank Lines : 0"
+  "   9 := Automatic L/R Margins    : Off"
+  "   L := Extra Left Margin        : 0"
+  "   R := Extra Right Margin       : 0"
+  "   P := Page Format              : Portrait"
+  "   N := Number of Copies         : 1"
+  ""
+  "   F := File Name                :"
+  ""
+  "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"
+  ""
+  "   Enter Option Choice"
+  ""
+  ""
+)
+for r in $(seq 25); do
+  [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "start-up row $r is «$(row "$r")»"
+done
+expect_cursor 34,22 "waiting for a key"
+# The intensity at the first character of each row: dim, normal or - (empty).
+intensities=$(tm capture-pane -p -e -t kvl | perl -ne '
+  BEGIN { $dim = 0 }
+  chomp; $first = "-";
+  while (length) {
+    if (s/^\e\[([0-9;]*)m//) {
+      for $p (split /;/, ($1 eq "" ? "0" : $1)) { $dim = 1 if $p == 2; $dim = 0 if $p == 0 || $p == 22 }
+    } elsif (s/^\e\[[0-9;]*[A-Za-z]//) {
+    } elsif (s/^(.)//s) {
+      $first = $dim ? "dim" : "normal" if $first eq "-" && $1 ne " ";
+    }
+  }
+  print "$first\n";' | tr '\n' ' ')
+[ "$intensities" = "dim dim - $(printf 'dim %.0s' $(seq 14))- normal - normal - normal - - " ] ||
+  fail "intensities by row: $intensities"
+
+before=$(screen)
+keys x + Enter Up F1
+sleep 0.5
+[ "$(screen)" = "$before" ] || fail "keys outside the menu changed the screen"
+expect_cursor 34,22 "after keys outside the menu"
+
+keys 0
+wait_row 23 "   Enter new fontsize:"
+expect_cursor 23,22 "at the font size prompt"
+command_line 10
+wait_row 4 "   0 := Font Size                : 10   (pitch =  12.9)"
+wait_row 23 "   Enter Option Choice"
+expect_cursor 34,22 "after the font size"
+
+keys 1 && wait_for "Enter new linespacing:" && command_line 11
+wait_row 5 "   1 := Line Spacing             : 11   (72 lines per page)"
+keys 2 && wait_row 6 "   2 := Page Feed                : Off"
+keys 3 && wait_row 7 "   3 := Normal Font              : Times-Roman"
+wait_row 4 "   0 := Font Size                : 10   (pitch =  14.4)"
+keys 4 && wait_row 8 "   4 := Bold Font                : Times-Bold"
+keys 5 && wait_row 9 "   5 := Header Line              : Off"
+keys 2 && wait_row 6 "   2 := Page Feed                : On"
+keys 5 && wait_row 9 "   5 := Header Line              : On"
+keys 7 && wait_for "Enter number of extra top spaces:" && command_line 3
+wait_row 11 "   7 := Extra Top Blank Lines    : 3"
+keys 8 && wait_for "Enter number of extra bottom spaces:" && command_line 1
+wait_row 12 "   8 := Extra Bottom Blank Lines : 1"
+keys 9 && wait_row 13 "   9 := Automatic L/R Margins    : On"
+keys 9 && wait_row 13 "   9 := Automatic L/R Margins    : Off"
+keys l && wait_for "Enter number of extra left margin spaces:" && command_line 2
+wait_row 14 "   L := Extra Left Margin        : 2"
+keys r && wait_for "Enter number of extra right margin spaces:" && command_line 2
+wait_row 15 "   R := Extra Right Margin       : 2"
+keys n && wait_for "Enter number of copies:" && command_line 1
+wait_row 17 "   N := Number of Copies         : 1"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Printer"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps"
+keys z
+sleep 0.3
+expect_cursor 34,22 "after Z"
+keys f && wait_for "Enter name of file to list:" && command_line one.txt
+wait_row 19 "   F := File Name                : one.txt"
+keys g
+wait_row 23 "   Enter Option Choice"
+wait_row 25 ""
+wait_row 4 "   0 := Font Size                : 10   (pitch =  14.4)"
+expect_cursor 34,22 "after the first listing"
+keys p && wait_row 16 "   P := Page Format              : Landscape"
+wait_row 5 "   1 := Line Spacing             : 11   (55 lines per page)"
+keys f && wait_for "Enter name of file to list:" && command_line two.txt
+wait_row 19 "   F := File Name                : two.txt"
+keys G
+sleep 0.3
+wait_row 23 "   Enter Option Choice"
+keys q
+expect_shell_works 0 "after Q"
+doc="$work/output.ps"
+grep -qa "(First file" "$doc" || fail "output.ps lacks the first listing"
+grep -qa "(after a form feed" "$doc" || fail "output.ps lacks the second listing"
+[ "$(grep -ca '^%%Trailer' "$doc")" = 1 ] || fail "output.ps has not one trailer"
+[ "$(grep -a '^%%BoundingBox: 0 0 792 792' "$doc" | wc -l)" = 1 ] || fail "the bounding box does not cover both formats"
+[ "$(grep -a '^%%+ ' "$doc" | tr -d '\r' | tr '\n' ,)" = "%%+ Times-Roman,%%+ Times-Bold," ] || fail "trailer fonts"
+if command -v gs >/dev/null 2>&1; then
+  gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$doc" > "$work/gs.log" 2>&1 ||
+    fail "Ghostscript rejects output.ps: $(head -5 "$work/gs.log")"
+fi
+
+# --- Ctrl-C at a number prompt, in the menu and in a listing that waits on
+# the printer: kvl dies of SIGINT and the terminal is as before.
+command_line "$kvl"
+wait_row 1 "$title"
+keys 1 && wait_for "Enter new linespacing:" && keys 1 3 && sleep 0.2 && keys C-c
+expect_shell_works 130 "after Ctrl-C at a prompt"
+
+command_line "$kvl"
+wait_row 1 "$title"
+expect_cursor 34,22 "waiting for a key"
+keys C-c
+expect_shell_works 130 "after Ctrl-C in the menu"
+
+command_line "KVL_PRINT_COMMAND='sleep 60' $kvl -6 -G big.txt"
+wait_row 1 "$title"
+sleep 1  # the listing has filled the pipe of a printer that does not read
+keys C-c
+expect_shell_works 130 "after Ctrl-C in a listing"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all terminal checks passed"

@@ -1,0 +1,454 @@
+#include "control/menu.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "control/command_line.h"
+#include "support/harness.h"
+
+namespace kvl {
+namespace {
+
+using testing::crlf;
+using testing::documentHeader;
+using testing::Kvl;
+using testing::MemoryScreen;
+using testing::ScopedTempDir;
+
+constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+
+// The menu of a fresh session, then the key loop until the script runs out
+// (end of input, 104) or a key ends the program.
+struct Menu {
+  Kvl kvl;
+
+  explicit Menu(const std::function<void(ListingSettings&)>& setup = {}) {
+    applyDefaults(kvl.session.settings);
+    if (setup) setup(kvl.session.settings);
+    startDocument(kvl.session);
+    drawMenu(kvl.session);
+  }
+  ListingSettings& settings() { return kvl.session.settings; }
+  MemoryScreen& screen() { return kvl.screen; }
+  ProgramExit loop() {
+    try {
+      keyLoop(kvl.session);
+    } catch (const ProgramExit& end) {
+      return end;
+    }
+  }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> all;
+    for (int r = 1; r <= MemoryScreen::Rows; ++r) all.push_back(kvl.screen.rowRaw(r));
+    return all;
+  }
+};
+
+TEST(Menu, StartUpScreenWithDefaults) {
+  Kvl kvl;
+  const ProgramExit end = kvl.run({});
+  EXPECT_EQ(end.code, exitcode::EndOfInput);  // the script had no key to give
+  const std::vector<std::string> expected = {
+      Title,
+      "   _________________ kvl - plain text to PostScript listings _________________",
+      "",
+      "   0 := Font Size                : 12   (pitch =  10.8)",
+      "   1 := Line Spacing             : 12   (66 lines per page)",
+      "   2 := Page Feed                : On",
+      "   3 := Normal Font              : Helvetica",
+      "   4 := Bold Font                : Helvetica-Bold",
+      "   5 := Header Line              : On",
+      "   6 := Output Goes To           : Disk File: Output.ps",
+      "   7 := Extra Top Blank Lines    : 2",
+      "   8 := Extra Bottom Blank Lines : 0",
+      "   9 := Automatic L/R Margins    : Off",
+      "   L := Extra Left Margin        : 0",
+      "   R := Extra Right Margin       : 0",
+      "   P := Page Format              : Portrait",
+      "   N := Number of Copies         : 1",
+      "",
+      "   F := File Name                :",
+      "",
+      "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps",
+      "",
+      "   Enter Option Choice",
+      "",
+      "",
+  };
+  for (int r = 1; r <= MemoryScreen::Rows; ++r) EXPECT_EQ(kvl.screen.row(r), expected[r - 1]) << "row " << r;
+  for (int r = 1; r <= 23; ++r) {
+    const Intensity want = r <= 18 ? Intensity::Low : Intensity::Normal;
+    const int written = static_cast<int>(kvl.screen.row(r).size());
+    for (int c = 1; c <= written; ++c) ASSERT_EQ(kvl.screen.intensityAt(c, r), want) << "column " << c << " row " << r;
+  }
+  EXPECT_EQ(kvl.screen.cursorColumn(), 35);
+  EXPECT_EQ(kvl.screen.cursorRow(), 23);
+}
+
+// One key (with its answer, if it asks for one) on a menu whose value cells
+// of the rewritten rows were first filled with 'X', so that the row shows
+// exactly what was written, trailing blanks included.
+struct KeyCase {
+  const char* name;
+  std::function<void(ListingSettings&)> setup;
+  std::string key;
+  std::vector<std::string> answers;
+  std::vector<std::pair<int, std::string>> rows;  // row, text from column 36
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(MenuKey, RewritesOnlyItsRows) {
+  const KeyCase& c = GetParam();
+  Menu menu(c.setup);
+  for (const auto& [row, text] : c.rows) {
+    menu.screen().goTo(36, row);
+    menu.screen().write(std::string(45, 'X'));
+  }
+  const std::vector<std::string> before = menu.rows();
+  menu.kvl.keys.press(c.key);
+  for (const std::string& a : c.answers) menu.kvl.keys.type(a);
+  EXPECT_EQ(menu.loop().code, exitcode::EndOfInput);
+
+  for (int r = 1; r <= MemoryScreen::Rows; ++r) {
+    const auto it = std::find_if(c.rows.begin(), c.rows.end(), [&](const auto& p) { return p.first == r; });
+    if (it == c.rows.end()) {
+      if (r != 24) {  // the echo of an answer's line end passes there
+        EXPECT_EQ(menu.screen().rowRaw(r), before[r - 1]) << "row " << r << " changed";
+      }
+      continue;
+    }
+    const std::string raw = menu.screen().rowRaw(r);
+    std::string want = it->second + std::string(45 - std::min<std::size_t>(45, it->second.size()), 'X');
+    want.resize(45, 'X');
+    EXPECT_EQ(raw.substr(35), want) << "row " << r;
+    EXPECT_EQ(raw.substr(0, 35), before[r - 1].substr(0, 35)) << "label of row " << r;
+    for (std::size_t col = 36; col < 36 + it->second.size() && col <= MemoryScreen::Columns; ++col)
+      EXPECT_EQ(menu.screen().intensityAt(static_cast<int>(col), r), Intensity::Normal) << "row " << r;
+  }
+  EXPECT_EQ(menu.screen().cursorColumn(), 35);
+  EXPECT_EQ(menu.screen().cursorRow(), 23);
+}
+
+std::string pad(const std::string& value, int blanks) { return value + std::string(blanks, ' '); }
+
+const auto Landscape2 = [](ListingSettings& s) { s.pageFormat = Landscape; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuKey,
+    ::testing::Values(
+        KeyCase{"FontSize10", {}, "0", {"10"}, {{4, "10   (pitch =  12.9)    "}}},
+        KeyCase{"FontSizeZero", {}, "0", {"0"}, {{4, "0   (pitch =   0.0)    "}}},
+        KeyCase{"FontSizeNegative", {}, "0", {"-12"}, {{4, "-12   (pitch = -10.8)    "}}},
+        KeyCase{"PitchLongerThanItsField", {}, "0", {"-1"}, {{4, "-1   (pitch = -129.5)    "}}},
+        KeyCase{"FontSizeAfterBlankLines", {}, "0", {"", "  8  extra"}, {{4, "8   (pitch =  16.2)    "}}},
+        KeyCase{"LineSpacing11", {}, "1", {"11"}, {{5, "11   (72 lines per page)    "}}},
+        KeyCase{"LineSpacingZero", {}, "1", {"0"}, {{5, "0   (0 lines per page)    "}}},
+        KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, "-12   (-66 lines per page)    "}}},
+        KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, "13   (47 lines per page)    "}}},
+        KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}}},
+        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Off; }, "2", {}, {{6, pad("On ", 6)}}},
+        KeyCase{"NormalFontSteps", {}, "3", {}, {{7, pad("Times-Roman", 19)}, {4, "12   (pitch =  12.0)    "}}},
+        KeyCase{"NormalFontWraps", [](ListingSettings& s) { s.normalFont = 37; }, "3", {},
+                {{7, pad("Helvetica", 19)}, {4, "12   (pitch =  10.8)    "}}},
+        KeyCase{"CourierPitch", [](ListingSettings& s) { s.normalFont = 2; }, "3", {},
+                {{7, pad("Courier", 19)}, {4, "12   (pitch =  10.0)    "}}},
+        KeyCase{"BoldFontSteps", {}, "4", {}, {{8, pad("Times-Bold", 19)}}},
+        KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}}},
+        KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer", 18)}}},
+        KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = TargetPrinter; }, "6", {},
+                {{10, pad("Disk File: Output.ps", 18)}}},
+        KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}}},
+        KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}}},
+        KeyCase{"AutoMarginsOn", {}, "9", {}, {{13, pad("On ", 4)}}},
+        KeyCase{"LeftMargin", {}, "L", {"5"}, {{14, pad("5", 13)}}},
+        KeyCase{"RightMargin", {}, "R", {"-7"}, {{15, pad("-7", 13)}}},
+        KeyCase{"PageFormatLandscape", {}, "P", {}, {{16, pad("Landscape", 11)}, {5, "12   (51 lines per page)    "}}},
+        KeyCase{"PageFormatPortrait", Landscape2, "P", {}, {{16, pad("Portrait ", 11)}, {5, "12   (66 lines per page)    "}}},
+        KeyCase{"Copies", {}, "N", {"65539"}, {{17, pad("3", 13)}}},
+        KeyCase{"FileName", {}, "F", {"notes.mem"}, {{19, pad("notes.mem", 43)}}},
+        KeyCase{"LowerCaseActsAsUpperCase", {}, "p", {}, {{16, pad("Landscape", 11)}, {5, "12   (51 lines per page)    "}}},
+        KeyCase{"OtherKeysDoNothing", {}, "x", {}, {}},
+        KeyCase{"EnterDoesNothing", {}, "\n", {}, {}},
+        KeyCase{"CursorKeyDoesNothing", {}, "\x1b[A", {}, {}},
+        KeyCase{"FunctionKeyDoesNothing", {}, "\x1bOP", {}, {}},
+        KeyCase{"ZeroizeKeepsTheScreen", {}, "Z", {}, {}},
+        KeyCase{"GoWithoutFileNameDoesNothing", {}, "g", {}, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Menu, KeysChangeTheirSettingsAndMetrics) {
+  Menu menu;
+  menu.kvl.keys.press("0").type("10").press("R").type("5").press("L").type("6").press("P");
+  menu.loop();
+  const ListingSettings& s = menu.settings();
+  EXPECT_EQ(s.fontSize, 10);
+  EXPECT_EQ(s.charsPerLine, 145);  // Helvetica 10 points, landscape
+  EXPECT_EQ(s.linesPerPage, 51);
+  EXPECT_EQ(s.rightPad, "     ");
+  EXPECT_EQ(s.leftMargin, 6);
+  EXPECT_EQ(s.leftPad, "");
+
+  Menu more([](ListingSettings& set) { set.rightPad = "   "; });
+  more.kvl.keys.press("R").type("300");
+  more.loop();
+  EXPECT_EQ(more.settings().rightPad, std::string(255, ' '));
+  Menu less([](ListingSettings& set) { set.rightPad = "   "; });
+  less.kvl.keys.press("R").type("-4");
+  less.loop();
+  EXPECT_EQ(less.settings().rightPad, "");
+}
+
+TEST(Menu, FontKeysCycleThroughTheTable) {
+  Menu menu;
+  for (int i = 0; i < 37; ++i) menu.kvl.keys.press("4");
+  menu.kvl.keys.press("3");
+  menu.loop();
+  EXPECT_EQ(menu.settings().boldFont, 7);
+  EXPECT_EQ(menu.settings().normalFont, 2);
+  EXPECT_EQ(menu.settings().charsPerLine, 103);  // Times-Roman 12 points
+}
+
+TEST(Menu, FileNameKeyChangesNothingElse) {
+  Menu menu;
+  const ListingSettings before = menu.settings();
+  menu.kvl.keys.press("F").type("Report.MEM");
+  menu.loop();
+  const ListingSettings& s = menu.settings();
+  EXPECT_EQ(s.fileName, "Report.MEM");
+  EXPECT_EQ(s.pageFeed, before.pageFeed);
+  EXPECT_EQ(s.headerLine, before.headerLine);
+  EXPECT_EQ(s.outputTarget, before.outputTarget);
+}
+
+TEST(Menu, LongFileNameIsCutAndItsEchoStaysBeyondThePrompt) {
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";  // 50
+  Menu menu;
+  menu.kvl.keys.press("F").type(typed);
+  menu.loop();
+  EXPECT_EQ(menu.settings().fileName, typed.substr(0, 45));
+  // The prompt (31 characters) and the echo reach column 81; the redrawn
+  // prompt row covers 70 of them.
+  EXPECT_EQ(menu.screen().rowRaw(23), "   Enter Option Choice" + std::string(48, ' ') + typed.substr(39, 10));
+  EXPECT_EQ(menu.screen().row(19), "   F := File Name                : " + typed.substr(0, 45));
+}
+
+TEST(Menu, PromptsAskOnTheOptionRow) {
+  const std::vector<std::pair<std::string, std::string>> prompts = {
+      {"0", "   Enter new fontsize: "},
+      {"1", "   Enter new linespacing: "},
+      {"7", "   Enter number of extra top spaces: "},
+      {"8", "   Enter number of extra bottom spaces: "},
+      {"L", "   Enter number of extra left margin spaces: "},
+      {"R", "   Enter number of extra right margin spaces: "},
+      {"N", "   Enter number of copies: "},
+      {"F", "   Enter name of file to list: "},
+  };
+  for (const auto& [key, prompt] : prompts) {
+    Menu menu;
+    menu.kvl.keys.press(key);  // no answer: input ends while the prompt waits
+    EXPECT_EQ(menu.loop().code, exitcode::EndOfInput) << key;
+    EXPECT_EQ(menu.screen().rowRaw(23).substr(0, prompt.size()), prompt) << key;
+    EXPECT_EQ(menu.screen().cursorColumn(), static_cast<int>(prompt.size()) + 1) << key;
+    EXPECT_EQ(menu.screen().cursorRow(), 23) << key;
+  }
+}
+
+// Whole sessions, checked as whole documents.
+struct Session2 {
+  ScopedTempDir dir;
+  Kvl kvl;
+  ProgramExit end;
+  void run(const std::vector<std::string>& args = {}) { end = kvl.run(args); }
+};
+
+std::string trailer(const std::string& box, const std::vector<std::string>& fonts) {
+  std::vector<std::string> lines = {"%%Trailer", box, "%%DocumentFonts:"};
+  for (const std::string& f : fonts) lines.push_back("%%+ " + f);
+  lines.insert(lines.end(), {"%%EOF", "%%EndDocument", "\x04"});
+  return crlf(lines);
+}
+
+// The listing part of a "-G" run's document: what lies between header and trailer.
+std::string listingBody(const std::string& document) {
+  const std::string head = documentHeader();
+  const std::size_t end = document.rfind("%%Trailer\r\n");
+  EXPECT_EQ(document.substr(0, head.size()), head);
+  EXPECT_NE(end, std::string::npos);
+  return document.substr(head.size(), end - head.size());
+}
+
+const std::string First = "First file\nwith\ta tab and \x1bGbold\x1bH text\n";
+const std::string Second = "Second file\n\f\nafter a form feed\n";
+
+TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
+  Session2 t;
+  t.dir.write("one.txt", First);
+  t.dir.write("two.txt", Second);
+  auto& keys = t.kvl.keys;
+  // Normal font 7 and bold font 2; then normal 35 and bold 7, landscape.
+  keys.press("F").type("one.txt");
+  for (int i = 0; i < 6; ++i) keys.press("3");
+  for (int i = 0; i < 32; ++i) keys.press("4");
+  keys.press("g").press("F").type("two.txt");
+  for (int i = 0; i < 28; ++i) keys.press("3");
+  for (int i = 0; i < 5; ++i) keys.press("4");
+  keys.press("P").press("G").press("Q");
+  t.run();
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  const std::string& doc = t.kvl.targets.disk;
+  EXPECT_TRUE(doc.ends_with(trailer("%%BoundingBox: 0 0 792 792",
+                                    {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"})));
+  // Each listing is what the command line makes of the same settings.
+  const std::string one = listingBody(testing::listing(First, {"-3=7", "-4=2"}, "one.txt"));
+  const std::string two = listingBody(testing::listing(Second, {"-3=35", "-4=7", "-P"}, "two.txt"));
+  EXPECT_EQ(doc, documentHeader() + one + two +
+                     trailer("%%BoundingBox: 0 0 792 792",
+                             {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}));
+  testing::expectGolden("menu_two_listings.ps", doc);
+  if (std::system("gs --version >/dev/null 2>&1") == 0) {
+    t.dir.write("doc.ps", doc);
+    EXPECT_EQ(std::system("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1"), 0)
+        << t.dir.read("gs.log");
+  }
+  EXPECT_TRUE(t.kvl.screen.row(1).empty());  // quitting clears the screen
+}
+
+TEST(MenuSession, TrailerBoundingBoxFollowsTheFormatAtQuitTime) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {{"Q"}, "%%BoundingBox: 0 0 612 792"},
+      {{"P", "\x1b"}, "%%BoundingBox:0 0 792 612"},
+      {{"P", "G", "P", "Q"}, "%%BoundingBox: 0 0 612 792"},  // landscape listing, portrait at quit
+      {{"P", "G", "Q"}, "%%BoundingBox:0 0 792 612"},
+      {{"G", "P", "G", "P", "Q"}, "%%BoundingBox: 0 0 792 792"},
+  };
+  for (const Case& c : cases) {
+    Session2 t;
+    t.dir.write("a.txt", "a\n");
+    for (const std::string& k : c.keys) t.kvl.keys.press(k);
+    const bool lists = std::find(c.keys.begin(), c.keys.end(), "G") != c.keys.end();
+    t.run(lists ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+    ASSERT_EQ(t.end.code, 0);
+    const std::vector<std::string> fonts =
+        lists ? std::vector<std::string>{"Helvetica", "Helvetica-Bold"} : std::vector<std::string>{};
+    EXPECT_TRUE(t.kvl.targets.disk.ends_with(trailer(c.box, fonts))) << c.keys.size() << " keys, " << c.box;
+  }
+}
+
+TEST(MenuSession, QuitAtOnceWritesHeaderAndEmptyTrailer) {
+  Session2 t;
+  t.kvl.keys.press("\x1b");
+  t.run();
+  EXPECT_EQ(t.end.code, 0);
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+TEST(MenuSession, OutputSwitchedTwiceEmptiesTheFile) {
+  Session2 t;
+  t.dir.write("a.txt", First);
+  t.kvl.keys.press("6").press("G").press("6").press("Q");
+  t.run({"a.txt"});
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  const std::string body = listingBody(testing::listing(First, {}, "a.txt"));
+  ASSERT_EQ(t.kvl.targets.printerJobs.size(), 1u);
+  EXPECT_EQ(t.kvl.targets.printerJobs[0], body);  // no header: that stayed in the emptied file
+  EXPECT_FALSE(t.kvl.targets.printerOpen);
+  EXPECT_EQ(t.kvl.targets.disk, trailer("%%BoundingBox: 0 0 612 792", {"Helvetica", "Helvetica-Bold"}));
+}
+
+TEST(MenuSession, ZeroizeAfterAListingEmptiesTheFileButKeepsItsFonts) {
+  Session2 t;
+  t.dir.write("a.txt", First);
+  t.kvl.keys.press("3").press("G").press("Z").press("Q");
+  t.run({"a.txt"});
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  EXPECT_EQ(t.kvl.targets.diskOpens, 2);
+  EXPECT_EQ(t.kvl.targets.disk, trailer("%%BoundingBox: 0 0 612 792", {"Times-Roman", "Helvetica-Bold"}));
+}
+
+TEST(MenuSession, NonNumericAnswerEndsWith106AndNoTrailer) {
+  for (const std::string answer : {"abc", "12x", "-", "1.5"}) {
+    Session2 t;
+    t.kvl.keys.press("0").type(answer);
+    t.run();
+    EXPECT_EQ(t.end.code, exitcode::BadNumber) << answer;
+    EXPECT_EQ(t.kvl.targets.disk, documentHeader()) << answer;
+  }
+}
+
+TEST(MenuSession, GoWithoutFileNameListsNothing) {
+  Session2 t;
+  t.kvl.keys.press("G").press("F").type("").press("G").press("Q");
+  t.run();
+  EXPECT_EQ(t.end.code, 0);
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+TEST(MenuSession, GoRedrawsTheWholeMenu) {
+  Session2 t;
+  t.dir.write("a.txt", First);
+  t.kvl.keys.press("F").type("a.txt").press("2").press("G");
+  t.run();
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+  Menu fresh([](ListingSettings& s) {
+    s.fileName = "a.txt";
+    s.pageFeed = Off;
+  });
+  fresh.loop();
+  EXPECT_EQ(t.kvl.screen.cursorRow(), 23);
+  EXPECT_EQ(t.kvl.screen.cursorColumn(), 35);
+  for (int r = 1; r <= MemoryScreen::Rows; ++r) EXPECT_EQ(t.kvl.screen.rowRaw(r), fresh.screen().rowRaw(r)) << r;
+  EXPECT_EQ(t.kvl.screen.intensityAt(36, 6), Intensity::Low);  // the key's normal intensity is gone
+}
+
+TEST(MenuSession, GoAndExitDrawsTheMenuBeforeAndAfterTheListing) {
+  Session2 t;
+  t.dir.write("a.txt", First);
+  t.run({"-G", "a.txt"});
+  ASSERT_EQ(t.end.code, 0);
+  const std::string& shown = t.kvl.screen.transcript();
+  int drawn = 0;
+  for (std::size_t at = shown.find(Title); at != std::string::npos; at = shown.find(Title, at + 1)) ++drawn;
+  EXPECT_EQ(drawn, 2);
+  EXPECT_TRUE(t.kvl.keys.exhausted());
+}
+
+// Sizes and spacings of 0 or less: the menu shows them and a listing with
+// them either ends with the margin message or makes a document.
+TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
+  struct Case {
+    std::string key, answer;
+    bool listed;
+  };
+  const std::vector<Case> cases = {
+      {"0", "0", false}, {"0", "-12", false}, {"1", "0", true}, {"1", "-12", true}, {"1", "-1", true},
+  };
+  for (const Case& c : cases) {
+    Session2 t;
+    t.dir.write("a.txt", "one\ntwo\nthree\n");
+    t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G").press("Q");
+    t.run({"a.txt"});
+    EXPECT_EQ(t.end.code, 0) << c.key << "=" << c.answer;
+    const std::string& doc = t.kvl.targets.disk;
+    if (c.listed) {
+      EXPECT_NE(doc.find("(three)"), std::string::npos) << c.key << "=" << c.answer;
+      EXPECT_TRUE(doc.ends_with("%%EndDocument\r\n\x04\r\n")) << c.key << "=" << c.answer;
+      // Spacing 0: every line on a page of its own, at the top edge.
+      if (c.answer == "0") {
+        EXPECT_NE(doc.find(" 18.0 612 m (three) s"), std::string::npos);
+      }
+    } else {
+      EXPECT_NE(t.kvl.screen.transcript().find("ERROR...Illegal margin size"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvl
