@@ -21,6 +21,7 @@ void showProgressPage(Session& s) {
   s.console.goTo(1, s.settings.promptRow + 2);
   s.console.clearToEndOfLine();
   s.console.write("Page " + std::to_string(s.page.pageNumber) + " ");
+  s.console.flush();  // the screen shows progress page by page, not per 16 KB of dots
 }
 
 }  // namespace kvl

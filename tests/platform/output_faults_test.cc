@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         PrintFault{"StopsReading", "head -c 100 > job.ps", true, "head -c 100 > job.ps: Broken pipe", 100}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// Standard output a pipe whose reader has gone: the screen write fails, and
-// output.ps still holds the whole listing, which was written before the
-// screen was flushed at the end.
+// Standard output a pipe whose reader has gone: the menu is flushed before
+// the listing starts, that write fails and ends kvl at once; output.ps keeps
+// the header written before it.
 TEST(OutputFaults, ScreenOnAClosedPipe) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", Sample);
@@ -160,7 +160,7 @@ TEST(OutputFaults, ScreenOnAClosedPipe) {
   close(fds[1]);
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.err, "kvl: standard output: Broken pipe\n");
-  EXPECT_EQ(dir.read("output.ps"), listing(Sample));
+  EXPECT_EQ(dir.read("output.ps"), documentHeader());
 }
 
 }  // namespace
