@@ -1,5 +1,6 @@
 #include "platform/interrupts.h"
 
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ struct TerminalUndo {
   termios mode{};
   volatile std::sig_atomic_t haveAttributes = 0;
   int attributesFd = -1;
+  volatile std::sig_atomic_t haveWorkingMode = 0;  // the mode kvl works in, for after a stop
+  termios workingMode{};
 } undo;
 
 constexpr char ResetAttributes[] = "\033[0m";
@@ -30,6 +33,31 @@ extern "C" void onSignal(int sig) {
   }
   pendingSignal = sig;
 }
+void installStopHandler();
+
+// Ctrl-Z: give the shell its terminal back while stopped, take ours again on
+// continuing.
+extern "C" void onStop(int) {
+  const int savedErrno = errno;
+  restoreTerminal();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);  // stops here until SIGCONT
+  installStopHandler();
+  if (undo.haveMode && undo.haveWorkingMode) tcsetattr(undo.modeFd, TCSANOW, &undo.workingMode);
+  errno = savedErrno;
+}
+
+void installStopHandler() {
+  struct sigaction action {};
+  action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
 }  // namespace
 
 void installSignalHandlers() {
@@ -39,6 +67,7 @@ void installSignalHandlers() {
   action.sa_flags = 0;  // no SA_RESTART: blocking reads return EINTR and look at the flag
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  installStopHandler();
 }
 
 void checkInterrupt() {
@@ -50,6 +79,12 @@ void rememberTerminal(int fd, const termios& original) {
   undo.modeFd = fd;
   undo.mode = original;
   undo.haveMode = 1;
+}
+
+void rememberWorkingMode(const termios& mode) {
+  undo.haveWorkingMode = 0;
+  undo.workingMode = mode;
+  undo.haveWorkingMode = 1;
 }
 
 void rememberAttributes(int fd) {

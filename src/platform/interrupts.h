@@ -19,6 +19,9 @@ void checkInterrupt();
 void rememberTerminal(int fd, const termios& original);
 void restoreTerminal();
 
+// The mode kvl has set on the terminal, taken again after a stop (Ctrl-Z).
+void rememberWorkingMode(const termios& mode);
+
 // Records that attributes (intensity) were changed on a terminal on fd, so
 // restoreTerminal resets them there.
 void rememberAttributes(int fd);

@@ -88,6 +88,7 @@ void TerminalKeyboard::enter(Mode mode) {
     t.c_lflag |= ICANON | ECHO | ECHOE;
   }
   t.c_lflag |= ISIG;  // Ctrl-C ends the program like SIGINT
+  rememberWorkingMode(t);
   tcsetattr(fd_, TCSANOW, &t);
   mode_ = mode;
 }

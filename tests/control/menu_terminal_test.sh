@@ -247,6 +247,22 @@ sleep 1  # the listing has filled the pipe of a printer that does not read
 keys C-c
 expect_shell_works 130 "after Ctrl-C in a listing"
 
+# --- Ctrl-Z in the menu: the shell gets its terminal back while kvl is
+# stopped; "fg" gives kvl its key mode again and "q" still quits.
+command_line "$kvl"
+wait_row 1 "$title"
+expect_cursor 34,22 "waiting for a key"
+keys C-z
+wait_match 'ready\$ *$' || fail "Ctrl-Z did not give the shell back"
+command_line 'stty -a > stopped.txt; echo stopped-ok'
+wait_match '^stopped-ok$' || fail "the shell did not run a command while kvl was stopped"
+tr ' ;' '\n\n' < "$work/stopped.txt" | grep -qx icanon || fail "while stopped: canonical input is off"
+tr ' ;' '\n\n' < "$work/stopped.txt" | grep -qx echo || fail "while stopped: echo is off"
+command_line "clear; fg"
+sleep 0.5
+keys q
+expect_shell_works 0 "after Ctrl-Z, fg and q"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
