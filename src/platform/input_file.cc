@@ -12,7 +12,6 @@
 namespace kvl {
 
 namespace {
-constexpr std::size_t BlockSize = 1 << 18;
 constexpr char CtrlZ = 26;
 
 // Bytes that end a line or the input; every other byte is line text.

@@ -10,6 +10,8 @@ namespace kvl {
 
 class InputFile {
  public:
+  static constexpr std::size_t BlockSize = 1 << 18;  // bytes per read
+
   InputFile() = default;
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
