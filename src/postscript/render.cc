@@ -1,7 +1,9 @@
 #include "postscript/render.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "control/session.h"
 #include "postscript/page_state.h"
@@ -22,18 +24,53 @@ long double pointsPerChar(const ListingSettings& s) {
 void setYText(const Session& s, LineDrawState& state) {
   const int height = s.settings.pageFormat == Landscape ? 612 : 792;
   const std::int16_t y = wrap16(height - static_cast<long long>(s.settings.lineSpacing) * s.page.lineOnPage);
+  // Decimal y, of which the first 4 characters are kept.
   char digits[8];
-  int n = std::snprintf(digits, sizeof digits, "%d", y);
-  state.yLength = static_cast<std::size_t>(std::min(n, 4));
-  std::memcpy(state.yText, digits, state.yLength);
+  char* end = digits + sizeof digits;
+  char* p = end;
+  int magnitude = y < 0 ? -y : y;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (y < 0) *--p = '-';
+  state.yLength = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
+  std::memcpy(state.yText, p, state.yLength);
 }
-}  // namespace
 
-long double roundTo40Bits(long double x) {
+long double roundTo40BitsSlowly(long double x) {
   if (x == 0 || !std::isfinite(x)) return x;
   int exponent = 0;
   const long double mantissa = std::frexp(x, &exponent);  // in [0.5, 1)
   return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40);
+}
+}  // namespace
+
+long double roundTo40Bits(long double x) {
+#if defined(__x86_64__) || defined(__i386__)
+  // Every pen step rounds, and libm's frexp, round and ldexp on the 80-bit
+  // format cost more than the rest of a line: round the 64-bit significand
+  // in place instead. Zeros, subnormals, infinities, NaNs and a carry out of
+  // the significand take the slow road.
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  unsigned char bytes[sizeof x];
+  std::memcpy(bytes, &x, sizeof x);
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+  const unsigned exponent = signAndExponent & 0x7FFFu;
+  constexpr std::uint64_t Dropped = (std::uint64_t{1} << 24) - 1;  // the low 24 of 64 bits
+  const std::uint64_t rounded = significand + (std::uint64_t{1} << 23);
+  if (exponent != 0 && exponent != 0x7FFF && (significand >> 63) != 0 && rounded > significand) {
+    const std::uint64_t kept = rounded & ~Dropped;
+    std::memcpy(bytes, &kept, sizeof kept);
+    long double result;
+    std::memcpy(&result, bytes, sizeof result);
+    return result;
+  }
+#endif
+  return roundTo40BitsSlowly(x);
 }
 
 std::size_t formatPenX(char (&text)[PenXCapacity], long double x) {
