@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "control/session.h"
 #include "postscript/page_state.h"
@@ -38,6 +41,42 @@ void setYText(const Session& s, LineDrawState& state) {
   std::memcpy(state.yText, p, state.yLength);
 }
 
+bool needsEscape(char ch) { return ch == '\\' || ch == '(' || ch == ')'; }
+
+// Copies text to p with a backslash before every \, ( and ); returns the
+// end. p has room for twice the text.
+char* copyEscaped(char* p, std::string_view text) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+#ifdef __SSE2__
+  // Sixteen bytes at a time while none of them needs a backslash.
+  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
+  while (end - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
+      from += 16;
+      p += 16;
+      continue;
+    }
+    const int clean = __builtin_ctz(static_cast<unsigned>(mask));
+    std::memcpy(p, from, static_cast<std::size_t>(clean));
+    p += clean;
+    from += clean;
+    *p++ = '\\';
+    *p++ = *from++;
+  }
+#endif
+  for (; from < end; ++from) {
+    if (needsEscape(*from)) *p++ = '\\';
+    *p++ = *from;
+  }
+  return p;
+}
+
 long double roundTo40BitsSlowly(long double x) {
   if (x == 0 || !std::isfinite(x)) return x;
   int exponent = 0;
@@ -63,11 +102,18 @@ long double roundTo40Bits(long double x) {
   constexpr std::uint64_t Dropped = (std::uint64_t{1} << 24) - 1;  // the low 24 of 64 bits
   const std::uint64_t rounded = significand + (std::uint64_t{1} << 23);
   if (exponent != 0 && exponent != 0x7FFF && (significand >> 63) != 0 && rounded > significand) {
-    const std::uint64_t kept = rounded & ~Dropped;
-    std::memcpy(bytes, &kept, sizeof kept);
-    long double result;
-    std::memcpy(&result, bytes, sizeof result);
-    return result;
+    // Add the change as a small integer times the last bit's weight (a
+    // power of two, exact in a double while it is a normal one): no
+    // reload of the 80-bit bytes.
+    const int weightExponent = static_cast<int>(exponent) - 16383 - 63;
+    if (weightExponent > -1022 && weightExponent < 1023) {
+      const std::int64_t change = static_cast<std::int64_t>(rounded & ~Dropped) - static_cast<std::int64_t>(significand);
+      const std::uint64_t weightBits = static_cast<std::uint64_t>(weightExponent + 1023) << 52;
+      double weight;
+      std::memcpy(&weight, &weightBits, sizeof weight);
+      const long double step = static_cast<long double>(change) * weight;
+      return (signAndExponent & 0x8000u) != 0 ? x - step : x + step;
+    }
   }
 #endif
   return roundTo40BitsSlowly(x);
@@ -120,29 +166,30 @@ std::int16_t countLeadingSpaces(std::string_view text) {
 }
 
 void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
-  OutputChannel& out = s.out;
+  // The whole command is built in the channel's buffer: at most the pen
+  // position, every character escaped, and the frame.
+  char* const start = s.out.room(PenXCapacity + 8 + 2 * piece.size() + 8);
+  char* p = start;
   if (state.needsMoveTo) {
     char x[PenXCapacity];
-    out.write(std::string_view(x, formatPenX(x, state.penX)));
-    out.write(' ');
-    out.write(std::string_view(state.yText, state.yLength));
-    out.write(" m ");
+    const std::size_t xLength = formatPenX(x, state.penX);
+    std::memcpy(p, x, xLength);
+    p += xLength;
+    *p++ = ' ';
+    std::memcpy(p, state.yText, state.yLength);
+    p += state.yLength;
+    std::memcpy(p, " m ", 3);
+    p += 3;
   }
   // The escaped piece goes out whole: a command longer than the 255-character
   // text bound would otherwise lose its closing parenthesis and break the
   // PostScript string.
-  out.write('(');
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    const char ch = piece[i];
-    if (ch == '\\' || ch == '(' || ch == ')') {
-      out.write(piece.substr(start, i - start));
-      out.write('\\');
-      start = i;
-    }
-  }
-  out.write(piece.substr(start));
-  out.writeLine(") s ");
+  *p++ = '(';
+  p = copyEscaped(p, piece);
+  std::memcpy(p, ") s ", 4);
+  p += 4;
+  s.out.advance(static_cast<std::size_t>(p - start));
+  s.out.endLine();
   state.needsMoveTo = false;
 }
 
