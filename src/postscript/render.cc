@@ -85,6 +85,55 @@ long double roundTo40BitsSlowly(long double x) {
 }
 }  // namespace
 
+namespace {
+long double segmentStartX(const ListingSettings& set, std::int16_t column) {
+  const long double unit = pointsPerChar(set);
+  long double x = roundTo40Bits(static_cast<long double>(column - 1) * unit + LeftOffset);
+  x = roundTo40Bits(x + set.leftMargin * unit);
+  if (set.autoMargins == On) x = roundTo40Bits(x - LeftOffset);
+  return x;
+}
+
+long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead) {
+  const long double unit = pointsPerChar(set);
+  long double x = roundTo40Bits(stop * unit + LeftOffset);
+  if (set.autoMargins == On) x = roundTo40Bits(x - LeftOffset);
+  if (!isMonospaced(set.normalFont)) x = roundTo40Bits(x + lead * unit / 2);
+  return roundTo40Bits(x + set.leftMargin * unit);
+}
+
+const PenX& workOut(PenX& pen, long double x) {
+  pen.x = x;
+  pen.length = static_cast<std::uint8_t>(formatPenX(pen.text, x));
+  return pen;
+}
+}  // namespace
+
+void PenPositions::follow(const ListingSettings& set) {
+  const Key key{set.fontSize, set.normalFont, set.leftMargin, set.autoMargins};
+  if (keyed_ && key == key_) return;
+  for (PenX& pen : starts_) pen.length = 0;
+  for (PenX& pen : tabs_) pen.length = 0;
+  key_ = key;
+  keyed_ = true;
+}
+
+const PenX& PenPositions::segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
+  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set, column));
+  follow(set);
+  PenX& pen = starts_[column - 1];
+  return pen.length != 0 ? pen : workOut(pen, segmentStartX(set, column));
+}
+
+const PenX& PenPositions::afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch) {
+  const int index = stop / 8 - 1;
+  if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
+    return workOut(scratch, afterTabX(set, stop, lead));
+  follow(set);
+  PenX& pen = tabs_[index * Leads + lead];
+  return pen.length != 0 ? pen : workOut(pen, afterTabX(set, stop, lead));
+}
+
 long double roundTo40Bits(long double x) {
 #if defined(__x86_64__) || defined(__i386__)
   // Every pen step rounds, and libm's frexp, round and ldexp on the 80-bit
@@ -171,10 +220,15 @@ void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
   char* const start = s.out.room(PenXCapacity + 8 + 2 * piece.size() + 8);
   char* p = start;
   if (state.needsMoveTo) {
-    char x[PenXCapacity];
-    const std::size_t xLength = formatPenX(x, state.penX);
-    std::memcpy(p, x, xLength);
-    p += xLength;
+    if (state.pen != nullptr) {
+      std::memcpy(p, state.pen->text, state.pen->length);
+      p += state.pen->length;
+    } else {
+      char x[PenXCapacity];
+      const std::size_t length = formatPenX(x, state.penX);
+      std::memcpy(p, x, length);
+      p += length;
+    }
     *p++ = ' ';
     std::memcpy(p, state.yText, state.yLength);
     p += state.yLength;
@@ -195,26 +249,22 @@ void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
 
 void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
   const ListingSettings& set = s.settings;
-  const long double unit = pointsPerChar(set);
-  const bool autoMargins = set.autoMargins == On;
   setYText(s, state);
-  state.penX = roundTo40Bits(static_cast<long double>(state.column - 1) * unit + LeftOffset);
-  state.penX = roundTo40Bits(state.penX + set.leftMargin * unit);
-  if (autoMargins) state.penX = roundTo40Bits(state.penX - LeftOffset);
+  auto usePen = [&](const PenX& pen) {
+    state.penX = pen.x;
+    state.pen = &pen;
+  };
+  usePen(s.pens.segmentStart(set, state.column, state.scratch));
   for (std::size_t k; (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) drawPiece(s, text.substr(0, k), state);
     state.needsMoveTo = true;
     const std::int16_t tabColumn = wrap16(state.column + static_cast<long long>(k));
     const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
     state.column = wrap16(stop + 1);
-    state.penX = roundTo40Bits(stop * unit + LeftOffset);
-    if (autoMargins) state.penX = roundTo40Bits(state.penX - LeftOffset);
     text.remove_prefix(k + 1);
-    if (!isMonospaced(set.normalFont)) {
-      state.leadingSpaces = countLeadingSpaces(text);
-      state.penX = roundTo40Bits(state.penX + state.leadingSpaces * unit / 2);
-    }
-    state.penX = roundTo40Bits(state.penX + set.leftMargin * unit);
+    std::int16_t lead = 0;
+    if (!isMonospaced(set.normalFont)) lead = state.leadingSpaces = countLeadingSpaces(text);
+    usePen(s.pens.afterTab(set, stop, lead, state.scratch));
   }
   if (!text.empty()) drawPiece(s, text, state);
 }
