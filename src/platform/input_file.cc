@@ -5,10 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
+#include "platform/byte_scan.h"
 #include "platform/interrupts.h"
 #include "platform/program_exit.h"
 
@@ -16,35 +14,6 @@ namespace kvl {
 
 namespace {
 constexpr char CtrlZ = 26;
-
-// Bytes that end a line or the input; every other byte is line text.
-struct StopBytes {
-  bool stop[256] = {};
-  constexpr StopBytes() {
-    stop[static_cast<unsigned char>('\r')] = true;
-    stop[static_cast<unsigned char>('\n')] = true;
-    stop[static_cast<unsigned char>(CtrlZ)] = true;
-  }
-};
-constexpr StopBytes Stops;
-
-// The first of data[from, to) that ends a line or the input, or to.
-std::size_t findStop(const char* data, std::size_t from, std::size_t to) {
-#ifdef __SSE2__
-  // Lines run to dozens of bytes: test sixteen at a time.
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrlZ = _mm_set1_epi8(CtrlZ);
-  while (to - from >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf),
-                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, ctrlZ)));
-    if (const int mask = _mm_movemask_epi8(stop); mask != 0)
-      return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    from += 16;
-  }
-#endif
-  while (from < to && !Stops.stop[static_cast<unsigned char>(data[from])]) ++from;
-  return from;
-}
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
@@ -125,7 +94,7 @@ std::size_t InputFile::scanLine(std::string* line, std::size_t capacity) {
   while (fill()) {
     const char* data = buffer_.data();
     std::size_t end = pos_;
-    end = findStop(data, end, len_);
+    end = findFirstOf3(data, end, len_, '\r', '\n', CtrlZ);
     const std::size_t run = end - pos_;
     if (length < capacity) {
       const std::size_t keep = std::min(run, capacity - length);

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "control/session.h"
+#include "platform/byte_scan.h"
 #include "postscript/page_state.h"
 
 namespace kvl {
@@ -41,40 +39,19 @@ void setYText(const Session& s, LineDrawState& state) {
   std::memcpy(state.yText, p, state.yLength);
 }
 
-bool needsEscape(char ch) { return ch == '\\' || ch == '(' || ch == ')'; }
-
-// Copies text to p with a backslash before every \, ( and ); returns the
+// Copies text to p with a backslash before every \\, ( and ); returns the
 // end. p has room for twice the text.
 char* copyEscaped(char* p, std::string_view text) {
-  const char* from = text.data();
-  const char* const end = from + text.size();
-#ifdef __SSE2__
-  // Sixteen bytes at a time while none of them needs a backslash.
-  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
-  while (end - from >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash),
-                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close)));
-    const int mask = _mm_movemask_epi8(special);
-    if (mask == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bytes);
-      from += 16;
-      p += 16;
-      continue;
-    }
-    const int clean = __builtin_ctz(static_cast<unsigned>(mask));
-    std::memcpy(p, from, static_cast<std::size_t>(clean));
-    p += clean;
-    from += clean;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t special = findFirstOf3(text.data(), from, text.size(), '\\', '(', ')');
+    std::memcpy(p, text.data() + from, special - from);
+    p += special - from;
+    if (special == text.size()) return p;
     *p++ = '\\';
-    *p++ = *from++;
+    *p++ = text[special];
+    from = special + 1;
   }
-#endif
-  for (; from < end; ++from) {
-    if (needsEscape(*from)) *p++ = '\\';
-    *p++ = *from;
-  }
-  return p;
 }
 
 long double roundTo40BitsSlowly(long double x) {
@@ -271,7 +248,11 @@ void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
 
 void renderLine(Session& s) {
   const std::string& line = s.currentLine;
-  if (line.find(FormFeed) != std::string::npos) {
+  // One pass tells most lines, which hold no form feed, ESC or tab, from
+  // the rest.
+  const std::size_t code = findFirstOf3(line.data(), 0, line.size(), FormFeed, '\x1b', Tab);
+  const bool plain = code == line.size();
+  if (!plain && line.find(FormFeed, code) != std::string::npos) {
     startNewPage(s);
     showProgressPage(s);
     return;
@@ -289,7 +270,7 @@ void renderLine(Session& s) {
     splitOff += 2;
     writeFontSwitch(s, font);
   };
-  if (line.find('\x1b') != std::string::npos) {
+  if (!plain && line.find('\x1b', code) != std::string::npos) {
     for (;;) {
       std::size_t g = rest.find(BoldOn);
       if (g == std::string_view::npos && rest.find(BoldOff) == std::string_view::npos) break;
