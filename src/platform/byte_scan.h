@@ -20,6 +20,14 @@ inline std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t 
       return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     from += 16;
   }
+  if (from < to && to >= 16) {
+    // The last bytes: one load that ends at to, minus what was tested.
+    const std::size_t base = to - 16;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_or_si128(_mm_cmpeq_epi8(bytes, vb), _mm_cmpeq_epi8(bytes, vc)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) >> (from - base);
+    return mask != 0 ? from + static_cast<std::size_t>(__builtin_ctz(mask)) : to;
+  }
 #endif
   for (; from < to; ++from) {
     const char x = data[from];

@@ -198,7 +198,9 @@ void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
   char* p = start;
   if (state.needsMoveTo) {
     if (state.pen != nullptr) {
-      std::memcpy(p, state.pen->text, state.pen->length);
+      // Sixteen bytes as one move when the text fits them (the room allows).
+      if (state.pen->length <= 16) std::memcpy(p, state.pen->text, 16);
+      else std::memcpy(p, state.pen->text, state.pen->length);
       p += state.pen->length;
     } else {
       char x[PenXCapacity];
@@ -207,7 +209,7 @@ void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
       p += length;
     }
     *p++ = ' ';
-    std::memcpy(p, state.yText, state.yLength);
+    std::memcpy(p, state.yText, 4);  // at most 4, and the room allows 4
     p += state.yLength;
     std::memcpy(p, " m ", 3);
     p += 3;
