@@ -36,7 +36,7 @@ void setYText(const Session& s, LineDrawState& state) {
   } while (magnitude != 0);
   if (y < 0) *--p = '-';
   state.yLength = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
-  std::memcpy(state.yText, p, state.yLength);
+  std::memcpy(state.yText, p, 4);  // p has at least 4 bytes after it in digits
 }
 
 // Copies text to p with a backslash before every \\, ( and ); returns the
@@ -86,8 +86,13 @@ const PenX& workOut(PenX& pen, long double x) {
 }
 }  // namespace
 
+std::uint64_t PenPositions::keyOf(const ListingSettings& set) {
+  auto bits = [](std::int16_t v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
+  return bits(set.fontSize) | bits(set.normalFont) << 16 | bits(set.leftMargin) << 32 | bits(set.autoMargins) << 48;
+}
+
 void PenPositions::follow(const ListingSettings& set) {
-  const Key key{set.fontSize, set.normalFont, set.leftMargin, set.autoMargins};
+  const std::uint64_t key = keyOf(set);
   if (keyed_ && key == key_) return;
   for (PenX& pen : starts_) pen.length = 0;
   for (PenX& pen : tabs_) pen.length = 0;

@@ -34,12 +34,10 @@ class PenPositions {
   static constexpr int Columns = 256;  // segment starts 1..256
   static constexpr int TabStops = 32;  // stops 8..256
   static constexpr int Leads = 8;      // 0..7 spaces after a tab
-  struct Key {
-    std::int16_t fontSize = 0, normalFont = 0, leftMargin = 0, autoMargins = 0;
-    bool operator==(const Key&) const = default;
-  };
+  // Font size, normal font, left margin and automatic margins, 16 bits each.
+  static std::uint64_t keyOf(const ListingSettings& set);
   void follow(const ListingSettings& set);
-  Key key_;
+  std::uint64_t key_ = 0;
   bool keyed_ = false;
   std::array<PenX, Columns> starts_{};
   std::array<PenX, TabStops * Leads> tabs_{};

@@ -32,8 +32,8 @@ std::int64_t truncatedWidth(int count, int normalFont) {
 namespace {
 // The characters of rest after its leading blanks that the next piece
 // takes; lead is the count of those blanks (proportional fonts only).
-std::int16_t pieceLength(const ListingSettings& set, std::int16_t lead) {
-  if (isMonospaced(set.normalFont)) {
+std::int16_t pieceLength(const ListingSettings& set, bool monospaced, std::int16_t lead) {
+  if (monospaced) {
     const std::int16_t length = wrap16(set.charsPerLine - set.leftMargin - set.rightMargin);
     return length < 1 ? 1 : length;  // the margin check makes 0 or less unreachable in a listing
   }
@@ -57,7 +57,7 @@ void wrapLine(Session& s, EmitLine emit) {
   if (set.leftPad.empty() && set.rightPad.empty()) {
     const std::string_view text = std::string_view(s.currentLine).substr(0, listed);
     const std::int16_t lead = monospaced ? 0 : countLeadingSpaces(text);
-    const std::int16_t length = pieceLength(set, lead);
+    const std::int16_t length = pieceLength(set, monospaced, lead);
     if (length > 0 && lead + static_cast<long long>(length) >= static_cast<long long>(listed)) {
       s.currentLine.resize(listed);
       emit(s);
@@ -70,7 +70,7 @@ void wrapLine(Session& s, EmitLine emit) {
   while (pos < remaining.size()) {
     const std::string_view rest = std::string_view(remaining).substr(pos);
     const std::int16_t lead = countLeadingSpaces(rest);
-    const std::int16_t length = pieceLength(set, lead);
+    const std::int16_t length = pieceLength(set, monospaced, lead);
     std::string& piece = s.currentLine;
     piece.assign(set.leftPad);
     long long taken;
