@@ -239,7 +239,7 @@ void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
     state.pen = &pen;
   };
   usePen(s.pens.segmentStart(set, state.column, state.scratch));
-  for (std::size_t k; (k = text.find(Tab)) != std::string_view::npos;) {
+  for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) drawPiece(s, text.substr(0, k), state);
     state.needsMoveTo = true;
     const std::int16_t tabColumn = wrap16(state.column + static_cast<long long>(k));
@@ -266,6 +266,7 @@ void renderLine(Session& s) {
   }
   if (line.empty()) return;  // draws nothing, as every empty segment
   LineDrawState state;
+  state.mayHoldTabs = !plain;
   std::string_view rest = line;
   long long splitOff = 0;
   auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };

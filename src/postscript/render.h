@@ -51,6 +51,7 @@ struct LineDrawState {
   char yText[5] = {};        // y of the line in decimal, at most 4 characters
   std::size_t yLength = 0;
   std::int16_t leadingSpaces = 0;  // spaces after a TAB
+  bool mayHoldTabs = true;         // false: renderLine found no tab in the line
   const PenX* pen = nullptr;       // penX as text, when drawSegment set it
   PenX scratch;
 };
