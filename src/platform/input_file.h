@@ -10,7 +10,9 @@ namespace kvl {
 
 class InputFile {
  public:
-  static constexpr std::size_t BlockSize = 1 << 18;  // bytes per read
+  // Bytes per read: the kernel copies a block this size at cache speed,
+  // larger ones cost several times more per byte.
+  static constexpr std::size_t BlockSize = 1 << 16;
 
   InputFile() = default;
   InputFile(InputFile&& other) noexcept;
