@@ -26,8 +26,10 @@ void setYText(const Session& s, LineDrawState& state) {
   const int height = s.settings.pageFormat == Landscape ? 612 : 792;
   const std::int16_t y = wrap16(height - static_cast<long long>(s.settings.lineSpacing) * s.page.lineOnPage);
   // Decimal y, of which the first 4 characters are kept.
-  char digits[8];
-  char* end = digits + sizeof digits;
+  // Up to 6 characters end at digits + 8; 4 more bytes of room after any
+  // start let the copy be of fixed size.
+  char digits[12];
+  char* end = digits + 8;
   char* p = end;
   int magnitude = y < 0 ? -y : y;
   do {
@@ -36,7 +38,7 @@ void setYText(const Session& s, LineDrawState& state) {
   } while (magnitude != 0);
   if (y < 0) *--p = '-';
   state.yLength = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
-  std::memcpy(state.yText, p, 4);  // p has at least 4 bytes after it in digits
+  std::memcpy(state.yText, p, 4);
 }
 
 // Copies text to p with a backslash before every \\, ( and ); returns the
