@@ -25,9 +25,9 @@ long double pointsPerChar(const ListingSettings& s) {
 void setYText(const Session& s, LineDrawState& state) {
   const int height = s.settings.pageFormat == Landscape ? 612 : 792;
   const std::int16_t y = wrap16(height - static_cast<long long>(s.settings.lineSpacing) * s.page.lineOnPage);
-  // Decimal y, of which the first 4 characters are kept.
-  // Up to 6 characters end at digits + 8; 4 more bytes of room after any
-  // start let the copy be of fixed size.
+  // Decimal y, of which the first 4 characters are kept. Its up to 6
+  // characters end at digits + 8, so that 4 bytes can be copied from any
+  // start.
   char digits[12];
   char* end = digits + 8;
   char* p = end;
@@ -62,9 +62,7 @@ long double roundTo40BitsSlowly(long double x) {
   const long double mantissa = std::frexp(x, &exponent);  // in [0.5, 1)
   return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40);
 }
-}  // namespace
 
-namespace {
 long double segmentStartX(const ListingSettings& set, std::int16_t column) {
   const long double unit = pointsPerChar(set);
   long double x = roundTo40Bits(static_cast<long double>(column - 1) * unit + LeftOffset);
