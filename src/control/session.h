@@ -12,6 +12,7 @@
 #include "postscript/document.h"
 #include "postscript/output_channel.h"
 #include "postscript/page_state.h"
+#include "postscript/render.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -46,6 +47,8 @@ struct Session {
   std::string currentLine;
   std::string remainingText;
   std::string listingStamp;
+  // Pen positions worked out for the font and margins in force.
+  PenPositions pens;
   // The user's margins while automatic margins stand in for them.
   std::int16_t savedLeftMargin = 0;
   std::int16_t savedRightMargin = 0;

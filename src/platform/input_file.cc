@@ -6,25 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_scan.h"
 #include "platform/interrupts.h"
 #include "platform/program_exit.h"
 
 namespace kvl {
 
 namespace {
-constexpr std::size_t BlockSize = 1 << 18;
 constexpr char CtrlZ = 26;
-
-// Bytes that end a line or the input; every other byte is line text.
-struct StopBytes {
-  bool stop[256] = {};
-  constexpr StopBytes() {
-    stop[static_cast<unsigned char>('\r')] = true;
-    stop[static_cast<unsigned char>('\n')] = true;
-    stop[static_cast<unsigned char>(CtrlZ)] = true;
-  }
-};
-constexpr StopBytes Stops;
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
@@ -107,7 +96,7 @@ std::size_t InputFile::scanLine(std::string* line, std::size_t capacity) {
   while (fill()) {
     const char* data = buffer_.data();
     std::size_t end = pos_;
-    while (end < len_ && !Stops.stop[static_cast<unsigned char>(data[end])]) ++end;
+    end = findFirstOf3(data, end, len_, '\r', '\n', CtrlZ);
     const std::size_t run = end - pos_;
     if (length < capacity) {
       const std::size_t keep = std::min(run, capacity - length);

@@ -13,6 +13,10 @@ namespace kvl {
 
 class InputFile {
  public:
+  // Bytes per read: the kernel copies a block this size at cache speed,
+  // larger ones cost several times more per byte.
+  static constexpr std::size_t BlockSize = 1 << 16;
+
   InputFile() = default;
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;

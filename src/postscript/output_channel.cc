@@ -4,29 +4,36 @@
 
 namespace kvl {
 
-OutputChannel::OutputChannel(OutputTargets& targets) : targets_(targets) {
-  buffer_.reserve(FlushThreshold + 4096);
+OutputChannel::OutputChannel(OutputTargets& targets) : targets_(targets) { grow(FlushThreshold + 4096); }
+
+void OutputChannel::grow(std::size_t n) {
+  std::size_t capacity = capacity_ == 0 ? n : capacity_;
+  while (capacity - used_ < n) capacity *= 2;
+  auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ > 0) std::memcpy(data.get(), data_.get(), used_);
+  data_ = std::move(data);
+  capacity_ = capacity;
 }
 
 void OutputChannel::open(int target) {
-  buffer_.clear();
+  used_ = 0;
   sink_ = targets_.open(target);
 }
 
 void OutputChannel::flush() {
   if (!sink_) {
-    buffer_.clear();
+    used_ = 0;
     return;
   }
-  if (buffer_.empty()) return;
+  if (used_ == 0) return;
   try {
-    sink_->write(buffer_);
+    sink_->write(std::string_view(data_.get(), used_));
   } catch (const ProgramExit&) {
-    buffer_.clear();
+    used_ = 0;
     sink_.reset();
     throw;
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 void OutputChannel::close() {

@@ -1,6 +1,7 @@
 // The one output text stream of the run, bound to output.ps or the printer.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,11 +21,17 @@ class OutputChannel {
   void close();           // writes out what is pending; no-op when not open
   bool isOpen() const { return sink_ != nullptr; }
 
-  void write(std::string_view text) { buffer_.append(text); }
-  void write(char c) { buffer_.push_back(c); }
+  void write(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+  void write(char c) {
+    *room(1) = c;
+    ++used_;
+  }
   void endLine() {
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= FlushThreshold) flush();
+    write(std::string_view("\r\n", 2));
+    if (used_ >= FlushThreshold) flush();
   }
   void writeLine(std::string_view text) {
     write(text);
@@ -32,11 +39,25 @@ class OutputChannel {
   }
   void flush();
 
+  // Space for n more bytes after the pending text, for writers that build a
+  // line in place; advance(k) then keeps the first k of them. Neither
+  // writes anything out.
+  char* room(std::size_t n) {
+    if (capacity_ - used_ < n) grow(n);
+    return data_.get() + used_;
+  }
+  void advance(std::size_t k) { used_ += k; }
+
  private:
   static constexpr std::size_t FlushThreshold = 1 << 17;
+  void grow(std::size_t n);
   OutputTargets& targets_;
   std::unique_ptr<OutputSink> sink_;
-  std::string buffer_;
+  // Pending text: a plain block rather than a string, so that the many
+  // short writes of a line are a copy each and nothing more.
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
 };
 
 }  // namespace kvl

@@ -1,9 +1,12 @@
 #include "postscript/render.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "control/session.h"
+#include "platform/byte_scan.h"
 #include "postscript/page_state.h"
 
 namespace kvl {
@@ -22,18 +25,129 @@ long double pointsPerChar(const ListingSettings& s) {
 void setYText(const Session& s, LineDrawState& state) {
   const int height = s.settings.pageFormat == Landscape ? 612 : 792;
   const std::int16_t y = wrap16(height - static_cast<long long>(s.settings.lineSpacing) * s.page.lineOnPage);
-  char digits[8];
-  int n = std::snprintf(digits, sizeof digits, "%d", y);
-  state.yLength = static_cast<std::size_t>(std::min(n, 4));
-  std::memcpy(state.yText, digits, state.yLength);
+  // Decimal y, of which the first 4 characters are kept. Its up to 6
+  // characters end at digits + 8, so that 4 bytes can be copied from any
+  // start.
+  char digits[12];
+  char* end = digits + 8;
+  char* p = end;
+  int magnitude = y < 0 ? -y : y;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (y < 0) *--p = '-';
+  state.yLength = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
+  std::memcpy(state.yText, p, 4);
 }
-}  // namespace
 
-long double roundTo40Bits(long double x) {
+// Copies text to p with a backslash before every \\, ( and ); returns the
+// end. p has room for twice the text.
+char* copyEscaped(char* p, std::string_view text) {
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t special = findFirstOf3(text.data(), from, text.size(), '\\', '(', ')');
+    std::memcpy(p, text.data() + from, special - from);
+    p += special - from;
+    if (special == text.size()) return p;
+    *p++ = '\\';
+    *p++ = text[special];
+    from = special + 1;
+  }
+}
+
+long double roundTo40BitsSlowly(long double x) {
   if (x == 0 || !std::isfinite(x)) return x;
   int exponent = 0;
   const long double mantissa = std::frexp(x, &exponent);  // in [0.5, 1)
   return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40);
+}
+
+long double segmentStartX(const ListingSettings& set, std::int16_t column) {
+  const long double unit = pointsPerChar(set);
+  long double x = roundTo40Bits(static_cast<long double>(column - 1) * unit + LeftOffset);
+  x = roundTo40Bits(x + set.leftMargin * unit);
+  if (set.autoMargins == On) x = roundTo40Bits(x - LeftOffset);
+  return x;
+}
+
+long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead) {
+  const long double unit = pointsPerChar(set);
+  long double x = roundTo40Bits(stop * unit + LeftOffset);
+  if (set.autoMargins == On) x = roundTo40Bits(x - LeftOffset);
+  if (!isMonospaced(set.normalFont)) x = roundTo40Bits(x + lead * unit / 2);
+  return roundTo40Bits(x + set.leftMargin * unit);
+}
+
+const PenX& workOut(PenX& pen, long double x) {
+  pen.x = x;
+  pen.length = static_cast<std::uint8_t>(formatPenX(pen.text, x));
+  return pen;
+}
+}  // namespace
+
+std::uint64_t PenPositions::keyOf(const ListingSettings& set) {
+  auto bits = [](std::int16_t v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
+  return bits(set.fontSize) | bits(set.normalFont) << 16 | bits(set.leftMargin) << 32 | bits(set.autoMargins) << 48;
+}
+
+void PenPositions::follow(const ListingSettings& set) {
+  const std::uint64_t key = keyOf(set);
+  if (keyed_ && key == key_) return;
+  for (PenX& pen : starts_) pen.length = 0;
+  for (PenX& pen : tabs_) pen.length = 0;
+  key_ = key;
+  keyed_ = true;
+}
+
+const PenX& PenPositions::segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
+  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set, column));
+  follow(set);
+  PenX& pen = starts_[column - 1];
+  return pen.length != 0 ? pen : workOut(pen, segmentStartX(set, column));
+}
+
+const PenX& PenPositions::afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch) {
+  const int index = stop / 8 - 1;
+  if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
+    return workOut(scratch, afterTabX(set, stop, lead));
+  follow(set);
+  PenX& pen = tabs_[index * Leads + lead];
+  return pen.length != 0 ? pen : workOut(pen, afterTabX(set, stop, lead));
+}
+
+long double roundTo40Bits(long double x) {
+#if defined(__x86_64__) || defined(__i386__)
+  // Every pen step rounds, and libm's frexp, round and ldexp on the 80-bit
+  // format cost more than the rest of a line: round the 64-bit significand
+  // in place instead. Zeros, subnormals, infinities, NaNs and a carry out of
+  // the significand take the slow road.
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  unsigned char bytes[sizeof x];
+  std::memcpy(bytes, &x, sizeof x);
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+  const unsigned exponent = signAndExponent & 0x7FFFu;
+  constexpr std::uint64_t Dropped = (std::uint64_t{1} << 24) - 1;  // the low 24 of 64 bits
+  const std::uint64_t rounded = significand + (std::uint64_t{1} << 23);
+  if (exponent != 0 && exponent != 0x7FFF && (significand >> 63) != 0 && rounded > significand) {
+    // Add the change as a small integer times the last bit's weight (a
+    // power of two, exact in a double while it is a normal one): no
+    // reload of the 80-bit bytes.
+    const int weightExponent = static_cast<int>(exponent) - 16383 - 63;
+    if (weightExponent > -1022 && weightExponent < 1023) {
+      const std::int64_t change = static_cast<std::int64_t>(rounded & ~Dropped) - static_cast<std::int64_t>(significand);
+      const std::uint64_t weightBits = static_cast<std::uint64_t>(weightExponent + 1023) << 52;
+      double weight;
+      std::memcpy(&weight, &weightBits, sizeof weight);
+      const long double step = static_cast<long double>(change) * weight;
+      return (signAndExponent & 0x8000u) != 0 ? x - step : x + step;
+    }
+  }
+#endif
+  return roundTo40BitsSlowly(x);
 }
 
 std::size_t formatPenX(char (&text)[PenXCapacity], long double x) {
@@ -83,67 +197,76 @@ std::int16_t countLeadingSpaces(std::string_view text) {
 }
 
 void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
-  OutputChannel& out = s.out;
+  // The whole command is built in the channel's buffer: at most the pen
+  // position, every character escaped, and the frame.
+  char* const start = s.out.room(PenXCapacity + 8 + 2 * piece.size() + 8);
+  char* p = start;
   if (state.needsMoveTo) {
-    char x[PenXCapacity];
-    out.write(std::string_view(x, formatPenX(x, state.penX)));
-    out.write(' ');
-    out.write(std::string_view(state.yText, state.yLength));
-    out.write(" m ");
+    if (state.pen != nullptr) {
+      // Sixteen bytes as one move when the text fits them (the room allows).
+      if (state.pen->length <= 16) std::memcpy(p, state.pen->text, 16);
+      else std::memcpy(p, state.pen->text, state.pen->length);
+      p += state.pen->length;
+    } else {
+      char x[PenXCapacity];
+      const std::size_t length = formatPenX(x, state.penX);
+      std::memcpy(p, x, length);
+      p += length;
+    }
+    *p++ = ' ';
+    std::memcpy(p, state.yText, 4);  // at most 4, and the room allows 4
+    p += state.yLength;
+    std::memcpy(p, " m ", 3);
+    p += 3;
   }
   // The escaped piece goes out whole: a command longer than the 255-character
   // text bound would otherwise lose its closing parenthesis and break the
   // PostScript string.
-  out.write('(');
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    const char ch = piece[i];
-    if (ch == '\\' || ch == '(' || ch == ')') {
-      out.write(piece.substr(start, i - start));
-      out.write('\\');
-      start = i;
-    }
-  }
-  out.write(piece.substr(start));
-  out.writeLine(") s ");
+  *p++ = '(';
+  p = copyEscaped(p, piece);
+  std::memcpy(p, ") s ", 4);
+  p += 4;
+  s.out.advance(static_cast<std::size_t>(p - start));
+  s.out.endLine();
   state.needsMoveTo = false;
 }
 
 void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
   const ListingSettings& set = s.settings;
-  const long double unit = pointsPerChar(set);
-  const bool autoMargins = set.autoMargins == On;
   setYText(s, state);
-  state.penX = roundTo40Bits(static_cast<long double>(state.column - 1) * unit + LeftOffset);
-  state.penX = roundTo40Bits(state.penX + set.leftMargin * unit);
-  if (autoMargins) state.penX = roundTo40Bits(state.penX - LeftOffset);
-  for (std::size_t k; (k = text.find(Tab)) != std::string_view::npos;) {
+  auto usePen = [&](const PenX& pen) {
+    state.penX = pen.x;
+    state.pen = &pen;
+  };
+  usePen(s.pens.segmentStart(set, state.column, state.scratch));
+  for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) drawPiece(s, text.substr(0, k), state);
     state.needsMoveTo = true;
     const std::int16_t tabColumn = wrap16(state.column + static_cast<long long>(k));
     const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
     state.column = wrap16(stop + 1);
-    state.penX = roundTo40Bits(stop * unit + LeftOffset);
-    if (autoMargins) state.penX = roundTo40Bits(state.penX - LeftOffset);
     text.remove_prefix(k + 1);
-    if (!isMonospaced(set.normalFont)) {
-      state.leadingSpaces = countLeadingSpaces(text);
-      state.penX = roundTo40Bits(state.penX + state.leadingSpaces * unit / 2);
-    }
-    state.penX = roundTo40Bits(state.penX + set.leftMargin * unit);
+    std::int16_t lead = 0;
+    if (!isMonospaced(set.normalFont)) lead = state.leadingSpaces = countLeadingSpaces(text);
+    usePen(s.pens.afterTab(set, stop, lead, state.scratch));
   }
   if (!text.empty()) drawPiece(s, text, state);
 }
 
 void renderLine(Session& s) {
   const std::string& line = s.currentLine;
-  if (line.find(FormFeed) != std::string::npos) {
+  // One pass tells most lines, which hold no form feed, ESC or tab, from
+  // the rest.
+  const std::size_t code = findFirstOf3(line.data(), 0, line.size(), FormFeed, '\x1b', Tab);
+  const bool plain = code == line.size();
+  if (!plain && line.find(FormFeed, code) != std::string::npos) {
     startNewPage(s);
     showProgressPage(s);
     return;
   }
   if (line.empty()) return;  // draws nothing, as every empty segment
   LineDrawState state;
+  state.mayHoldTabs = !plain;
   std::string_view rest = line;
   long long splitOff = 0;
   auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };
@@ -155,7 +278,7 @@ void renderLine(Session& s) {
     splitOff += 2;
     writeFontSwitch(s, font);
   };
-  if (line.find('\x1b') != std::string::npos) {
+  if (!plain && line.find('\x1b', code) != std::string::npos) {
     for (;;) {
       std::size_t g = rest.find(BoldOn);
       if (g == std::string_view::npos && rest.find(BoldOff) == std::string_view::npos) break;

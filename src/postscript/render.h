@@ -1,6 +1,7 @@
 // Drawing one line of listing text as PostScript show commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +9,39 @@
 namespace kvl {
 
 struct Session;
+struct ListingSettings;
+
+constexpr std::size_t PenXCapacity = 32;
+
+// A pen x in points and as the text of a move command.
+struct PenX {
+  long double x = 0;
+  std::uint8_t length = 0;  // of text; 0 while not worked out
+  char text[PenXCapacity];
+};
+
+// The pen x where a segment starts and after each tab stop. Each is a chain
+// of roundings that costs more than the rest of a line, and lines keep
+// starting at the same few columns: each is worked out once for the font,
+// size and margins in force. Columns beyond the table use scratch.
+class PenPositions {
+ public:
+  const PenX& segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch);
+  // lead: the spaces after the tab, counted only for proportional fonts.
+  const PenX& afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch);
+
+ private:
+  static constexpr int Columns = 256;  // segment starts 1..256
+  static constexpr int TabStops = 32;  // stops 8..256
+  static constexpr int Leads = 8;      // 0..7 spaces after a tab
+  // Font size, normal font, left margin and automatic margins, 16 bits each.
+  static std::uint64_t keyOf(const ListingSettings& set);
+  void follow(const ListingSettings& set);
+  std::uint64_t key_ = 0;
+  bool keyed_ = false;
+  std::array<PenX, Columns> starts_{};
+  std::array<PenX, TabStops * Leads> tabs_{};
+};
 
 // Shared by the steps of one renderLine call.
 struct LineDrawState {
@@ -17,6 +51,9 @@ struct LineDrawState {
   char yText[5] = {};        // y of the line in decimal, at most 4 characters
   std::size_t yLength = 0;
   std::int16_t leadingSpaces = 0;  // spaces after a TAB
+  bool mayHoldTabs = true;         // false: renderLine found no tab in the line
+  const PenX* pen = nullptr;       // penX as text, when drawSegment set it
+  PenX scratch;
 };
 
 // Draws s.currentLine in slot s.page.lineOnPage; a line holding a form feed
@@ -34,7 +71,6 @@ std::int16_t countLeadingSpaces(std::string_view text);
 
 // x in points, one decimal, halves away from zero, right-aligned in 5, a
 // longer form whole. Returns the length written into text.
-constexpr std::size_t PenXCapacity = 32;
 std::size_t formatPenX(char (&text)[PenXCapacity], long double x);
 std::string formatFixed1(long double x);
 

@@ -23,10 +23,27 @@ void appendFrom(std::string& text, std::string_view source, long long start0, lo
 
 std::int64_t truncatedWidth(int count, int normalFont) {
   const FontEntry& font = fontEntry(normalFont);
-  // The factor is numerator / 2^shift, so the product is exact in 64 bits
-  // and integer division truncates toward zero as required.
-  return static_cast<std::int64_t>(count) * font.widthNumerator / (std::int64_t{1} << font.widthShift);
+  // The factor is numerator / 2^shift, so the product is exact in 64 bits;
+  // the shift of the magnitude truncates toward zero as required.
+  const std::int64_t product = static_cast<std::int64_t>(count) * font.widthNumerator;
+  return product >= 0 ? product >> font.widthShift : -((-product) >> font.widthShift);
 }
+
+namespace {
+// The characters of rest after its leading blanks that the next piece
+// takes; lead is the count of those blanks (proportional fonts only).
+std::int16_t pieceLength(const ListingSettings& set, bool monospaced, std::int16_t lead) {
+  if (monospaced) {
+    const std::int16_t length = wrap16(set.charsPerLine - set.leftMargin - set.rightMargin);
+    return length < 1 ? 1 : length;  // the margin check makes 0 or less unreachable in a listing
+  }
+  const std::int16_t charged = wrap16(lead + set.leftMargin + set.rightMargin);
+  const std::int16_t length = wrap16(set.charsPerLine - truncatedWidth(charged, set.normalFont));
+  // Absurd sizes and margins could restart the text where it stood; take
+  // at least one character after the blanks instead.
+  return lead + length < 1 ? 1 : length;
+}
+}  // namespace
 
 void wrapLine(Session& s, const EmitLine& emit) {
   const ListingSettings& set = s.settings;
@@ -34,30 +51,36 @@ void wrapLine(Session& s, const EmitLine& emit) {
     emit(s);
     return;
   }
-  std::string& remaining = s.remainingText;
-  remaining.assign(s.currentLine, 0, std::min(s.currentLine.size(), ListedCharacters));
+  const std::size_t listed = std::min(s.currentLine.size(), ListedCharacters);
   const bool monospaced = isMonospaced(set.normalFont);
+  // Most lines are one piece without pads: they go as they are, uncopied.
+  if (set.leftPad.empty() && set.rightPad.empty()) {
+    const std::string_view text = std::string_view(s.currentLine).substr(0, listed);
+    const std::int16_t lead = monospaced ? 0 : countLeadingSpaces(text);
+    const std::int16_t length = pieceLength(set, monospaced, lead);
+    if (length > 0 && lead + static_cast<long long>(length) >= static_cast<long long>(listed)) {
+      s.currentLine.resize(listed);
+      emit(s);
+      return;
+    }
+  }
+  std::string& remaining = s.remainingText;
+  remaining.assign(s.currentLine, 0, listed);
   std::size_t pos = 0;  // start of the text not yet emitted
   while (pos < remaining.size()) {
     const std::string_view rest = std::string_view(remaining).substr(pos);
     const std::int16_t lead = countLeadingSpaces(rest);
+    const std::int16_t length = pieceLength(set, monospaced, lead);
     std::string& piece = s.currentLine;
     piece.assign(set.leftPad);
     long long taken;
     if (monospaced) {
-      std::int16_t pieceLength = wrap16(set.charsPerLine - set.leftMargin - set.rightMargin);
-      if (pieceLength < 1) pieceLength = 1;  // the margin check makes this unreachable in a listing
-      appendFrom(piece, rest, 0, pieceLength);
-      taken = pieceLength;
+      appendFrom(piece, rest, 0, length);
+      taken = length;
     } else {
-      const std::int16_t charged = wrap16(lead + set.leftMargin + set.rightMargin);
-      std::int16_t pieceLength = wrap16(set.charsPerLine - truncatedWidth(charged, set.normalFont));
-      // Absurd sizes and margins could restart the text where it stood; take
-      // at least one character after the blanks instead.
-      if (lead + pieceLength < 1) pieceLength = 1;
       appendBlanks(piece, lead);
-      appendFrom(piece, rest, lead, pieceLength);
-      taken = lead + pieceLength;
+      appendFrom(piece, rest, lead, length);
+      taken = lead + length;
     }
     piece.append(set.rightPad);
     if (piece.size() > TextCapacity) piece.resize(TextCapacity);
