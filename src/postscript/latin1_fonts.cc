@@ -23,7 +23,11 @@ void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
       "/Encoding latin1encoding def currentdict end definefont pop} def");
   auto define = [&](int font) {
-    out.writeLine("/" + prologFontName(font, true) + " /" + prologFontName(font, false) + " latin1font");
+    out.write("/");
+    out.write(prologFontName(font, true));
+    out.write(" /");
+    out.write(prologFontName(font, false));
+    out.writeLine(" latin1font");
   };
   define(normalFont);
   if (effectiveFont(boldFont) != effectiveFont(normalFont)) define(boldFont);
