@@ -3,7 +3,6 @@
 // whole document still prints.
 #include <gtest/gtest.h>
 
-#include "support/faults.h"
 #include "support/harness.h"
 
 namespace kvl::testing {

@@ -12,7 +12,7 @@ using testing::BinaryRun;
 using testing::runBinary;
 using testing::ScopedTempDir;
 
-const std::string Epoch = "SOURCE_DATE_EPOCH=637232730";  // Mon 12 Mar 1990 09:05:30 UTC
+const std::string& Epoch = testing::FixedEpoch;
 
 TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
   for (const char* request : {"?", "help", "HELP"}) {

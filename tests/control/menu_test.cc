@@ -309,10 +309,8 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
                      trailer("%%BoundingBox: 0 0 792 792",
                              {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}));
   testing::expectGolden("menu_two_listings.ps", doc);
-  if (std::system("gs --version >/dev/null 2>&1") == 0) {
-    t.dir.write("doc.ps", doc);
-    EXPECT_EQ(std::system("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1"), 0)
-        << t.dir.read("gs.log");
+  if (testing::haveGhostscript()) {
+    EXPECT_EQ(testing::ghostscriptErrors(doc), "");
   }
   EXPECT_TRUE(t.kvl.screen.row(1).empty());  // quitting clears the screen
 }

@@ -30,7 +30,7 @@ constexpr const char* Cupsd = "/usr/sbin/cupsd";
 constexpr const char* Lpadmin = "/usr/sbin/lpadmin";
 constexpr const char* Queue = "kvltest";
 // Mon 12 Mar 1990 09:05:30 UTC, the instant of the harness's fixed clock.
-constexpr const char* Epoch = "SOURCE_DATE_EPOCH=637232730";
+const std::string& Epoch = testing::FixedEpoch;
 
 int listenOnLoopback(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

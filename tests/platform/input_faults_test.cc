@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/faults.h"
 #include "support/harness.h"
 
 namespace kvl::testing {

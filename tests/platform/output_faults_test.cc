@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/faults.h"
 #include "support/harness.h"
 
 extern char** environ;

@@ -12,10 +12,9 @@
 namespace kvl {
 namespace {
 
+using testing::haveGhostscript;
 using testing::Kvl;
 using testing::ScopedTempDir;
-
-bool haveGhostscript() { return std::system("command -v gs >/dev/null 2>&1") == 0; }
 
 std::string shell(const std::string& command) {
   std::string out;

@@ -11,11 +11,11 @@ namespace kvl {
 namespace {
 
 using testing::BinaryRun;
+using testing::FixedEpoch;
 using testing::Kvl;
 using testing::ScopedTempDir;
 
 // SOURCE_DATE_EPOCH of the fixed clock, Mon 12 Mar 1990 09:05:30 UTC.
-const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
 
 std::string sampleText() { return testing::readFile(std::string(KVL_TEST_DATA) + "/../samples/UTF8.TXT"); }
 
@@ -137,7 +137,7 @@ TEST_F(Utf8Binary, BadValueEndsBeforeAnythingIsWritten) {
 // Ghostscript prints the document; its text device gives back what was
 // printed, in UTF-8.
 TEST_F(Utf8Binary, GhostscriptPrintsTheLetters) {
-  if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
   const BinaryRun r = run({"KVL_INPUT_ENCODING=UTF-8"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string command = "cd '" + dir_.path() +

@@ -66,4 +66,13 @@ struct BinaryRun {
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::vector<std::string>& env = {}, const std::string& input = "");
 
+// SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
+inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
+
+// Whether Ghostscript is installed; tests that render skip without it.
+bool haveGhostscript();
+// Renders document with Ghostscript to no device; "" when it printed, else
+// what Ghostscript said.
+std::string ghostscriptErrors(const std::string& document);
+
 }  // namespace kvl::testing
