@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -62,7 +63,7 @@ void expectClean(const Rendered& r) {
 // settings to list it with; returns the finished document.
 struct Job {
   std::string content;
-  void (*adjust)(ListingSettings&);
+  std::function<void(ListingSettings&)> adjust;
 };
 
 std::string document(const std::vector<Job>& jobs) {
@@ -118,26 +119,13 @@ TEST(Ghostscript, TwoListingsBoldAndLandscapePrint) {
 TEST(Ghostscript, EveryFontPrints) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
   // One listing a font, normal and bold alike; the font number is the text.
-  ScopedTempDir dir;
-  Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  startDocument(s);
+  std::vector<Job> jobs;
   for (int font = 1; font <= FontCount; ++font) {
-    const std::string name = "F" + std::to_string(font) + ".TXT";
-    dir.write(name, "font number " + std::to_string(font) + " \x1bGbold\x1bH\r\n");
-    applyDefaults(s.settings);
-    s.settings.fileName = name;
-    s.settings.normalFont = static_cast<std::int16_t>(font);
-    s.settings.boldFont = static_cast<std::int16_t>(font);
-    recomputeCharsPerLine(s.settings);
-    runListing(s);
+    jobs.push_back({"font number " + std::to_string(font) + " \x1bGbold\x1bH\r\n", [font](ListingSettings& s) {
+                      s.normalFont = s.boldFont = static_cast<std::int16_t>(font);
+                    }});
   }
-  try {
-    finishDocument(s);
-  } catch (const ProgramExit&) {
-  }
-  const Rendered r = render(kvl.targets.disk);
+  const Rendered r = render(document(jobs));
   expectClean(r);
   EXPECT_EQ(r.pages, FontCount);
   ASSERT_EQ(r.text.size(), static_cast<std::size_t>(FontCount));
