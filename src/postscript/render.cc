@@ -202,17 +202,10 @@ void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
   char* const start = s.out.room(PenXCapacity + 8 + 2 * piece.size() + 8);
   char* p = start;
   if (state.needsMoveTo) {
-    if (state.pen != nullptr) {
-      // Sixteen bytes as one move when the text fits them (the room allows).
-      if (state.pen->length <= 16) std::memcpy(p, state.pen->text, 16);
-      else std::memcpy(p, state.pen->text, state.pen->length);
-      p += state.pen->length;
-    } else {
-      char x[PenXCapacity];
-      const std::size_t length = formatPenX(x, state.penX);
-      std::memcpy(p, x, length);
-      p += length;
-    }
+    // Sixteen bytes as one move when the text fits them (the room allows).
+    if (state.pen->length <= 16) std::memcpy(p, state.pen->text, 16);
+    else std::memcpy(p, state.pen->text, state.pen->length);
+    p += state.pen->length;
     *p++ = ' ';
     std::memcpy(p, state.yText, 4);  // at most 4, and the room allows 4
     p += state.yLength;
@@ -234,11 +227,7 @@ void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
 void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
   const ListingSettings& set = s.settings;
   setYText(s, state);
-  auto usePen = [&](const PenX& pen) {
-    state.penX = pen.x;
-    state.pen = &pen;
-  };
-  usePen(s.pens.segmentStart(set, state.column, state.scratch));
+  state.pen = &s.pens.segmentStart(set, state.column, state.scratch);
   for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) drawPiece(s, text.substr(0, k), state);
     state.needsMoveTo = true;
@@ -246,9 +235,8 @@ void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
     const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
-    std::int16_t lead = 0;
-    if (!isMonospaced(set.normalFont)) lead = state.leadingSpaces = countLeadingSpaces(text);
-    usePen(s.pens.afterTab(set, stop, lead, state.scratch));
+    const std::int16_t leadingSpaces = isMonospaced(set.normalFont) ? 0 : countLeadingSpaces(text);
+    state.pen = &s.pens.afterTab(set, stop, leadingSpaces, state.scratch);
   }
   if (!text.empty()) drawPiece(s, text, state);
 }

@@ -47,12 +47,12 @@ class PenPositions {
 struct LineDrawState {
   bool needsMoveTo = true;   // the next piece is preceded by "x y m"
   std::int16_t column = 1;   // 1-based character column of the text being drawn
-  long double penX = 0;      // points; held to a 40-bit significand after every step
   char yText[5] = {};        // y of the line in decimal, at most 4 characters
   std::size_t yLength = 0;
-  std::int16_t leadingSpaces = 0;  // spaces after a TAB
   bool mayHoldTabs = true;         // false: renderLine found no tab in the line
-  const PenX* pen = nullptr;       // penX as text, when drawSegment set it
+  // penX of the next move: points, held to a 40-bit significand after every
+  // step, and its text; set by drawSegment at the segment start and each tab.
+  const PenX* pen = nullptr;
   PenX scratch;
 };
 
