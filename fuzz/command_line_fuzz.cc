@@ -20,12 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else args.back().push_back(static_cast<char>(data[i]));
   }
 
-  kvl::fuzzing::CountingConsole screen;
-  kvl::testing::ScriptedKeyboard keys(screen);
-  kvl::fuzzing::SilentTone tone;
-  kvl::testing::FixedClock clock;
-  kvl::testing::MemoryTargets targets;
-  kvl::Session s{kvl::Platform{screen, keys, tone, clock, targets}};
+  kvl::fuzzing::NullKvl run;
+  kvl::Session& s = run.session;
   kvl::applyDefaults(s.settings);
   try {
     kvl::parseCommandLine(s, args);

@@ -70,15 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args.push_back("-G");
   args.push_back(inputPath());
 
-  kvl::fuzzing::CountingConsole screen;
-  kvl::testing::ScriptedKeyboard keys(screen);
-  kvl::fuzzing::SilentTone tone;
-  kvl::testing::FixedClock clock;
-  kvl::testing::MemoryTargets targets;
-  kvl::Session session{kvl::Platform{screen, keys, tone, clock, targets}};
-  const kvl::ProgramExit end = kvl::runKvl(session, args);
+  kvl::fuzzing::NullKvl run;
+  const kvl::ProgramExit end = kvl::runKvl(run.session, args);
 
-  const std::string& doc = targets.disk;
+  const std::string& doc = run.targets.disk;
   if (end.code != 0 || end.signal != 0) std::abort();  // in memory nothing can fail
   if (!doc.starts_with("%!PS-Adobe-2.0 EPSF-1.2\r\n")) std::abort();
   const bool whole = doc.ends_with("%%EndDocument\r\n\x04\r\n");

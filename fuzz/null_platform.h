@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "control/session.h"
 #include "platform/console.h"
 #include "platform/services.h"
+#include "support/fakes.h"
 
 namespace kvl::fuzzing {
 
@@ -26,6 +28,16 @@ class SilentTone : public Tone {
   void sound(int) override {}
   void delay(int) override {}
   void silence() override {}
+};
+
+// A session on these stand-ins and the in-memory keys, clock and output.
+struct NullKvl {
+  CountingConsole screen;
+  testing::ScriptedKeyboard keys{screen};
+  SilentTone tone;
+  testing::FixedClock clock;
+  testing::MemoryTargets targets;
+  Session session{Platform{screen, keys, tone, clock, targets}};
 };
 
 }  // namespace kvl::fuzzing
