@@ -118,10 +118,11 @@ InputFile checkInputFile(Session& s, const std::string& name) {
     input.setEncoding(s.inputEncoding);
     return input;
   }
+  s.console.leaveFullScreen();  // the message ends the run: it stays on the user's screen
   s.console.setIntensity(Intensity::High);
   warningTone(s);
   s.console.write("   -- Error! --   file ");
-  s.console.write(std::string_view(name).substr(0, std::min(name.size(), ArgumentCapacity)));
+  s.console.write(s.console.shown(std::string_view(name).substr(0, std::min(name.size(), ArgumentCapacity))));
   s.console.writeLine(" not found");
   throw ProgramExit{exitcode::Ok, ""};
 }

@@ -11,6 +11,15 @@
 #include "platform/program_exit.h"
 #include "platform/terminal.h"
 #include "platform/text_encoding.h"
+#include "platform/visible_text.h"
+
+namespace {
+// One line on standard error; a name or value from outside in it cannot
+// reprogram the terminal.
+void report(const std::string& message) {
+  std::fprintf(stderr, "kvl: %s\n", kvl::visibleText(message, kvl::terminalCharset()).c_str());
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   // A standard stream started closed would otherwise be taken by output.ps,
@@ -18,25 +27,33 @@ int main(int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
   }
-  // A bad value is refused before the screen or output.ps is touched.
+  // Bad values are refused before the screen or output.ps is touched.
   const char* encodingValue = std::getenv(kvl::InputEncodingVariable);
   const std::optional<kvl::InputEncoding> encoding = kvl::parseInputEncoding(encodingValue);
   if (!encoding) {
-    std::fprintf(stderr, "kvl: %s\n", kvl::badInputEncodingMessage(encodingValue).c_str());
+    report(kvl::badInputEncodingMessage(encodingValue));
     return kvl::exitcode::BadSetting;
+  }
+  std::optional<long long> fixedInstant;  // unset or empty: local time
+  if (const char* epoch = std::getenv(kvl::SourceDateEpochVariable); epoch != nullptr && *epoch != '\0') {
+    fixedInstant = kvl::parseSourceDateEpoch(epoch);
+    if (!fixedInstant) {
+      report(kvl::badSourceDateEpochMessage(epoch));
+      return kvl::exitcode::BadSetting;
+    }
   }
   kvl::installSignalHandlers();
   kvl::TerminalConsole console;
   kvl::TerminalKeyboard keyboard(console);
   kvl::TerminalTone tone(console);
-  kvl::SystemClock clock;
+  kvl::SystemClock clock(fixedInstant);
   kvl::SystemOutputTargets targets;
   kvl::Session session({console, keyboard, tone, clock, targets});
   session.inputEncoding = *encoding;
 
   const kvl::ProgramExit end = kvl::runKvl(session, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();
-  if (!end.message.empty()) std::fprintf(stderr, "kvl: %s\n", end.message.c_str());
+  if (!end.message.empty()) report(end.message);
   if (end.signal != 0) {
     std::signal(end.signal, SIG_DFL);
     std::raise(end.signal);

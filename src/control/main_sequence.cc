@@ -1,6 +1,7 @@
 #include "control/main_sequence.h"
 
 #include "control/command_line.h"
+#include "control/full_screen.h"
 #include "control/menu.h"
 #include "control/session.h"
 #include "platform/interrupts.h"
@@ -11,9 +12,12 @@ namespace kvl {
 void mainSequence(Session& s, const std::vector<std::string>& args) {
   applyDefaults(s.settings);
   if (!args.empty()) parseCommandLine(s, args);
+  const bool batch = !s.settings.fileName.empty() && s.settings.goAndExit;
+  openFullScreen(s);
   startDocument(s);
+  if (!batch) waitForWindow(s);
   drawMenu(s);
-  if (!s.settings.fileName.empty() && s.settings.goAndExit) {
+  if (batch) {
     s.console.flush();  // no key is read before the listing: show the menu now
     runListing(s);
     drawMenu(s);
@@ -45,6 +49,7 @@ ProgramExit runKvl(Session& s, const std::vector<std::string>& args) {
   };
   keep([&] { s.out.close(); });
   keep([&] { s.console.flush(); });
+  keep([&] { s.console.leaveFullScreen(); });  // what main reports stays on the user's screen
   return result;
 }
 

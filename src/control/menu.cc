@@ -1,6 +1,7 @@
 #include "control/menu.h"
 
 #include "control/command_line.h"
+#include "control/full_screen.h"
 #include "control/session.h"
 #include "postscript/listing.h"
 #include "postscript/render.h"
@@ -14,6 +15,7 @@ constexpr int WaitColumn = 35;
 
 constexpr const char* FontSizeLabel = "   0 := Font Size                : ";
 constexpr const char* LineSpacingLabel = "   1 := Line Spacing             : ";
+constexpr const char* FileNamePrompt = "   Enter name of file to list: ";
 
 std::string number(long long v) { return std::to_string(v); }
 
@@ -57,10 +59,19 @@ void askPrompt(Session& s, const char* prompt) {
   s.console.write(prompt);
 }
 
+// While an answer is typed: the menu and the prompt again; the answer so
+// far follows.
+Redraw redrawWithPrompt(Session& s, const char* prompt) {
+  return [&s, prompt] {
+    redrawMenu(s);
+    askPrompt(s, prompt);
+  };
+}
+
 void handleNumberKey(Session& s, const NumberPrompt& p) {
   ListingSettings& set = s.settings;
   askPrompt(s, p.prompt);
-  set.*p.field = readInteger(s.keyboard);
+  set.*p.field = readInteger(s.keyboard, redrawWithPrompt(s, p.prompt));
   switch (p.key) {
     case '0':
       recomputeCharsPerLine(set);
@@ -127,7 +138,7 @@ void drawMenu(Session& s) {
   c.writeLine("   N := Number of Copies         : " + number(set.copies));
   c.writeLine("");
   c.setIntensity(Intensity::Normal);
-  c.writeLine("   F := File Name                : " + set.fileName);
+  c.writeLine("   F := File Name                : " + c.shown(set.fileName));
   c.writeLine("");
   c.writeLine("   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps");
   c.writeLine("");
@@ -178,9 +189,9 @@ void handleMenuKey(Session& s, int key) {
       writeAt(s, 5, lineSpacingValue(set) + "    ");
       break;
     case 'F':
-      askPrompt(s, "   Enter name of file to list: ");
-      set.fileName = readTextLine(s.keyboard, FileNameCapacity);
-      writeAt(s, 19, set.fileName + spaces(43));
+      askPrompt(s, FileNamePrompt);
+      set.fileName = readTextLine(s.keyboard, FileNameCapacity, redrawWithPrompt(s, FileNamePrompt));
+      writeAt(s, 19, s.console.shown(set.fileName) + spaces(43));
       break;
     case 'G':
       if (!set.fileName.empty()) {
@@ -206,6 +217,10 @@ void keyLoop(Session& s) {
     int key;
     do {
       key = readKey(s.keyboard);
+      if (key == RedrawKey) {
+        redrawMenu(s);
+        s.console.goTo(WaitColumn, s.settings.promptRow);
+      }
       if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     } while (!isCommandKey(key));
     handleMenuKey(s, key);

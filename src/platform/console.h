@@ -1,11 +1,19 @@
 // The text screen: 80 columns by 25 rows, positions 1-based.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "platform/visible_text.h"
 
 namespace kvl {
 
 enum class Intensity { Low, High, Normal };
+
+struct WindowSize {
+  int columns = 80;
+  int rows = 25;
+};
 
 class Console {
  public:
@@ -17,10 +25,27 @@ class Console {
   virtual void setIntensity(Intensity intensity) = 0;
   virtual void flush() = 0;
 
+  // The size of the window the screen is shown in; 80x25 where there is
+  // no window to ask.
+  virtual WindowSize windowSize() { return {}; }
+  // A terminal that cannot place the cursor (TERM=dumb or unset): text
+  // goes out, but a full-screen menu cannot be drawn on it.
+  virtual bool isDumbTerminal() const { return false; }
+  // The full-screen session: on a terminal that has one, its alternate
+  // screen, so that the user's screen comes back when the session is left.
+  // Every way out leaves it, signals included; both calls are idempotent.
+  virtual void enterFullScreen() {}
+  virtual void leaveFullScreen() {}
+  // How the screen reads bytes 128 to 255.
+  virtual TerminalCharset charset() const { return TerminalCharset::Utf8; }
+
   void writeLine(std::string_view text) {
     write(text);
     write("\n");
   }
+  // Text from outside (file names, answers) as it may be written here: its
+  // control characters shown visibly (visibleText).
+  std::string shown(std::string_view outside) const { return visibleText(outside, charset()); }
 };
 
 }  // namespace kvl

@@ -1,7 +1,11 @@
 #include "platform/interrupts.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
+#include <climits>
+#include <ctime>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/program_exit.h"
@@ -12,6 +16,7 @@ namespace {
 // Signal handlers can reach only static storage: this is the one place the
 // program keeps process-wide state.
 volatile std::sig_atomic_t pendingSignal = 0;
+volatile std::sig_atomic_t redrawPending = 0;
 struct TerminalUndo {
   volatile std::sig_atomic_t haveMode = 0;
   int modeFd = -1;
@@ -20,23 +25,104 @@ struct TerminalUndo {
   int attributesFd = -1;
   volatile std::sig_atomic_t haveWorkingMode = 0;  // the mode kvl works in, for after a stop
   termios workingMode{};
+  int screenFd = -1;
+  volatile std::sig_atomic_t alternateWanted = 0;  // the session runs in the alternate screen
+  volatile std::sig_atomic_t alternateShown = 0;   // and the terminal shows it now
 } undo;
+// What a crash signal did before kvl (the default, or a sanitizer's report).
+struct sigaction crashPrevious[NSIG];
 
 constexpr char ResetAttributes[] = "\033[0m";
+constexpr char EnterAlternate[] = "\033[?1049h";
+constexpr char LeaveAlternate[] = "\033[?1049l";
+
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
+constexpr int FixedDeadlySignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Calls take(signal) for every signal that ends the process by default.
+template <typename Take>
+void forEachDeadlySignal(Take take) {
+  for (int sig : FixedDeadlySignals) take(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
+}
+
+// The signals whose handlers change the flags that waitFor looks at.
+const sigset_t& flagSignals() {
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    forEachDeadlySignal([&](int sig) { sigaddset(&s, sig); });
+    sigaddset(&s, SIGWINCH);
+    sigaddset(&s, SIGCONT);
+    return s;
+  }();
+  return set;
+}
+
+void writeFixed(int fd, const char* text, std::size_t length) {
+  ssize_t ignored = write(fd, text, length);
+  (void)ignored;
+}
+
+void showAlternate() {
+  if (!undo.alternateWanted || undo.alternateShown) return;
+  undo.alternateShown = 1;
+  writeFixed(undo.screenFd, EnterAlternate, sizeof EnterAlternate - 1);
+}
+
+void hideAlternate() {
+  if (!undo.alternateShown) return;
+  undo.alternateShown = 0;
+  writeFixed(undo.screenFd, LeaveAlternate, sizeof LeaveAlternate - 1);
+}
+
+// After a stop: the working mode and the alternate screen again, and a
+// redraw, since the shell has used the screen meanwhile. Async-signal-safe.
+void resumeTerminal() {
+  if (undo.haveMode && undo.haveWorkingMode) tcsetattr(undo.modeFd, TCSANOW, &undo.workingMode);
+  showAlternate();
+  redrawPending = 1;
+}
 
 extern "C" void onSignal(int sig) {
+  const int savedErrno = errno;
   restoreTerminal();
   if (pendingSignal != 0) {
     std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
+    std::raise(sig);  // blocked in here: it ends the process as the handler returns
+  } else {
+    pendingSignal = sig;
   }
-  pendingSignal = sig;
+  errno = savedErrno;
 }
+
+extern "C" void onCrash(int sig) {
+  const int savedErrno = errno;
+  restoreTerminal();
+  sigaction(sig, &crashPrevious[sig], nullptr);
+  std::raise(sig);  // delivered as the handler returns; a fault recurs at once
+  errno = savedErrno;
+}
+
+extern "C" void onRedraw(int sig) {
+  const int savedErrno = errno;
+  if (sig == SIGCONT) resumeTerminal();
+  else redrawPending = 1;
+  errno = savedErrno;
+}
+
 void installStopHandler();
 
 // Ctrl-Z: give the shell its terminal back while stopped, take ours again on
-// continuing.
+// continuing (here too, in case SIGCONT was ignored at start-up).
 extern "C" void onStop(int) {
   const int savedErrno = errno;
   restoreTerminal();
@@ -47,31 +133,136 @@ extern "C" void onStop(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   std::raise(SIGTSTP);  // stops here until SIGCONT
   installStopHandler();
-  if (undo.haveMode && undo.haveWorkingMode) tcsetattr(undo.modeFd, TCSANOW, &undo.workingMode);
+  resumeTerminal();
   errno = savedErrno;
 }
 
-void installStopHandler() {
+bool ignoredAtStart(int sig) {
+  struct sigaction current {};
+  return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// Installs handler for sig unless sig was ignored when kvl started.
+void handle(int sig, void (*handler)(int), int flags, struct sigaction* previous = nullptr) {
+  if (ignoredAtStart(sig)) return;
   struct sigaction action {};
-  action.sa_handler = onStop;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_flags = flags;
+  sigaction(sig, &action, previous);
+}
+
+void installStopHandler() { handle(SIGTSTP, onStop, SA_RESTART); }
+
+bool isOurs(int sig) {
+  struct sigaction current {};
+  if (sigaction(sig, nullptr, &current) != 0) return false;
+  return current.sa_handler == onSignal || current.sa_handler == onCrash || current.sa_handler == onRedraw ||
+         current.sa_handler == onStop;
+}
+
+long long monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Blocks the flag signals for its lifetime.
+class BlockedFlagSignals {
+ public:
+  BlockedFlagSignals() { sigprocmask(SIG_BLOCK, &flagSignals(), &previous_); }
+  ~BlockedFlagSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  const sigset_t& previous() const { return previous_; }
+
+ private:
+  sigset_t previous_;
+};
+
+bool readyNow(int fd, short events) {
+  pollfd p{fd, events, 0};
+  return poll(&p, 1, 0) > 0;
 }
 }  // namespace
 
 void installSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: blocking reads return EINTR and look at the flag
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  // No SA_RESTART for the ending signals: blocking reads return EINTR and
+  // look at the flag. Redraw requests restart what they interrupt.
+  forEachDeadlySignal([](int sig) { handle(sig, onSignal, 0); });
+  for (int sig : CrashSignals) handle(sig, onCrash, 0, &crashPrevious[sig]);
+  handle(SIGWINCH, onRedraw, SA_RESTART);
+  handle(SIGCONT, onRedraw, SA_RESTART);
   installStopHandler();
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void checkInterrupt() {
   if (const int sig = pendingSignal; sig != 0) throw ProgramExit{128 + sig, "", sig};
+}
+
+bool signalPending() { return pendingSignal != 0; }
+
+bool takeRedrawRequest() {
+  if (redrawPending == 0) return false;
+  redrawPending = 0;
+  return true;
+}
+
+sigset_t signalsChangedByKvl() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigaddset(&set, SIGXFSZ);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (isOurs(sig)) sigaddset(&set, sig);
+  }
+  return set;
+}
+
+WaitResult waitFor(int fd, short events, int timeoutMs, bool redrawEnds) {
+  const long long deadline = timeoutMs < 0 ? 0 : monotonicMs() + timeoutMs;
+  const BlockedFlagSignals blocked;
+  for (;;) {
+    // The flags are read with their signals blocked; ppoll lets them in
+    // only while it waits, so none can slip in between.
+    checkInterrupt();
+    if (redrawEnds && redrawPending != 0) return WaitResult::RedrawDue;
+    timespec slice{};
+    if (timeoutMs >= 0) {
+      const long long left = std::max(0LL, deadline - monotonicMs());
+      slice = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+    }
+    pollfd p{fd, events, 0};
+    const int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &slice, &blocked.previous());
+    if (ready > 0) return WaitResult::Ready;  // also a hang-up or an error: the read or write tells
+    if (ready == 0) return WaitResult::TimedOut;
+    if (errno != EINTR) return WaitResult::Ready;
+  }
+}
+
+int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal) {
+  struct stat st {};
+  const bool mayBlock = !(fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+  while (!bytes.empty()) {
+    std::size_t chunk = bytes.size();
+    if (mayBlock) {
+      if (afterSignal == AfterSignal::Stop) checkInterrupt();
+      if (!readyNow(fd, POLLOUT)) waitFor(fd, POLLOUT, -1, false);
+      // At most what a pipe that polls writable takes without blocking.
+      chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+    }
+    const ssize_t n = ::write(fd, bytes.data(), chunk);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      checkInterrupt();
+      continue;
+    }
+    return n == 0 ? EIO : errno;
+  }
+  return 0;
 }
 
 void rememberTerminal(int fd, const termios& original) {
@@ -92,13 +283,23 @@ void rememberAttributes(int fd) {
   undo.haveAttributes = 1;
 }
 
-// Async-signal-safe: tcsetattr and write only.
+void startAlternateScreen(int fd) {
+  undo.screenFd = fd;
+  undo.alternateWanted = 1;
+  showAlternate();
+}
+
+void endAlternateScreen() {
+  undo.alternateWanted = 0;
+  hideAlternate();
+}
+
+// Async-signal-safe: tcsetattr and write only. Leaving the alternate screen
+// brings back the attributes saved on entering it; the reset comes after.
 void restoreTerminal() {
   if (undo.haveMode) tcsetattr(undo.modeFd, TCSANOW, &undo.mode);
-  if (undo.haveAttributes) {
-    ssize_t ignored = write(undo.attributesFd, ResetAttributes, sizeof ResetAttributes - 1);
-    (void)ignored;
-  }
+  hideAlternate();
+  if (undo.haveAttributes) writeFixed(undo.attributesFd, ResetAttributes, sizeof ResetAttributes - 1);
 }
 
 }  // namespace kvl

@@ -1,26 +1,46 @@
 // Key and line input, and the helpers built on the two primitives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace kvl {
 
+class Console;
+
+// Draws the whole screen again, prompt included, while an answer is typed.
+using Redraw = std::function<void()>;
+
+// The longest answer line kept; the rest of a longer line is dropped.
+constexpr std::size_t AnswerLimit = 4096;
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
   // The next input byte, read without echo. Waits at most timeoutMs
-  // (negative: for ever); nullopt when the wait ran out.
-  // Throws ProgramExit when standard input has ended.
+  // (negative: for ever). nullopt when the wait ran out or, in a timed
+  // wait, input ended; an endless wait also gives nullopt when the screen
+  // is to be drawn again (takeRedraw). Throws ProgramExit when standard
+  // input has ended.
   virtual std::optional<unsigned char> readByte(int timeoutMs) = 0;
-  // One echoed line of input, without its line end. Throws at end of input.
-  virtual std::string readLine() = 0;
+  // True once after each request to draw the screen again: the window
+  // changed its size, or kvl goes on after a stop.
+  virtual bool takeRedraw() = 0;
+  // One answer line, without its line end, echoed; at most AnswerLimit
+  // bytes, the rest of the line dropped. When the screen must be drawn
+  // again meanwhile, redraw (when set) draws it and the prompt, and the text
+  // typed so far is shown again behind the prompt. Throws at end of input.
+  virtual std::string readLine(const Redraw& redraw) = 0;
 };
 
-// A decoded key: a plain character 0..255, or NotACommand for cursor and
-// function keys, Alt combinations and other escape sequences.
+// A decoded key: a plain character 0..255, NotACommand for cursor and
+// function keys, Alt combinations and other escape sequences, or RedrawKey
+// for Ctrl-L and for a request to draw the screen again.
 constexpr int NotACommand = -1;
+constexpr int RedrawKey = -2;
 constexpr int EscapeKey = 27;
 
 // How long a lone ESC waits for the rest of an escape sequence.
@@ -28,12 +48,20 @@ constexpr int EscapeWaitMs = 40;
 
 int readKey(Keyboard& keyboard);
 
+// An answer line typed key by key, as kvl edits it on a terminal, echoed on
+// echo with control characters shown visibly: Backspace and DEL take back
+// the last character, Ctrl-U the whole line, Enter ends it (echoing a line
+// end), Ctrl-D on an empty line is the end of input; cursor and function
+// keys and ESC do nothing; RedrawKey calls redraw and shows the text again.
+// At most AnswerLimit bytes are taken.
+std::string editLine(Keyboard& keyboard, Console& echo, const Redraw& redraw);
+
 // At most capacity characters of the next line; the rest of it is dropped.
-std::string readTextLine(Keyboard& keyboard, std::size_t capacity);
+std::string readTextLine(Keyboard& keyboard, std::size_t capacity, const Redraw& redraw = {});
 
 // Skips blank and empty lines, takes the number up to the next blank, drops
 // the rest of the line, keeps the low 16 bits. Throws ProgramExit with
 // exitcode::BadNumber when the answer is not an integer.
-std::int16_t readInteger(Keyboard& keyboard);
+std::int16_t readInteger(Keyboard& keyboard, const Redraw& redraw = {});
 
 }  // namespace kvl

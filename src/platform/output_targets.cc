@@ -17,20 +17,6 @@ namespace kvl {
 
 namespace {
 
-// Writes all of bytes to fd; returns 0 or the errno of the failure.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (errno != EINTR) return errno;
-    checkInterrupt();
-  }
-  return 0;
-}
-
 class FileSink : public OutputSink {
  public:
   FileSink() {
@@ -83,10 +69,22 @@ class PrinterSink : public OutputSink {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The command starts clean: every signal kvl changed back at its default
+    // (SIGPIPE above all, or "yes | head" in it would say "Broken pipe"),
+    // nothing blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    const sigset_t defaults = signalsChangedByKvl();
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     char sh[] = "/bin/sh", dashC[] = "-c";
     std::string command = command_;
     char* argv[] = {sh, dashC, command.data(), nullptr};
-    const int err = posix_spawn(&pid_, sh, &actions, nullptr, argv, environ);
+    const int err = posix_spawn(&pid_, sh, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[0]);
     fd_ = pipeFds[1];
@@ -95,14 +93,18 @@ class PrinterSink : public OutputSink {
       failWith(exitcode::PrinterFailure, command_, err);
     }
   }
-  // Closes the job's input and waits; a command that failed is an output failure.
+  // Closes the job's input and waits; a command that failed is an output
+  // failure. A signal ends the wait: the command goes on without kvl.
   void finish() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    const pid_t pid = pid_;
+    pid_ = -1;
     int status = 0;
     pid_t waited;
-    while ((waited = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {}
-    pid_ = -1;
+    do {
+      checkInterrupt();
+    } while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR);
     if (waited < 0) failWith(exitcode::PrinterFailure, command_, errno);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     const std::string how = WIFEXITED(status)

@@ -16,6 +16,7 @@ constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied
 constexpr int EndOfInput = 104;       // standard input ended while a key or answer was awaited
 constexpr int BadNumber = 106;        // an answer at a number prompt is not an integer
 constexpr int BadSetting = 107;       // an environment variable holds a value kvl does not accept
+constexpr int DumbTerminal = 108;     // the menu was asked for on a terminal that cannot place the cursor
 constexpr int PrinterFailure = 160;   // the print command cannot be started, fails or stops reading
 }  // namespace exitcode
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
+#include <string_view>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/interrupts.h"
@@ -13,37 +15,46 @@ namespace kvl {
 
 namespace {
 constexpr std::size_t ConsoleBufferLimit = 1 << 14;
+constexpr std::size_t KeyboardReadSize = 4096;
 const std::string StandardOutput = "standard output";
 const std::string StandardInput = "standard input";
+
+[[noreturn]] void endOfInput() { throw ProgramExit{exitcode::EndOfInput, StandardInput + ": end of input"}; }
+
+// Whether TERM names a terminal that places the cursor; with no TERM at
+// all nothing is known about it.
+bool addressesCursor(const char* term) {
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
 }  // namespace
 
-TerminalConsole::TerminalConsole(int fd) : fd_(fd), isTerminal_(isatty(fd) == 1) {
+TerminalConsole::TerminalConsole(int fd)
+    : fd_(fd),
+      isTerminal_(isatty(fd) == 1),
+      controls_(isTerminal_ && addressesCursor(std::getenv("TERM"))),
+      charset_(terminalCharset()) {
   buffer_.reserve(ConsoleBufferLimit * 2);
 }
 
 TerminalConsole::~TerminalConsole() = default;
 
 void TerminalConsole::control(std::string_view sequence) {
-  if (isTerminal_) write(sequence);
+  if (controls_) write(sequence);
 }
 
 void TerminalConsole::clearScreen() { control("\033[H\033[2J"); }
 
 void TerminalConsole::goTo(int column, int row) {
-  if (!isTerminal_) return;
+  if (!controls_) return;
   control("\033[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
 
 void TerminalConsole::clearToEndOfLine() { control("\033[K"); }
 
 void TerminalConsole::setIntensity(Intensity intensity) {
-  if (!isTerminal_) return;
+  if (!controls_) return;
   rememberAttributes(fd_);
-  switch (intensity) {
-    case Intensity::Low: control("\033[0;2m"); break;
-    case Intensity::High: control("\033[0;1m"); break;
-    case Intensity::Normal: control("\033[0m"); break;
-  }
+  control(intensity == Intensity::High ? "\033[0;1m" : "\033[0m");
 }
 
 void TerminalConsole::write(std::string_view text) {
@@ -52,89 +63,112 @@ void TerminalConsole::write(std::string_view text) {
 }
 
 void TerminalConsole::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    const int err = errno;
-    buffer_.clear();
+  if (buffer_.empty()) return;
+  std::string pending;
+  pending.swap(buffer_);
+  buffer_.reserve(ConsoleBufferLimit * 2);
+  // A terminal that a signal has given back gets nothing more; a pipe or a
+  // file still gets what it takes without waiting.
+  if (isTerminal_ && signalPending()) return;
+  if (const int err = writeAll(fd_, pending, isTerminal_ ? AfterSignal::Stop : AfterSignal::Finish))
     failWith(exitcode::WriteFailure, StandardOutput, err);
-  }
-  buffer_.clear();
+}
+
+WindowSize TerminalConsole::windowSize() {
+  winsize size{};
+  if (isTerminal_ && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+    return {size.ws_col, size.ws_row};
+  return {};
+}
+
+void TerminalConsole::enterFullScreen() {
+  if (!controls_) return;
+  flush();
+  startAlternateScreen(fd_);
+}
+
+void TerminalConsole::leaveFullScreen() {
+  if (!controls_) return;
+  flush();
+  endAlternateScreen();
 }
 
 TerminalKeyboard::TerminalKeyboard(Console& console, int fd)
     : console_(console), fd_(fd), isTerminal_(isatty(fd) == 1) {}
 
-void TerminalKeyboard::enter(Mode mode) {
-  if (!isTerminal_ || mode_ == mode) return;
-  if (mode_ == Mode::Untouched) {
-    if (tcgetattr(fd_, &original_) != 0) {
-      isTerminal_ = false;
-      return;
-    }
-    rememberTerminal(fd_, original_);
+void TerminalKeyboard::enterKeyMode() {
+  if (!isTerminal_ || keyMode_) return;
+  termios original{};
+  if (tcgetattr(fd_, &original) != 0) {
+    isTerminal_ = false;
+    return;
   }
-  termios t = original_;
-  if (mode == Mode::Keys) {
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-  } else {
-    t.c_lflag |= ICANON | ECHO | ECHOE;
-  }
+  rememberTerminal(fd_, original);
+  termios t = original;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   t.c_lflag |= ISIG;  // Ctrl-C ends the program like SIGINT
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
   rememberWorkingMode(t);
   tcsetattr(fd_, TCSANOW, &t);
-  mode_ = mode;
+  keyMode_ = true;
 }
 
-unsigned char TerminalKeyboard::nextByte() {
+bool TerminalKeyboard::fill(int timeoutMs, bool redrawEnds) {
   for (;;) {
-    checkInterrupt();
-    unsigned char byte = 0;
-    const ssize_t n = ::read(fd_, &byte, 1);
-    if (n == 1) return byte;
-    if (n == 0) throw ProgramExit{exitcode::EndOfInput, StandardInput + ": end of input"};
-    if (errno == EINTR) continue;
-    failWith(exitcode::ReadFailure, StandardInput, errno);
+    if (waitFor(fd_, POLLIN, timeoutMs, redrawEnds) != WaitResult::Ready) return false;
+    char block[KeyboardReadSize];
+    const ssize_t n = ::read(fd_, block, sizeof block);
+    if (n > 0) {
+      buffer_.assign(block, static_cast<std::size_t>(n));
+      at_ = 0;
+      return true;
+    }
+    if (n == 0) {
+      if (timeoutMs >= 0) return false;  // no more bytes will come to finish a sequence
+      endOfInput();
+    }
+    if (errno != EINTR && errno != EAGAIN) failWith(exitcode::ReadFailure, StandardInput, errno);
   }
 }
 
 std::optional<unsigned char> TerminalKeyboard::readByte(int timeoutMs) {
-  console_.flush();
-  enter(Mode::Keys);
-  if (timeoutMs >= 0) {
-    pollfd p{fd_, POLLIN, 0};
-    for (;;) {
-      checkInterrupt();
-      const int ready = poll(&p, 1, timeoutMs);
-      if (ready > 0) break;
-      if (ready == 0) return std::nullopt;
-      if (errno != EINTR) failWith(exitcode::ReadFailure, StandardInput, errno);
-    }
+  if (at_ == buffer_.size()) {
+    console_.flush();
+    enterKeyMode();
+    // Only an endless wait gives way to a redraw: a sequence being read
+    // must not be cut into keys.
+    if (!fill(timeoutMs, timeoutMs < 0)) return std::nullopt;
   }
-  return nextByte();
+  return static_cast<unsigned char>(buffer_[at_++]);
 }
 
-std::string TerminalKeyboard::readLine() {
-  console_.flush();
-  enter(Mode::Lines);
+bool TerminalKeyboard::takeRedraw() { return takeRedrawRequest(); }
+
+std::string TerminalKeyboard::readLine(const Redraw& redraw) {
+  if (isTerminal_) return editLine(*this, console_, redraw);
+  return plainLine();
+}
+
+// A line of at most AnswerLimit bytes; the rest of it is read and dropped,
+// so that input without line ends cannot fill the memory.
+std::string TerminalKeyboard::plainLine() {
   std::string line;
+  bool any = false;
   for (;;) {
-    unsigned char byte = 0;
-    try {
-      byte = nextByte();
-    } catch (const ProgramExit& end) {
-      if (line.empty() || end.code != exitcode::EndOfInput) throw;
-      break;  // a last line without its line end still counts
+    if (at_ == buffer_.size()) {
+      console_.flush();
+      try {
+        fill(-1, false);
+      } catch (const ProgramExit& end) {
+        if (!any || end.code != exitcode::EndOfInput) throw;
+        break;  // a last line without its line end still counts
+      }
     }
+    const char byte = buffer_[at_++];
+    any = true;
     if (byte == '\n') break;
-    line.push_back(static_cast<char>(byte));
+    if (line.size() < AnswerLimit) line.push_back(byte);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
@@ -153,20 +187,30 @@ void TerminalTone::delay(int milliseconds) {
 DateTime SystemClock::now() {
   std::time_t t = std::time(nullptr);
   std::tm parts{};
-  bool utc = false;
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-    char* end = nullptr;
-    errno = 0;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (errno == 0 && *end == '\0') {
-      t = static_cast<std::time_t>(seconds);
-      utc = true;
-    }
+  if (fixedInstant_) {
+    t = static_cast<std::time_t>(*fixedInstant_);
+    gmtime_r(&t, &parts);
+  } else {
+    localtime_r(&t, &parts);
   }
-  if (utc) gmtime_r(&t, &parts);
-  else localtime_r(&t, &parts);
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
           parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+std::optional<long long> parseSourceDateEpoch(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  long long seconds = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > LastSourceDateEpoch) return std::nullopt;
+  }
+  return seconds;
+}
+
+std::string badSourceDateEpochMessage(std::string_view value) {
+  return std::string(SourceDateEpochVariable) + ": \"" + std::string(value) +
+         "\" is not a number of seconds from 0 to " + std::to_string(LastSourceDateEpoch);
 }
 
 }  // namespace kvl

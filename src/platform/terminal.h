@@ -2,6 +2,7 @@
 // clock, the bell.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <termios.h>
 
@@ -11,8 +12,9 @@
 
 namespace kvl {
 
-// ANSI console on fd. When fd is not a terminal only text is written, no
-// control sequences. Output is buffered; flush() writes it out.
+// ANSI console on fd. Control sequences are written only to a terminal
+// that can place the cursor (TERM set, and not "dumb"); elsewhere only text.
+// Output is buffered; flush() writes it out.
 class TerminalConsole : public Console {
  public:
   explicit TerminalConsole(int fd = 1);
@@ -21,35 +23,51 @@ class TerminalConsole : public Console {
   void goTo(int column, int row) override;
   void clearToEndOfLine() override;
   void write(std::string_view text) override;
+  // Low and normal intensity are the terminal's normal text, high is bold:
+  // faint text (SGR 2) is barely legible on many terminals.
   void setIntensity(Intensity intensity) override;
+  // Once a signal has given the terminal back, what is left is dropped.
   void flush() override;
+  WindowSize windowSize() override;
+  bool isDumbTerminal() const override { return isTerminal_ && !controls_; }
+  void enterFullScreen() override;
+  void leaveFullScreen() override;
+  TerminalCharset charset() const override { return charset_; }
   bool isTerminal() const { return isTerminal_; }
 
  private:
   void control(std::string_view sequence);
   int fd_;
   bool isTerminal_;
+  bool controls_;  // control sequences are understood
+  TerminalCharset charset_;
   std::string buffer_;
 };
 
-// Keys and lines from fd. On a terminal, keys are read with echo and line
-// buffering off and lines with both on; the original mode comes back on
-// every way out (restoreTerminal). Reads flush the console first.
+// Keys and lines from fd. On a terminal, input is read with echo and line
+// buffering off, and kvl edits answer lines itself (editLine), so that a
+// redraw can show them again; the original mode comes back on every way
+// out (restoreTerminal). From anything else answers are plain lines. Reads
+// flush the console first.
 class TerminalKeyboard : public Keyboard {
  public:
   TerminalKeyboard(Console& console, int fd = 0);
   std::optional<unsigned char> readByte(int timeoutMs) override;
-  std::string readLine() override;
+  bool takeRedraw() override;
+  std::string readLine(const Redraw& redraw) override;
 
  private:
-  enum class Mode { Untouched, Keys, Lines };
-  void enter(Mode mode);
-  unsigned char nextByte();  // blocks; throws at end of input
+  void enterKeyMode();
+  // Reads what has come into the buffer; false when nothing came in time,
+  // when input ended in a timed wait, or (with redrawEnds) a redraw is due.
+  bool fill(int timeoutMs, bool redrawEnds);
+  std::string plainLine();
   Console& console_;
   int fd_;
   bool isTerminal_;
-  Mode mode_ = Mode::Untouched;
-  termios original_{};
+  bool keyMode_ = false;
+  std::string buffer_;
+  std::size_t at_ = 0;  // next byte of buffer_
 };
 
 // The terminal bell (only on a terminal), then a real pause.
@@ -64,11 +82,24 @@ class TerminalTone : public Tone {
   TerminalConsole& console_;
 };
 
-// Local time; with SOURCE_DATE_EPOCH set (seconds since 1970), that instant
-// in UTC, so that output is reproducible.
+// Local time; with an instant given (SOURCE_DATE_EPOCH, seconds since
+// 1970), that instant in UTC, so that output is reproducible.
 class SystemClock : public Clock {
  public:
+  explicit SystemClock(std::optional<long long> fixedInstant = std::nullopt) : fixedInstant_(fixedInstant) {}
   DateTime now() override;
+
+ private:
+  std::optional<long long> fixedInstant_;
 };
+
+constexpr const char* SourceDateEpochVariable = "SOURCE_DATE_EPOCH";
+// The latest instant SOURCE_DATE_EPOCH may name: 9999-12-31 23:59:59 UTC.
+constexpr long long LastSourceDateEpoch = 253402300799;
+// The seconds SOURCE_DATE_EPOCH holds, or nullopt when value is not a
+// decimal integer from 0 to LastSourceDateEpoch. REQUIRES: value not empty.
+std::optional<long long> parseSourceDateEpoch(std::string_view value);
+// "SOURCE_DATE_EPOCH: ..." naming the value (shown visibly) and the rule.
+std::string badSourceDateEpochMessage(std::string_view value);
 
 }  // namespace kvl

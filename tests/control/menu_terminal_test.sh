@@ -145,20 +145,28 @@ for r in $(seq 25); do
   [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "start-up row $r is «$(row "$r")»"
 done
 expect_cursor 34,22 "waiting for a key"
-# The intensity at the first character of each row: dim, normal or - (empty).
-intensities=$(tm capture-pane -p -e -t kvl | perl -ne '
-  BEGIN { $dim = 0 }
-  chomp; $first = "-";
-  while (length) {
-    if (s/^\e\[([0-9;]*)m//) {
-      for $p (split /;/, ($1 eq "" ? "0" : $1)) { $dim = 1 if $p == 2; $dim = 0 if $p == 0 || $p == 22 }
-    } elsif (s/^\e\[[0-9;]*[A-Za-z]//) {
-    } elsif (s/^(.)//s) {
-      $first = $dim ? "dim" : "normal" if $first eq "-" && $1 ne " ";
+# The attribute of the first character of each row: dim, bold, normal or -
+# (empty). Low and normal intensity are both the terminal's normal text:
+# nothing on the screen is faint.
+attributes() {
+  tm capture-pane -p -e -t kvl | perl -ne '
+    BEGIN { $dim = 0; $bold = 0 }
+    chomp; $first = "-";
+    while (length) {
+      if (s/^\e\[([0-9;]*)m//) {
+        for $p (split /;/, ($1 eq "" ? "0" : $1)) {
+          $dim = 1 if $p == 2; $bold = 1 if $p == 1;
+          $dim = $bold = 0 if $p == 0 || $p == 22;
+        }
+      } elsif (s/^\e\[[0-9;]*[A-Za-z]//) {
+      } elsif (s/^(.)//s) {
+        $first = $dim ? "dim" : $bold ? "bold" : "normal" if $first eq "-" && $1 ne " ";
+      }
     }
-  }
-  print "$first\n";' | tr '\n' ' ')
-[ "$intensities" = "dim dim - $(printf 'dim %.0s' $(seq 14))- normal - normal - normal - - " ] ||
+    print "$first\n";' | tr '\n' ' '
+}
+intensities=$(attributes)
+[ "$intensities" = "normal normal - $(printf 'normal %.0s' $(seq 14))- normal - normal - normal - - " ] ||
   fail "intensities by row: $intensities"
 
 before=$(screen)

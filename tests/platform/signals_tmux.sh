@@ -21,7 +21,7 @@ trap cleanup EXIT
 # The pane runs kvl as a foreground job, records the terminal mode around
 # it and its exit status, then prints a marker in whatever attributes remain.
 cat > "$work/run.sh" <<'RUN'
-trap '' INT TERM HUP   # only kvl takes the signals; the shell stays to report
+trap : INT TERM HUP   # the shell stays to report; kvl gets the default dispositions
 cd "$1"; shift
 stty -g > before
 sh -c 'echo $$ > pid; exec "$0" "$@"' "$@" || echo $? > rc.tmp

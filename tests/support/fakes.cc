@@ -43,6 +43,10 @@ void MemoryScreen::write(std::string_view text) {
       continue;
     }
     if (ch == '\a') continue;
+    if (ch == '\b') {  // as a terminal: one column left, also from a pending wrap
+      column_ = std::max(1, std::min(column_, Columns) - 1);
+      continue;
+    }
     if (column_ > Columns) newLine();
     cells_[row_ - 1][column_ - 1] = Cell{ch, intensity_};
     ++column_;  // may stand at 81 until the next character, as a terminal's pending wrap
@@ -73,10 +77,20 @@ ScriptedKeyboard& ScriptedKeyboard::type(std::string line) {
   return *this;
 }
 
+ScriptedKeyboard& ScriptedKeyboard::redraw() {
+  script_.emplace_back(RedrawRequest{});
+  return *this;
+}
+
 std::optional<unsigned char> ScriptedKeyboard::readByte(int timeoutMs) {
   if (at_ < burst_.size()) return static_cast<unsigned char>(burst_[at_++]);
   if (timeoutMs >= 0) return std::nullopt;  // the burst is over: the wait runs out
   if (script_.empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
+  if (std::holds_alternative<RedrawRequest>(script_.front())) {
+    script_.pop_front();
+    redrawDue_ = true;
+    return std::nullopt;
+  }
   if (!std::holds_alternative<std::string>(script_.front()))
     throw std::logic_error("script: a key was read where a line was scripted");
   burst_ = std::get<std::string>(script_.front());
@@ -86,15 +100,28 @@ std::optional<unsigned char> ScriptedKeyboard::readByte(int timeoutMs) {
   return static_cast<unsigned char>(burst_[at_++]);
 }
 
-std::string ScriptedKeyboard::readLine() {
-  if (script_.empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
-  if (!std::holds_alternative<Line>(script_.front()))
-    throw std::logic_error("script: a line was read where a key was scripted");
-  std::string text = std::get<Line>(script_.front()).text;
-  script_.pop_front();
-  echo_.write(text);
-  echo_.write("\n");
-  return text;
+bool ScriptedKeyboard::takeRedraw() {
+  const bool due = redrawDue_;
+  redrawDue_ = false;
+  return due;
+}
+
+std::string ScriptedKeyboard::readLine(const Redraw& redraw) {
+  for (;;) {
+    if (at_ < burst_.size()) return editLine(*this, echo_, redraw);
+    if (script_.empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
+    if (std::holds_alternative<RedrawRequest>(script_.front())) {
+      script_.pop_front();
+      if (redraw) redraw();
+      continue;
+    }
+    if (std::holds_alternative<std::string>(script_.front())) return editLine(*this, echo_, redraw);
+    std::string text = std::get<Line>(script_.front()).text;
+    script_.pop_front();
+    echo_.write(text);
+    echo_.write("\n");
+    return text;
+  }
 }
 
 namespace {

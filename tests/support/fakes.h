@@ -28,6 +28,20 @@ class MemoryScreen : public Console {
   void write(std::string_view text) override;
   void setIntensity(Intensity intensity) override { intensity_ = intensity; }
   void flush() override {}
+  WindowSize windowSize() override { return window; }
+  bool isDumbTerminal() const override { return dumbTerminal; }
+  void enterFullScreen() override {
+    if (!inFullScreen) ++fullScreenEntries;
+    inFullScreen = true;
+  }
+  void leaveFullScreen() override { inFullScreen = false; }
+
+  // The window the cells are shown in, as the program asks for it; the
+  // cells stay 80x25 whatever it says.
+  WindowSize window;
+  bool dumbTerminal = false;
+  bool inFullScreen = false;
+  int fullScreenEntries = 0;
 
   std::string row(int row) const;      // trailing blanks dropped
   std::string rowRaw(int row) const;   // all 80 cells
@@ -50,26 +64,32 @@ class MemoryScreen : public Console {
   std::string transcript_;
 };
 
-// Scripted input: key presses (each a burst of bytes that arrive together)
-// and answer lines, in the order they are consumed. Lines are echoed to the
-// screen as a terminal would. An empty script is the end of input.
+// Scripted input: key presses (each a burst of bytes that arrive together),
+// answer lines and requests to redraw (a new window size, fg), in the order
+// they are consumed. Lines are echoed to the screen as a terminal would; an
+// answer read where keys are scripted is edited from them as on a terminal
+// (editLine). An empty script is the end of input.
 class ScriptedKeyboard : public Keyboard {
  public:
   explicit ScriptedKeyboard(Console& echo) : echo_(echo) {}
   ScriptedKeyboard& press(std::string bytes);  // one key, or one escape sequence
   ScriptedKeyboard& type(std::string line);    // an answer, Enter included
+  ScriptedKeyboard& redraw();                  // SIGWINCH or SIGCONT
   std::optional<unsigned char> readByte(int timeoutMs) override;
-  std::string readLine() override;
+  bool takeRedraw() override;
+  std::string readLine(const Redraw& redraw) override;
   bool exhausted() const { return script_.empty() && at_ >= burst_.size(); }
 
  private:
   struct Line {
     std::string text;
   };
+  struct RedrawRequest {};
   Console& echo_;
-  std::deque<std::variant<std::string, Line>> script_;
+  std::deque<std::variant<std::string, Line, RedrawRequest>> script_;
   std::string burst_;
   std::size_t at_ = 0;
+  bool redrawDue_ = false;
 };
 
 class FixedClock : public Clock {
