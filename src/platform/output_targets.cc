@@ -45,9 +45,12 @@ class FileSink : public OutputSink {
 class PrinterSink : public OutputSink {
  public:
   PrinterSink() : command_(printCommand()) {}
+  // A job dropped after a failure: its input ends, and the command is waited
+  // for unless a signal ends kvl meanwhile.
   ~PrinterSink() override {
     if (fd_ >= 0) ::close(fd_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    int status = 0;
+    if (pid_ > 0) waitForCommand(pid_, status);
   }
   void write(std::string_view bytes) override {
     if (bytes.empty()) return;
@@ -101,16 +104,25 @@ class PrinterSink : public OutputSink {
     const pid_t pid = pid_;
     pid_ = -1;
     int status = 0;
-    pid_t waited;
-    do {
+    if (const int err = waitForCommand(pid, status)) {
       checkInterrupt();
-    } while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR);
-    if (waited < 0) failWith(exitcode::PrinterFailure, command_, errno);
+      failWith(exitcode::PrinterFailure, command_, err);
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
     const std::string how = WIFEXITED(status)
                                 ? "exit status " + std::to_string(WEXITSTATUS(status))
                                 : "signal " + std::to_string(WTERMSIG(status));
     throw ProgramExit{exitcode::PrinterFailure, command_ + ": print command failed (" + how + ")"};
+  }
+
+  // Waits for the command to end; 0, or EINTR when a signal came first, or
+  // the errno of another failure.
+  static int waitForCommand(pid_t pid, int& status) {
+    while (!signalPending()) {
+      if (waitpid(pid, &status, 0) >= 0) return 0;
+      if (errno != EINTR) return errno;
+    }
+    return EINTR;
   }
 
   std::string command_;

@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/program_exit.h"
@@ -34,6 +35,24 @@ TEST(KeyDecoder, PlainEscapeAndSequences) {
       {"Alt+G is no G", "\x1bG", S::Key, NotACommand, 2},
       {"malformed CSI is swallowed", "\x1b[\x01", S::Key, NotACommand, 3},
       {"only the first key", "ab", S::Key, 'a', 1},
+      {"Ctrl-L redraws", "\x0c", S::Key, RedrawKey, 1},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07q", S::Key, NotACommand, 24},
+      {"OSC ended by ST", "\x1b]2;Q\x1b\\q", S::Key, NotACommand, 7},
+      {"OSC waits for its end", "\x1b]2;GQ", S::Incomplete, 0, 0},
+      {"ESC inside OSC does not end it", "\x1b]2;\x1b[Q", S::Incomplete, 0, 0},
+      {"OSC waits after a final ESC", "\x1b]0;x\x1b", S::Incomplete, 0, 0},
+      {"DCS reply", "\x1bP1$r0m\x1b\\", S::Key, NotACommand, 9},
+      {"APC", "\x1b_Gq\x1b\\", S::Key, NotACommand, 6},
+      {"PM", "\x1b^Zq\x07", S::Key, NotACommand, 5},
+      {"X10 mouse press at column 49, row 17 (bytes Q and 1)", "\x1b[M Q1", S::Key, NotACommand, 6},
+      {"X10 mouse waits for its three bytes", "\x1b[M Q", S::Incomplete, 0, 0},
+      {"SGR mouse press", "\x1b[<0;49;17M", S::Key, NotACommand, 11},
+      {"SGR mouse release", "\x1b[<0;49;17m", S::Key, NotACommand, 11},
+      {"SGR mouse waits", "\x1b[<0;49", S::Incomplete, 0, 0},
+      {"bracketed paste start", "\x1b[200~q", S::Key, NotACommand, 6},
+      {"bracketed paste end", "\x1b[201~", S::Key, NotACommand, 6},
+      {"an endless sequence is cut", "\x1b]" + std::string(LongestSequence - 2, 'G'), S::Key, NotACommand,
+       LongestSequence},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -59,6 +78,83 @@ TEST(ReadKey, OnlyALoneEscapeIsEscape) {
   EXPECT_EQ(readKey(keys), NotACommand);  // Alt+G
   EXPECT_EQ(readKey(keys), 'Z');
   EXPECT_THROW(readKey(keys), ProgramExit);
+}
+
+TEST(ReadKey, RedrawRequestsAndCtrlLAreRedrawKeys) {
+  MemoryScreen screen;
+  ScriptedKeyboard keys(screen);
+  keys.press("1").redraw().press("\x0c").press("\x1b]2;x\x07").press("q");
+  EXPECT_EQ(readKey(keys), '1');
+  EXPECT_EQ(readKey(keys), RedrawKey);
+  EXPECT_EQ(readKey(keys), RedrawKey);
+  EXPECT_EQ(readKey(keys), NotACommand);  // a whole OSC string, its "x" no key
+  EXPECT_EQ(readKey(keys), 'q');
+}
+
+// Answers typed key by key, as kvl edits them on a terminal.
+TEST(EditLine, EditsEchoesAndShowsTheTextAgainAfterARedraw) {
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // each a burst; "*" is a redraw request
+    std::string answer;
+    std::string row;  // row 1 afterwards; a redraw writes "P>" there first
+  } cases[] = {
+      {"typed and Enter", {"1", "2", "\r"}, "12", "12"},
+      {"line feed ends it too", {"7", "\n"}, "7", "7"},
+      {"Backspace and DEL", {"1", "2", "\b", "3", "\x7f", "4", "\r"}, "14", "14"},
+      {"Backspace on nothing", {"\b", "5", "\r"}, "5", "5"},
+      {"Ctrl-U takes back the line", {"a", "b", "\x15", "c", "\r"}, "c", "c"},
+      {"cursor keys and ESC do nothing", {"a", "\x1b[D", "\x1b", "b", "\r"}, "ab", "ab"},
+      {"control characters shown visibly", {"\x01", "\x1b]2;t\x07", "x", "\r"}, "\x01x", "^Ax"},
+      {"Backspace takes back a visible mark whole", {"a", "\x01", "\b", "\r"}, "a", "a"},
+      {"UTF-8 letter", {"\xc3", "\x84", "\r"}, "\xc3\x84", "\xc3\x84"},
+      {"Ctrl-D within a line does nothing", {"a", "\x04", "\r"}, "a", "a"},
+      {"redraw shows the text again", {"1", "2", "*", "3", "\r"}, "123", "P>123"},
+      {"Ctrl-L redraws too", {"4", "\x0c", "\r"}, "4", "P>4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryScreen screen;
+    ScriptedKeyboard keys(screen);
+    for (const std::string& k : c.keys) k == "*" ? keys.redraw() : keys.press(k);
+    const Redraw redraw = [&] {
+      screen.clearScreen();
+      screen.write("P>");
+    };
+    EXPECT_EQ(editLine(keys, screen, redraw), c.answer);
+    EXPECT_EQ(screen.row(1), c.row);
+    EXPECT_EQ(screen.cursorRow(), 2);  // Enter echoes a line end
+    EXPECT_TRUE(keys.exhausted());
+  }
+}
+
+// The screen of the fakes holds a byte a cell, so the echo of UTF-8 shows in
+// what was written: a character once whole, and taken back as one column.
+TEST(EditLine, EchoesUtf8CharactersWhole) {
+  MemoryScreen screen;
+  ScriptedKeyboard keys(screen);
+  keys.press("a").press("\xc3").press("\x84").press("\b").press("\r");
+  EXPECT_EQ(editLine(keys, screen, {}), "a");
+  EXPECT_EQ(screen.transcript(), "a\xc3\x84\b \b\n");
+}
+
+TEST(EditLine, CtrlDOnAnEmptyLineIsTheEndOfInput) {
+  MemoryScreen screen;
+  ScriptedKeyboard keys(screen);
+  keys.press("\x04");
+  try {
+    editLine(keys, screen, {});
+    ADD_FAILURE();
+  } catch (const ProgramExit& end) {
+    EXPECT_EQ(end.code, exitcode::EndOfInput);
+  }
+}
+
+TEST(EditLine, KeepsAtMostTheAnswerLimit) {
+  MemoryScreen screen;
+  ScriptedKeyboard keys(screen);
+  keys.press(std::string(AnswerLimit + 10, '7') + "\r");
+  EXPECT_EQ(editLine(keys, screen, {}), std::string(AnswerLimit, '7'));
 }
 
 TEST(ReadInteger, SkipsBlankLinesAndKeepsLow16Bits) {

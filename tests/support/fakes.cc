@@ -77,8 +77,8 @@ ScriptedKeyboard& ScriptedKeyboard::type(std::string line) {
   return *this;
 }
 
-ScriptedKeyboard& ScriptedKeyboard::redraw() {
-  script_.emplace_back(RedrawRequest{});
+ScriptedKeyboard& ScriptedKeyboard::redraw(std::function<void()> change) {
+  script_.emplace_back(RedrawRequest{std::move(change)});
   return *this;
 }
 
@@ -86,7 +86,8 @@ std::optional<unsigned char> ScriptedKeyboard::readByte(int timeoutMs) {
   if (at_ < burst_.size()) return static_cast<unsigned char>(burst_[at_++]);
   if (timeoutMs >= 0) return std::nullopt;  // the burst is over: the wait runs out
   if (script_.empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
-  if (std::holds_alternative<RedrawRequest>(script_.front())) {
+  if (auto* request = std::get_if<RedrawRequest>(&script_.front())) {
+    if (request->change) request->change();
     script_.pop_front();
     redrawDue_ = true;
     return std::nullopt;
@@ -110,7 +111,8 @@ std::string ScriptedKeyboard::readLine(const Redraw& redraw) {
   for (;;) {
     if (at_ < burst_.size()) return editLine(*this, echo_, redraw);
     if (script_.empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
-    if (std::holds_alternative<RedrawRequest>(script_.front())) {
+    if (auto* request = std::get_if<RedrawRequest>(&script_.front())) {
+      if (request->change) request->change();
       script_.pop_front();
       if (redraw) redraw();
       continue;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -74,7 +75,8 @@ class ScriptedKeyboard : public Keyboard {
   explicit ScriptedKeyboard(Console& echo) : echo_(echo) {}
   ScriptedKeyboard& press(std::string bytes);  // one key, or one escape sequence
   ScriptedKeyboard& type(std::string line);    // an answer, Enter included
-  ScriptedKeyboard& redraw();                  // SIGWINCH or SIGCONT
+  // SIGWINCH or SIGCONT; change (when set) runs first, e.g. to resize.
+  ScriptedKeyboard& redraw(std::function<void()> change = {});
   std::optional<unsigned char> readByte(int timeoutMs) override;
   bool takeRedraw() override;
   std::string readLine(const Redraw& redraw) override;
@@ -84,7 +86,9 @@ class ScriptedKeyboard : public Keyboard {
   struct Line {
     std::string text;
   };
-  struct RedrawRequest {};
+  struct RedrawRequest {
+    std::function<void()> change;
+  };
   Console& echo_;
   std::deque<std::variant<std::string, Line, RedrawRequest>> script_;
   std::string burst_;

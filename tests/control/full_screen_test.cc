@@ -1,0 +1,195 @@
+// The menu on the terminal it is drawn on: redraws, the window size, the
+// kind of terminal, the full screen, and outside text shown visibly.
+#include "control/full_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+namespace kvl {
+namespace {
+
+using testing::Kvl;
+using testing::ScopedTempDir;
+
+constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+constexpr const char* SmallWindow = "kvl needs a window of at least 80 columns and 25 rows (Q quits)";
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Redraw, InTheKeyLoopTheWholeMenuAndTheCursorComeBack) {
+  Kvl kvl;
+  kvl.keys.press("2").redraw().press("\x0c");
+  const ProgramExit end = kvl.run({});
+  EXPECT_EQ(end.code, exitcode::EndOfInput);
+  EXPECT_EQ(count(kvl.screen.transcript(), Title), 3u);  // start-up, the request, Ctrl-L
+  EXPECT_EQ(kvl.screen.row(6), "   2 := Page Feed                : Off");
+  EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
+  EXPECT_EQ(kvl.screen.cursorColumn(), 35);
+  EXPECT_EQ(kvl.screen.cursorRow(), 23);
+}
+
+TEST(Redraw, AtAPromptTheMenuThePromptAndTheAnswerSoFarComeBack) {
+  Kvl kvl;
+  kvl.keys.press("0").press("1").redraw().press("0");  // the answer is not finished
+  EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+  EXPECT_EQ(count(kvl.screen.transcript(), Title), 2u);
+  EXPECT_EQ(kvl.screen.row(23), "   Enter new fontsize: 10");
+  EXPECT_EQ(kvl.screen.cursorColumn(), 26);
+  EXPECT_EQ(kvl.screen.row(4), "   0 := Font Size                : 12   (pitch =  10.8)");
+}
+
+TEST(Redraw, AnAnswerFinishedAfterARedrawIsTaken) {
+  Kvl kvl;
+  kvl.keys.press("0").press("1").redraw().press("0\r").press("f").redraw().press("a.txt\r");
+  EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+  EXPECT_EQ(kvl.session.settings.fontSize, 10);
+  EXPECT_EQ(kvl.session.settings.fileName, "a.txt");
+  EXPECT_EQ(kvl.screen.row(4), "   0 := Font Size                : 10   (pitch =  12.9)");
+  EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : a.txt");
+}
+
+// Window sizes at start-up: smaller than 80x25 in either direction waits
+// with one line; Q quits from there with a whole, empty document.
+TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
+  const struct {
+    WindowSize window;
+    bool waits;
+  } cases[] = {
+      {{80, 25}, false}, {{200, 60}, false}, {{79, 25}, true}, {{80, 24}, true}, {{40, 10}, true}, {{1, 1}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window.columns) + "x" + std::to_string(c.window.rows));
+    Kvl kvl;
+    kvl.screen.window = c.window;
+    kvl.keys.press("x").press("q");
+    const ProgramExit end = kvl.run({});
+    EXPECT_EQ(end.code, exitcode::Ok);
+    EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), c.waits ? 2u : 0u);  // once more after "x"
+    EXPECT_EQ(count(kvl.screen.transcript(), Title), c.waits ? 0u : 1u);
+    EXPECT_TRUE(kvl.targets.disk.ends_with("%%EndDocument\r\n\x04\r\n"));
+  }
+}
+
+TEST(WindowSize, TheMenuComesAsSoonAsTheWindowIsLargeEnough) {
+  Kvl kvl;
+  kvl.screen.window = {60, 20};
+  kvl.keys.press("x").redraw([&] { kvl.screen.window = {80, 30}; });
+  EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+  EXPECT_EQ(kvl.screen.row(1), Title);
+  EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
+}
+
+TEST(WindowSize, AWindowMadeSmallerWaitsAgainAndEscQuits) {
+  Kvl kvl;
+  kvl.keys.redraw([&] { kvl.screen.window = {80, 24}; }).press("\x1b");
+  EXPECT_EQ(kvl.run({}).code, exitcode::Ok);
+  EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), 1u);
+}
+
+TEST(WindowSize, AGoRunDoesNotWait) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello\r\n");
+  Kvl kvl;
+  kvl.screen.window = {40, 10};
+  EXPECT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, exitcode::Ok);
+  EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), 0u);
+  EXPECT_NE(kvl.targets.disk.find("(Hello) s"), std::string::npos);
+}
+
+TEST(TerminalKind, TheMenuRefusesATerminalThatCannotPlaceTheCursor) {
+  Kvl kvl;
+  kvl.screen.dumbTerminal = true;
+  const ProgramExit end = kvl.run({});
+  EXPECT_EQ(end.code, exitcode::DumbTerminal);
+  EXPECT_TRUE(end.message.starts_with("this terminal cannot show the menu (")) << end.message;
+  EXPECT_TRUE(end.message.ends_with("); list a file with -G FILE")) << end.message;
+  EXPECT_EQ(kvl.targets.diskOpens, 0);  // output.ps is not touched
+  EXPECT_EQ(kvl.screen.transcript(), "");
+}
+
+TEST(TerminalKind, AGoRunWorksOnAnyTerminal) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello\r\n");
+  Kvl kvl;
+  kvl.screen.dumbTerminal = true;
+  EXPECT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, exitcode::Ok);
+  EXPECT_NE(kvl.targets.disk.find("(Hello) s"), std::string::npos);
+  // "-G" without a file name is the menu, and is refused.
+  Kvl menu;
+  menu.screen.dumbTerminal = true;
+  EXPECT_EQ(menu.run({"-G"}).code, exitcode::DumbTerminal);
+}
+
+TEST(FullScreen, TheSessionRunsInItAndLeavesItOnEveryEnd) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello\r\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+    int code;
+  } cases[] = {
+      {"Q", {}, "q", exitcode::Ok},
+      {"end of input", {}, "", exitcode::EndOfInput},
+      {"a -G run", {"-G", "NOTES.TXT"}, "", exitcode::Ok},
+      {"a file not found", {"-G", "missing.txt"}, "", exitcode::Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Kvl kvl;
+    if (!c.keys.empty()) kvl.keys.press(c.keys);
+    EXPECT_EQ(kvl.run(c.args).code, c.code);
+    EXPECT_EQ(kvl.screen.fullScreenEntries, 1);
+    EXPECT_FALSE(kvl.screen.inFullScreen);
+  }
+}
+
+TEST(FullScreen, TheHelpScreenIsOnTheNormalScreen) {
+  Kvl kvl;
+  EXPECT_EQ(kvl.run({"?"}).code, exitcode::Ok);
+  EXPECT_EQ(kvl.screen.fullScreenEntries, 0);
+  EXPECT_EQ(kvl.screen.row(1), "                       KVL HELP");
+}
+
+// Names and answers from outside never reach the terminal raw.
+TEST(OutsideText, FileNamesAndAnswersShowTheirControlCharacters) {
+  ScopedTempDir dir;
+  {
+    Kvl kvl;
+    EXPECT_EQ(kvl.run({"x\x1b]2;owned\a.txt"}).code, exitcode::EndOfInput);
+    EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : x^[]2;owned^G.txt");
+  }
+  {
+    Kvl kvl;
+    kvl.keys.press("f").press("a").press("\x01").press("\x9b").press("\r");
+    EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+    EXPECT_EQ(kvl.session.settings.fileName, "a\x01\x9b");  // the name itself as typed
+    const std::string& shown = kvl.screen.transcript();
+    EXPECT_NE(shown.find("   Enter name of file to list: a^AM-^[\n"), std::string::npos);  // the echo
+    EXPECT_EQ(shown.find_first_of("\x01\x9b"), std::string::npos);
+    EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : a^AM-^[");
+  }
+  {
+    Kvl kvl;
+    EXPECT_EQ(kvl.run({"-G", "\x1b[2Jgone.txt"}).code, exitcode::Ok);
+    EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file ^[[2Jgone.txt not found\n"), std::string::npos);
+    EXPECT_EQ(kvl.screen.transcript().find('\x1b'), std::string::npos);
+  }
+}
+
+TEST(OutsideText, ThePageHeaderKeepsTheNameAsTyped) {
+  ScopedTempDir dir;
+  const std::string name = "a\x01" "b.txt";
+  dir.write(name, "Hello\r\n");
+  Kvl kvl;
+  EXPECT_EQ(kvl.run({"-G", name}).code, exitcode::Ok);
+  EXPECT_NE(kvl.targets.disk.find("(File: a\x01" "b.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvl

@@ -1,0 +1,283 @@
+// kvl as a process: its signals, the state its print command starts in,
+// the start-up check of SOURCE_DATE_EPOCH and its messages on standard error.
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/harness.h"
+
+extern char** environ;
+
+namespace kvl {
+namespace {
+
+using testing::BinaryRun;
+using testing::runBinary;
+using testing::ScopedTempDir;
+
+const std::string& Epoch = testing::FixedEpoch;
+
+// kvl started by /bin/sh after `prefix` (e.g. "trap '' TERM;"), in a
+// process group of its own, with pipes for its standard input and output.
+// Whatever is left of the group is killed at the end.
+class Spawned {
+ public:
+  Spawned(const std::string& prefix, const std::vector<std::string>& args, const std::string& cwd,
+          const std::vector<std::string>& env = {}) {
+    int in[2], out[2];
+    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    std::vector<std::string> argStore = {"/bin/sh", "-c", prefix + " exec \"$0\" \"$@\"", KVL_BINARY};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) {
+      if (!std::string(*e).starts_with("KVL_")) envStore.push_back(*e);
+    }
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, "/bin/sh", &actions, &attributes, argv.data(), envp.data()), 0);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Spawned() {
+    if (pid_ > 0) kill(-pid_, SIGKILL);
+    if (!reaped_ && pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (in_ >= 0) ::close(in_);
+    ::close(out_);
+  }
+  pid_t pid() const { return pid_; }
+  void send(const std::string& keys) { EXPECT_EQ(write(in_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  // Reads standard output until it holds text; false after 20 s.
+  bool waitForOutput(const std::string& text) {
+    for (int i = 0; i < 2000 && seen_.find(text) == std::string::npos; ++i) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char block[4096];
+      const ssize_t n = read(out_, block, sizeof block);
+      if (n <= 0) break;
+      seen_.append(block, static_cast<std::size_t>(n));
+    }
+    return seen_.find(text) != std::string::npos;
+  }
+  // The wait status once kvl has ended; nullopt while it still runs after
+  // 20 s (a guard against a hang, not a measure of speed).
+  std::optional<int> waitForEnd() {
+    for (int i = 0; i < 2000; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return status;
+      }
+      usleep(10000);
+    }
+    return std::nullopt;
+  }
+  bool running() {
+    int status = 0;
+    return !reaped_ && waitpid(pid_, &status, WNOHANG) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool reaped_ = false;
+  std::string seen_;
+};
+
+// The signal numbers in a "SigIgn:" style line of /proc/PID/status.
+std::vector<int> signalsInMask(const std::string& status, const std::string& field) {
+  const std::size_t at = status.find(field + ":\t");
+  if (at == std::string::npos) return {};
+  const unsigned long long mask = std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
+  std::vector<int> signals;
+  for (int sig = 1; sig <= 64; ++sig) {
+    if (mask & (1ULL << (sig - 1))) signals.push_back(sig);
+  }
+  return signals;
+}
+
+bool has(const std::vector<int>& signals, int sig) {
+  return std::find(signals.begin(), signals.end(), sig) != signals.end();
+}
+
+std::string bigFile() {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+TEST(Signals, EveryDeadlySignalIsCaughtAndInheritedIgnoresStay) {
+  const int caught[] = {SIGINT,    SIGHUP,  SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+                        SIGPWR,    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGSYS,  SIGWINCH, SIGCONT,
+                        SIGTSTP,   SIGRTMIN, SIGRTMAX};
+  for (const bool nohup : {false, true}) {
+    SCOPED_TRACE(nohup ? "TERM and USR1 ignored at start-up" : "a plain start");
+    ScopedTempDir dir;
+    Spawned kvl(nohup ? "trap '' TERM USR1;" : "", {}, dir.path(), {Epoch});
+    ASSERT_TRUE(kvl.waitForOutput("Enter Option Choice"));
+    const std::string status = testing::readFile("/proc/" + std::to_string(kvl.pid()) + "/status");
+    const std::vector<int> ignored = signalsInMask(status, "SigIgn"), handled = signalsInMask(status, "SigCgt");
+    for (int sig : caught) EXPECT_TRUE(has(handled, sig)) << "signal " << sig << " is not caught";
+    EXPECT_TRUE(has(ignored, SIGPIPE));
+    EXPECT_TRUE(has(ignored, SIGXFSZ));
+    for (int sig : {SIGTERM, SIGUSR1}) {
+      EXPECT_EQ(has(ignored, sig), nohup) << "signal " << sig;
+      EXPECT_EQ(has(handled, sig), !nohup) << "signal " << sig;
+    }
+    if (nohup) {
+      kill(kvl.pid(), SIGTERM);
+      kill(kvl.pid(), SIGUSR1);
+      kvl.send("q");
+      const auto end = kvl.waitForEnd();
+      ASSERT_TRUE(end);
+      EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << *end;
+    }
+  }
+}
+
+// A reader of standard output that never reads, and a print command that
+// never reads: one signal ends kvl while its write waits.
+TEST(Signals, OneSignalEndsAWriteThatWaits) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string keys;
+  } cases[] = {
+      {"standard output", {}, {Epoch}, std::string(40000, '2')},
+      {"print command", {"-6", "-G", "big.txt"}, {Epoch, "KVL_PRINT_COMMAND=sleep 60"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.write("big.txt", bigFile());
+    Spawned kvl("", c.args, dir.path(), c.env);
+    kvl.send(c.keys);
+    usleep(500000);  // time enough to fill the pipe: the write is waiting now
+    ASSERT_TRUE(kvl.running());
+    kill(kvl.pid(), SIGTERM);
+    const auto end = kvl.waitForEnd();
+    ASSERT_TRUE(end) << "kvl went on after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(*end) && WTERMSIG(*end) == SIGTERM) << *end;
+  }
+}
+
+// The print command writes its own signal state, then reads the job.
+TEST(PrintCommand, StartsWithDefaultSignalsAndNothingBlocked) {
+  for (const bool nohup : {false, true}) {
+    SCOPED_TRACE(nohup ? "under nohup" : "a plain start");
+    ScopedTempDir dir;
+    dir.write("NOTES.TXT", "Hello\r\n");
+    Spawned kvl(nohup ? "trap '' HUP;" : "", {"-6", "-G", "NOTES.TXT"}, dir.path(),
+                {Epoch, "KVL_PRINT_COMMAND=cat /proc/self/status > state.txt; cat > job.ps"});
+    const auto end = kvl.waitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << *end;
+    const std::string state = dir.read("state.txt");
+    const std::vector<int> ignored = signalsInMask(state, "SigIgn");
+    EXPECT_FALSE(has(ignored, SIGPIPE));
+    EXPECT_FALSE(has(ignored, SIGXFSZ));
+    EXPECT_EQ(has(ignored, SIGHUP), nohup);  // what nohup asked for holds for the job too
+    EXPECT_EQ(signalsInMask(state, "SigBlk"), std::vector<int>{});
+    EXPECT_TRUE(dir.read("job.ps").starts_with("%!PS"));
+  }
+}
+
+TEST(PrintCommand, APipeInsideItEndsWithoutBrokenPipe) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello\r\n");
+  const BinaryRun r = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(),
+                                {Epoch, "KVL_PRINT_COMMAND=cat > job.ps; yes | head -1 > /dev/null"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(FileSizeLimit, EndsWith101AndKeepsWhatFitted) {
+  ScopedTempDir dir;
+  dir.write("big.txt", bigFile());
+  const std::string command = "cd '" + dir.path() + "' && ulimit -f 8 && " + Epoch + " exec " + KVL_BINARY +
+                              " -G big.txt > /dev/null 2> err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_EQ(dir.read("err.txt"), "kvl: output.ps: File too large\n");
+  const std::string kept = dir.read("output.ps");
+  EXPECT_EQ(kept.size(), 8u * 512);  // every byte up to the limit
+  EXPECT_TRUE(kept.starts_with(testing::documentHeader()));
+}
+
+TEST(SourceDateEpoch, ABadValueStopsKvlBeforeAnythingIsWritten) {
+  for (const char* value : {"abc", "-1", "253402300800", "99999999999999999999", "1.5", " 42"}) {
+    SCOPED_TRACE(value);
+    ScopedTempDir dir;
+    const BinaryRun r = runBinary({"-G", "x.txt"}, dir.path(), {std::string("SOURCE_DATE_EPOCH=") + value});
+    EXPECT_EQ(r.exitCode, 107);
+    EXPECT_EQ(r.err, std::string("kvl: SOURCE_DATE_EPOCH: \"") + value +
+                         "\" is not a number of seconds from 0 to 253402300799\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
+  }
+}
+
+TEST(SourceDateEpoch, TheWholeRangeAndAnEmptyValueWork) {
+  const struct {
+    const char* value;
+    const char* stamp;  // nullptr: local time
+  } cases[] = {
+      {"0", "%%CreationDate: Thu  1 Jan 1970   00:00:00"},
+      {"253402300799", "%%CreationDate: Fri 31 Dec 9999   23:59:59"},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ScopedTempDir dir;
+    dir.write("NOTES.TXT", "Hello\r\n");
+    const BinaryRun r = runBinary({"-G", "NOTES.TXT"}, dir.path(), {std::string("SOURCE_DATE_EPOCH=") + c.value});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.stamp) EXPECT_NE(dir.read("output.ps").find(c.stamp), std::string::npos);
+  }
+}
+
+TEST(Keys, ALoneEscAtTheEndOfStandardInputQuits) {
+  ScopedTempDir dir;
+  const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "\x1b");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(dir.read("output.ps"), testing::documentHeader() + testing::defaultTrailer({}));
+}
+
+TEST(Messages, OutsideTextInAnErrorLineShowsItsControlCharacters) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello\r\n");
+  const BinaryRun r = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(),
+                                {Epoch, "KVL_PRINT_COMMAND=cat >/dev/null; exit 3 # \x1b]2;owned\a"});
+  EXPECT_EQ(r.exitCode, 160);
+  EXPECT_EQ(r.err, "kvl: cat >/dev/null; exit 3 # ^[]2;owned^G: print command failed (exit status 3)\n");
+}
+
+}  // namespace
+}  // namespace kvl
