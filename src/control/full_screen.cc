@@ -10,7 +10,7 @@ namespace kvl {
 
 namespace {
 constexpr WindowSize MenuSize{80, 25};
-constexpr const char* SmallWindowText = "kvl needs a window of at least 80 columns and 25 rows (Q quits)";
+constexpr const char* SmallWindowText = "kvl needs at least 80 columns and 25 rows (Q quits)";
 
 bool holdsMenu(WindowSize w) { return w.columns >= MenuSize.columns && w.rows >= MenuSize.rows; }
 }  // namespace

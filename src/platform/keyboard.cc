@@ -11,6 +11,7 @@ namespace {
 constexpr int CtrlD = 4;
 constexpr int Backspace = 8;
 constexpr int CtrlU = 21;
+constexpr int CtrlW = 23;
 constexpr int Delete = 127;
 
 // An answer being typed: what was typed and how much of it is on the screen
@@ -35,6 +36,12 @@ class AnswerEditor {
     erase(visibleWidth(std::string_view(text_).substr(start), charset_));
     text_.resize(start);
     shown_ = start;
+  }
+  // Ctrl-W: the blanks before the cursor, then the word before them.
+  void takeBackWord() {
+    auto lastIsBlank = [&] { return text_.back() == ' ' || text_.back() == '\t'; };
+    while (!text_.empty() && lastIsBlank()) takeBackOne();
+    while (!text_.empty() && !lastIsBlank()) takeBackOne();
   }
   void takeBackAll() {
     erase(visibleWidth(std::string_view(text_).substr(0, shown_), charset_));
@@ -112,6 +119,9 @@ std::string editLine(Keyboard& keyboard, Console& echo, const Redraw& redraw) {
         break;
       case CtrlU:
         answer.takeBackAll();
+        break;
+      case CtrlW:
+        answer.takeBackWord();
         break;
       case CtrlD:
         if (answer.text().empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};

@@ -50,9 +50,10 @@ int readKey(Keyboard& keyboard);
 
 // An answer line typed key by key, as kvl edits it on a terminal, echoed on
 // echo with control characters shown visibly: Backspace and DEL take back
-// the last character, Ctrl-U the whole line, Enter ends it (echoing a line
-// end), Ctrl-D on an empty line is the end of input; cursor and function
-// keys and ESC do nothing; RedrawKey calls redraw and shows the text again.
+// the last character, Ctrl-W the last word, Ctrl-U the whole line, Enter
+// ends it (echoing a line end), Ctrl-D on an empty line is the end of input;
+// cursor and function keys and ESC do nothing; RedrawKey calls redraw and
+// shows the text again.
 // At most AnswerLimit bytes are taken.
 std::string editLine(Keyboard& keyboard, Console& echo, const Redraw& redraw);
 

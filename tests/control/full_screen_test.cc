@@ -13,7 +13,7 @@ using testing::Kvl;
 using testing::ScopedTempDir;
 
 constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
-constexpr const char* SmallWindow = "kvl needs a window of at least 80 columns and 25 rows (Q quits)";
+constexpr const char* SmallWindow = "kvl needs at least 80 columns and 25 rows (Q quits)";
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -110,9 +110,13 @@ wait_row 1 "ready\$" || exit 1
 
 title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13"
 
-# --- A whole session: every setting changed, two files listed, quit.
+# --- A whole session: every setting changed, two files listed, quit. It
+# runs in the alternate screen: the shell's screen comes back at the end.
+command_line "echo the-shell-screen"
+wait_match '^the-shell-screen$'
 command_line "$kvl"
 wait_row 1 "$title"
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 1 ] || fail "the menu is not in the alternate screen"
 wait_row 23 "   Enter Option Choice"
 expected=(
   "$title"
@@ -224,6 +228,9 @@ keys G
 sleep 0.3
 wait_row 23 "   Enter Option Choice"
 keys q
+wait_match 'ready\$ *$'
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on after Q"
+screen | grep -qx 'the-shell-screen' || fail "the shell's screen did not come back after Q"
 expect_shell_works 0 "after Q"
 doc="$work/output.ps"
 grep -qa "(First file" "$doc" || fail "output.ps lacks the first listing"
@@ -267,9 +274,112 @@ wait_match '^stopped-ok$' || fail "the shell did not run a command while kvl was
 tr ' ;' '\n\n' < "$work/stopped.txt" | grep -qx icanon || fail "while stopped: canonical input is off"
 tr ' ;' '\n\n' < "$work/stopped.txt" | grep -qx echo || fail "while stopped: echo is off"
 command_line "clear; fg"
-sleep 0.5
+wait_row 1 "$title"
+for r in $(seq 25); do
+  [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "after fg, row $r is «$(row "$r")»"
+done
+expect_cursor 34,22 "after fg"
 keys q
 expect_shell_works 0 "after Ctrl-Z, fg and q"
+
+# --- Ctrl-Z at a prompt: after fg the menu, the prompt and the answer typed
+# so far come back, and the answer goes on.
+command_line "$kvl"
+wait_row 1 "$title"
+keys 0 && wait_for "Enter new fontsize:" && keys 1 && wait_row 23 "   Enter new fontsize: 1"
+keys C-z
+wait_match 'ready\$ *$' || fail "Ctrl-Z at a prompt did not give the shell back"
+command_line "clear; fg"
+wait_row 1 "$title"
+wait_row 23 "   Enter new fontsize: 1"
+expect_cursor 24,22 "after fg at a prompt"
+keys 4 BSpace 1 Enter
+wait_row 4 "   0 := Font Size                : 11   (pitch =  11.8)"
+keys q
+expect_shell_works 0 "after Ctrl-Z and fg at a prompt"
+
+# --- Window sizes: smaller than 80x25 one line asks for more, the menu comes
+# back whole as soon as the window holds it; larger windows show the menu.
+command_line "$kvl"
+wait_row 1 "$title"
+small="kvl needs at least 80 columns and 25 rows (Q quits)"
+for size in 79x25 80x24 60x20 52x5 80x25 100x30 80x25; do
+  tm resize-window -t kvl -x "${size%x*}" -y "${size#*x}" >/dev/null
+  if [ "${size%x*}" -lt 80 ] || [ "${size#*x}" -lt 25 ]; then
+    wait_row 1 "$small" || fail "at $size"
+    screen | grep -qF "$title" && fail "at $size the menu is still drawn"
+    keys x
+  else
+    wait_row 1 "$title" || fail "at $size"
+    for r in $(seq 25); do
+      [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "at $size row $r is «$(row "$r")»"
+    done
+    expect_cursor 34,22 "at $size"
+  fi
+done
+keys 0 && wait_for "Enter new fontsize:" && keys 9
+tm resize-window -t kvl -x 70 -y 25 >/dev/null
+wait_row 1 "$small"
+tm resize-window -t kvl -x 80 -y 25 >/dev/null
+wait_row 1 "$title"
+wait_row 23 "   Enter new fontsize: 9"
+keys Enter
+wait_row 4 "   0 := Font Size                : 9   (pitch =  14.4)"
+tm resize-window -t kvl -x 60 -y 25 >/dev/null
+wait_row 1 "$small"
+keys q
+tm resize-window -t kvl -x 80 -y 25 >/dev/null
+expect_shell_works 0 "after Q in a small window"
+
+# --- Ctrl-L draws a screen that something else wrote over.
+command_line "$kvl"
+wait_row 1 "$title"
+printf '\033[2J\033[5;5Hscribbled over' > "$(tm display-message -p -t kvl '#{pane_tty}')"
+wait_for "scribbled over"
+keys C-l
+wait_row 1 "$title"
+for r in $(seq 25); do
+  [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "after Ctrl-L, row $r is «$(row "$r")»"
+done
+expect_cursor 34,22 "after Ctrl-L"
+keys q
+expect_shell_works 0 "after Ctrl-L"
+
+# --- A terminal that cannot place the cursor: the menu says so and ends
+# with 108; a "-G" run works there, in plain text.
+command_line "TERM=dumb $kvl"
+wait_for "kvl: this terminal cannot show the menu (TERM=dumb); list a file with -G FILE"
+expect_shell_works 108 "with TERM=dumb"
+command_line "env -u TERM $kvl"
+wait_for "kvl: this terminal cannot show the menu (TERM is not set); list a file with -G F"
+expect_shell_works 108 "without TERM"
+rm -f "$work/output.ps"
+command_line "TERM=dumb $kvl -G one.txt > dumb.txt"
+expect_shell_works 0 "a -G run with TERM=dumb"
+grep -qa "(First file" "$work/output.ps" || fail "the -G run with TERM=dumb listed nothing"
+grep -qa $'\e' "$work/dumb.txt" && fail "the -G run with TERM=dumb wrote control sequences"
+
+# --- Names from outside show their control characters: a file name that
+# would retitle the window and paint it red does neither. The message that
+# ends a -G run stays on the shell's screen.
+printf 'n=$(printf "x\\033]2;OWNED\\007\\033[41m.txt")\n' > "$work/inject.sh"
+shown='x^[]2;OWNED^G^[[41m.txt'
+command_line ". ./inject.sh; $kvl \"\$n\""
+wait_row 1 "$title"
+wait_row 19 "   F := File Name                : $shown"
+[ "$(tm display-message -p -t kvl '#{pane_title}')" != OWNED ] || fail "the file name retitled the window"
+tm capture-pane -p -e -t kvl | grep -qF $'\e[41m' && fail "the file name painted the screen"
+keys q
+expect_shell_works 0 "after a file name with escape sequences"
+command_line ". ./inject.sh; $kvl -G \"\$n\""
+wait_for "   -- Error! --   file $shown not found"
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 0 ] || fail "the not-found message is in the alternate screen"
+expect_shell_works 0 "after a -G run with a file not found"
+
+# --- The help screen is on the normal screen and stays there.
+command_line "$kvl ?"
+wait_for "     -foobar       input file is foobar"
+expect_shell_works 0 "after the help screen"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -104,6 +104,7 @@ TEST(EditLine, EditsEchoesAndShowsTheTextAgainAfterARedraw) {
       {"Backspace and DEL", {"1", "2", "\b", "3", "\x7f", "4", "\r"}, "14", "14"},
       {"Backspace on nothing", {"\b", "5", "\r"}, "5", "5"},
       {"Ctrl-U takes back the line", {"a", "b", "\x15", "c", "\r"}, "c", "c"},
+      {"Ctrl-W takes back a word and the blanks after it", {"a b cd  ", "\x17", "e", "\r"}, "a b e", "a b e"},
       {"cursor keys and ESC do nothing", {"a", "\x1b[D", "\x1b", "b", "\r"}, "ab", "ab"},
       {"control characters shown visibly", {"\x01", "\x1b]2;t\x07", "x", "\r"}, "\x01x", "^Ax"},
       {"Backspace takes back a visible mark whole", {"a", "\x01", "\b", "\r"}, "a", "a"},

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# SIGINT (also as Ctrl-C), SIGTERM and SIGHUP sent to kvl in a real terminal
-# under tmux, at the key loop, at a prompt and during a listing. Each time kvl
-# must die of that signal, give the terminal back in the mode and with the
-# attributes it found, and leave output.ps holding what it had written.
+# Every signal that ends kvl, sent to it in a real terminal under tmux: at
+# the key loop (typed: Ctrl-C, Ctrl-\), at a prompt and during a listing.
+# Each time kvl must die of that signal, leave the alternate screen, give the
+# terminal back in the mode and with the attributes it found, and leave
+# output.ps holding what it had written, its buffered part included.
 # Usage: signals_tmux.sh KVL_BINARY. Exit 77 (skipped) without tmux.
 set -euo pipefail
 kvl="$(realpath "$1")"
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+
+# Ending signals keep what was written; crash signals only give the terminal back.
+ending=(INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN RTMAX)
+crashing=(SEGV BUS FPE ILL ABRT SYS)
 
 work="$(mktemp -d)"
 runs=0
@@ -22,8 +27,10 @@ trap cleanup EXIT
 # it and its exit status, then prints a marker in whatever attributes remain.
 cat > "$work/run.sh" <<'RUN'
 trap : INT TERM HUP   # the shell stays to report; kvl gets the default dispositions
+ulimit -c 0           # no core files from SIGQUIT, SIGXCPU and the crash signals
 cd "$1"; shift
 stty -g > before
+printf 'MARK-BEFORE-KVL\n'
 sh -c 'echo $$ > pid; exec "$0" "$@"' "$@" || echo $? > rc.tmp
 [ -f rc.tmp ] || echo 0 > rc.tmp
 stty -g > after
@@ -55,7 +62,7 @@ start() {  # start DIR ARGS...: kvl in a fresh 80x25 pane
   tmx new-session -d -s kvl -x 80 -y 25 "env SOURCE_DATE_EPOCH=637232730 TERM=xterm bash $work/run.sh $dir $kvl $*"
 }
 
-check() {  # check DIR SIGNAL: status, terminal mode and attributes
+check() {  # check DIR SIGNAL: status, terminal mode, attributes, normal screen
   local dir="$1" sig="$2" number
   number="$(kill -l "$sig")"
   waitForFile "$dir/rc" || return 0
@@ -65,6 +72,8 @@ check() {  # check DIR SIGNAL: status, terminal mode and attributes
   local line
   line="$(tmx capture-pane -e -p -t kvl | grep -F MARK-AFTER-KVL || true)"
   [ "$line" = "MARK-AFTER-KVL" ] || fail "attributes left set: $(printf '%q' "$line")"
+  [ "$(tmx display-message -p -t kvl '#{alternate_on}')" = 0 ] || fail "the alternate screen is still on"
+  tmx capture-pane -p -t kvl | grep -qx MARK-BEFORE-KVL || fail "the screen from before kvl did not come back"
 }
 
 header_only() {  # output.ps holds the 11 header lines and nothing more
@@ -73,28 +82,32 @@ header_only() {  # output.ps holds the 11 header lines and nothing more
   tail -n 1 "$f" | grep -q '^% kvl' || fail "output.ps does not end with the header"
 }
 
-# At the key loop, by Ctrl-C typed on the terminal.
-case="Ctrl-C at the key loop"
-dir="$work/keys"; mkdir -p "$dir"
-start "$dir"
-waitFor "Enter Option Choice" && tmx send-keys -t kvl C-c
-check "$dir" INT
-header_only "$dir"
+# At the key loop, typed on the terminal.
+for key in C-c 'C-\'; do
+  case="$key at the key loop"
+  sig=INT; [ "$key" = C-c ] || sig=QUIT
+  dir="$work/keys-$sig"; mkdir -p "$dir"
+  start "$dir"
+  waitFor "Enter Option Choice" && tmx send-keys -t kvl "$key"
+  check "$dir" "$sig"
+  header_only "$dir"
+done
 
-# At the font size prompt, by kill.
-for sig in INT TERM HUP; do
+# At the font size prompt, by kill: every signal that ends kvl.
+for sig in "${ending[@]}" "${crashing[@]}"; do
   case="SIG$sig at a prompt"
   dir="$work/prompt-$sig"; mkdir -p "$dir"
   start "$dir"
   waitFor "Enter Option Choice" && tmx send-keys -t kvl 0 && waitFor "Enter new fontsize" &&
     kill -s "$sig" "$(cat "$dir/pid")"
   check "$dir" "$sig"
-  header_only "$dir"
+  [[ " ${crashing[*]} " == *" $sig "* ]] || header_only "$dir"
 done
 
 # During a listing: the input is a FIFO that has delivered two lines and then
-# stays open, so kvl is inside the listing when the signal comes.
-for sig in INT TERM HUP; do
+# stays open, so kvl is inside the listing when the signal comes, with the
+# two lines still in its output buffer.
+for sig in "${ending[@]}"; do
   case="SIG$sig during a listing"
   dir="$work/listing-$sig"; mkdir -p "$dir"
   mkfifo "$dir/in.txt"
