@@ -145,10 +145,16 @@ expected=(
   ""
   ""
 )
-for r in $(seq 25); do
-  [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "start-up row $r is «$(row "$r")»"
-done
-expect_cursor 34,22 "waiting for a key"
+# The whole menu with the defaults is on the screen, the cursor waiting.
+expect_whole_menu() {
+  local r
+  wait_row 1 "$title" || return
+  for r in $(seq 25); do
+    [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "$1: row $r is «$(row "$r")»"
+  done
+  expect_cursor 34,22 "$1"
+}
+expect_whole_menu "at start-up"
 # The attribute of the first character of each row: dim, bold, normal or -
 # (empty). Low and normal intensity are both the terminal's normal text:
 # nothing on the screen is faint.
@@ -274,11 +280,7 @@ wait_match '^stopped-ok$' || fail "the shell did not run a command while kvl was
 tr ' ;' '\n\n' < "$work/stopped.txt" | grep -qx icanon || fail "while stopped: canonical input is off"
 tr ' ;' '\n\n' < "$work/stopped.txt" | grep -qx echo || fail "while stopped: echo is off"
 command_line "clear; fg"
-wait_row 1 "$title"
-for r in $(seq 25); do
-  [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "after fg, row $r is «$(row "$r")»"
-done
-expect_cursor 34,22 "after fg"
+expect_whole_menu "after fg"
 keys q
 expect_shell_works 0 "after Ctrl-Z, fg and q"
 
@@ -310,11 +312,7 @@ for size in 79x25 80x24 60x20 52x5 80x25 100x30 80x25; do
     screen | grep -qF "$title" && fail "at $size the menu is still drawn"
     keys x
   else
-    wait_row 1 "$title" || fail "at $size"
-    for r in $(seq 25); do
-      [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "at $size row $r is «$(row "$r")»"
-    done
-    expect_cursor 34,22 "at $size"
+    expect_whole_menu "at $size"
   fi
 done
 keys 0 && wait_for "Enter new fontsize:" && keys 9
@@ -337,11 +335,7 @@ wait_row 1 "$title"
 printf '\033[2J\033[5;5Hscribbled over' > "$(tm display-message -p -t kvl '#{pane_tty}')"
 wait_for "scribbled over"
 keys C-l
-wait_row 1 "$title"
-for r in $(seq 25); do
-  [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "after Ctrl-L, row $r is «$(row "$r")»"
-done
-expect_cursor 34,22 "after Ctrl-L"
+expect_whole_menu "after Ctrl-L"
 keys q
 expect_shell_works 0 "after Ctrl-L"
 

@@ -12,8 +12,6 @@
 
 #include "support/harness.h"
 
-extern char** environ;
-
 namespace kvl {
 namespace {
 
@@ -45,17 +43,8 @@ class Spawned {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     std::vector<std::string> argStore = {"/bin/sh", "-c", prefix + " exec \"$0\" \"$@\"", KVL_BINARY};
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) {
-      if (!std::string(*e).starts_with("KVL_")) envStore.push_back(*e);
-    }
-    envStore.insert(envStore.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> envStore = testing::childEnvironment(env);
+    const std::vector<char*> argv = testing::cStrings(argStore), envp = testing::cStrings(envStore);
     EXPECT_EQ(posix_spawn(&pid_, "/bin/sh", &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -259,7 +248,9 @@ TEST(SourceDateEpoch, TheWholeRangeAndAnEmptyValueWork) {
     dir.write("NOTES.TXT", "Hello\r\n");
     const BinaryRun r = runBinary({"-G", "NOTES.TXT"}, dir.path(), {std::string("SOURCE_DATE_EPOCH=") + c.value});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    if (c.stamp) EXPECT_NE(dir.read("output.ps").find(c.stamp), std::string::npos);
+    if (c.stamp) {
+      EXPECT_NE(dir.read("output.ps").find(c.stamp), std::string::npos);
+    }
   }
 }
 

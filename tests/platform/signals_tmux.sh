@@ -28,6 +28,8 @@ trap cleanup EXIT
 cat > "$work/run.sh" <<'RUN'
 trap : INT TERM HUP   # the shell stays to report; kvl gets the default dispositions
 ulimit -c 0           # no core files from SIGQUIT, SIGXCPU and the crash signals
+# A sanitizer build would report a crash signal itself instead of dying of it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
 cd "$1"; shift
 stty -g > before
 printf 'MARK-BEFORE-KVL\n'

@@ -102,6 +102,24 @@ void expectGolden(const std::string& name, const std::string& actual) {
   EXPECT_EQ(readFile(path), actual) << "differs from " << path;
 }
 
+std::vector<char*> cStrings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_")) continue;
+    entries.push_back(entry);
+  }
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return entries;
+}
+
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::vector<std::string>& env, const std::string& input) {
   const std::string inPath = cwd + "/.stdin", outPath = cwd + "/.stdout", errPath = cwd + "/.stderr";
@@ -114,19 +132,8 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   std::vector<std::string> argStore = {KVL_BINARY};
   argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_")) continue;
-    envStore.push_back(entry);
-  }
-  envStore.insert(envStore.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> envStore = childEnvironment(env);
+  const std::vector<char*> argv = cStrings(argStore), envp = cStrings(envStore);
   pid_t pid = 0;
   BinaryRun result;
   if (posix_spawn(&pid, KVL_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) return result;

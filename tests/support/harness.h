@@ -63,6 +63,10 @@ struct BinaryRun {
   std::string out;
   std::string err;
 };
+// For a child: the strings as a list of pointers ending in a null pointer.
+std::vector<char*> cStrings(std::vector<std::string>& strings);
+// This environment without SOURCE_DATE_EPOCH and KVL_ variables, then extra.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& extra);
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::vector<std::string>& env = {}, const std::string& input = "");
 
