@@ -50,19 +50,15 @@ constexpr ValueOption ValueOptions[] = {
 };
 
 void applySwitch(ListingSettings& set, std::string_view text) {
-  if (text == "-2") set.pageFeed = Off;
-  if (text == "-5") set.headerLine = Off;
-  if (text == "-6") set.outputTarget = TargetPrinter;
-  if (text == "-9") set.autoMargins = On;
-  if (text == "-P") set.pageFormat = Landscape;
+  if (text == "-2") set.pageFeed = Toggle::Off;
+  if (text == "-5") set.headerLine = Toggle::Off;
+  if (text == "-6") set.outputTarget = OutputTarget::Printer;
+  if (text == "-9") set.autoMargins = Toggle::On;
+  if (text == "-P") set.pageFormat = PageFormat::Landscape;
   if (text == "-G") set.goAndExit = true;
 }
 
 }  // namespace
-
-std::string spaces(int n) {
-  return n <= 0 ? std::string() : std::string(std::min<std::size_t>(static_cast<std::size_t>(n), TextCapacity), ' ');
-}
 
 std::string upperCaseText(std::string_view text) {
   std::string upper(text.substr(0, std::min(text.size(), ArgumentCapacity)));
@@ -72,11 +68,10 @@ std::string upperCaseText(std::string_view text) {
   return upper;
 }
 
-void parseCommandLine(Session& s, const std::vector<std::string>& args) {
-  ListingSettings& set = s.settings;
+CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     std::string text = upperCaseText(arg);
-    if (text == "HELP" || text == "?") showHelp(s);
+    if (text == "HELP" || text == "?") return CommandLine::HelpAsked;
     // Every test sees the text as the value options before it left it.
     for (const ValueOption& option : ValueOptions) {
       if (!text.starts_with(option.prefix)) continue;
@@ -92,37 +87,17 @@ void parseCommandLine(Session& s, const std::vector<std::string>& args) {
     set.fileName = arg.substr(0, std::min(arg.size(), FileNameCapacity));
   }
   if (upperCaseText(set.fileName).find(".MEM") != std::string::npos) {
-    set.outputTarget = TargetDisk;
-    set.pageFeed = Off;
-    set.headerLine = Off;
+    set.outputTarget = OutputTarget::Disk;
+    set.pageFeed = Toggle::Off;
+    set.headerLine = Toggle::Off;
   }
-  recomputeCharsPerLine(set);
-  recomputeLinesPerPage(set);
+  refreshMetrics(set);
+  return CommandLine::Parsed;
 }
 
 void showHelp(Session& s) {
   s.console.clearScreen();
   for (std::string_view line : HelpLines) s.console.writeLine(line);
-  throw ProgramExit{exitcode::Ok, ""};
-}
-
-void warningTone(Session& s) {
-  s.tone.sound(1000);
-  s.tone.delay(500);
-  s.tone.silence();
-}
-
-InputFile checkInputFile(Session& s, const std::string& name) {
-  InputFile input;
-  if (input.open(s.settings.fileName) == 0) {
-    input.setEncoding(s.inputEncoding);
-    return input;
-  }
-  s.console.setIntensity(Intensity::High);
-  warningTone(s);
-  s.console.write("   -- Error! --   file ");
-  s.console.write(std::string_view(name).substr(0, std::min(name.size(), ArgumentCapacity)));
-  s.console.writeLine(" not found");
   throw ProgramExit{exitcode::Ok, ""};
 }
 

@@ -1,23 +1,23 @@
 #include "control/main_sequence.h"
 
 #include "control/command_line.h"
+#include "control/list_file.h"
 #include "control/menu.h"
 #include "control/session.h"
 #include "platform/interrupts.h"
-#include "postscript/listing.h"
 
 namespace kvl {
 
 void mainSequence(Session& s, const std::vector<std::string>& args) {
   applyDefaults(s.settings);
-  if (!args.empty()) parseCommandLine(s, args);
-  startDocument(s);
+  if (!args.empty() && parseCommandLine(s.settings, args) == CommandLine::HelpAsked) showHelp(s);
+  startDocument(s.document, s.settings);
   drawMenu(s);
   if (!s.settings.fileName.empty() && s.settings.goAndExit) {
     s.console.flush();  // no key is read before the listing: show the menu now
-    runListing(s);
+    listFile(s);
     drawMenu(s);
-    finishDocument(s);
+    quit(s);
   }
   keyLoop(s);
 }
@@ -43,7 +43,7 @@ ProgramExit runKvl(Session& s, const std::vector<std::string>& args) {
       if (result.code == exitcode::Ok && result.signal == 0) result = failure;
     }
   };
-  keep([&] { s.out.close(); });
+  keep([&] { s.document.out.close(); });
   keep([&] { s.console.flush(); });
   return result;
 }

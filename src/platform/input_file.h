@@ -32,6 +32,7 @@ class InputFile {
   // Lengths and capacities below count characters, which are bytes unless
   // the encoding is Utf8. Bytes until set.
   void setEncoding(InputEncoding encoding) { encoding_ = encoding; }
+  InputEncoding encoding() const { return encoding_; }
 
   // True when only Ctrl-Z or nothing is left. Read failures throw ProgramExit.
   bool atEnd();

@@ -9,7 +9,6 @@
 
 #include "platform/interrupts.h"
 #include "platform/program_exit.h"
-#include "settings/settings.h"
 
 extern char** environ;
 
@@ -123,8 +122,8 @@ std::string printCommand() {
   return command != nullptr && *command != '\0' ? command : DefaultPrintCommand;
 }
 
-std::unique_ptr<OutputSink> SystemOutputTargets::open(int target) {
-  if (target == TargetPrinter) return std::make_unique<PrinterSink>();
+std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target) {
+  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>();
   return std::make_unique<FileSink>();
 }
 

@@ -14,7 +14,7 @@ constexpr const char* DefaultPrintCommand = "lp";
 
 class SystemOutputTargets : public OutputTargets {
  public:
-  std::unique_ptr<OutputSink> open(int target) override;
+  std::unique_ptr<OutputSink> open(OutputTarget target) override;
 };
 
 // The print command: $KVL_PRINT_COMMAND when set and not empty, else "lp"

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings.h"
+
 namespace kvl {
 
 class Tone {
@@ -42,8 +44,8 @@ class OutputSink {
 class OutputTargets {
  public:
   virtual ~OutputTargets() = default;
-  // target is TargetPrinter or TargetDisk; a disk file is created or emptied.
-  virtual std::unique_ptr<OutputSink> open(int target) = 0;
+  // A disk file is created or emptied; the printer job starts at the first write.
+  virtual std::unique_ptr<OutputSink> open(OutputTarget target) = 0;
 };
 
 }  // namespace kvl

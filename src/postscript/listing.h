@@ -1,22 +1,22 @@
 // One listing: prolog, pages of the input file, epilog.
 #pragma once
 
-#include <cstdint>
+#include "postscript/document.h"
+#include "postscript/progress.h"
+#include "settings/settings.h"
 
 namespace kvl {
 
-struct Session;
+class InputFile;
 
-// REQUIRES: s.settings.fileName is not empty and the output channel is open.
-// Ends the program when the file does not open or the margins leave no room.
-void runListing(Session& s);
+enum class ListingOutcome {
+  Done,    // the whole file is listed
+  NoRoom,  // the margins leave no room on a line: the listing stopped after its prolog
+};
 
-void emitLine(Session& s);
-void writePageTop(Session& s);
-void writePageHeaderLine(Session& s);
-void writeTopBlankLines(Session& s);
-
-// The last slot a page may fill, from the settings in force.
-std::int16_t lastSlot(const Session& s);
+// Lists input, opened at its start, into doc with the settings given (with
+// automatic margins: those scanAutoMargins worked out). Read and write
+// failures end the program through ProgramExit.
+ListingOutcome runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress);
 
 }  // namespace kvl

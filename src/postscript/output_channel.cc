@@ -15,7 +15,7 @@ void OutputChannel::grow(std::size_t n) {
   capacity_ = capacity;
 }
 
-void OutputChannel::open(int target) {
+void OutputChannel::open(OutputTarget target) {
   used_ = 0;
   sink_ = targets_.open(target);
 }

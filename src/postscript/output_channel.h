@@ -17,7 +17,7 @@ class OutputChannel {
  public:
   explicit OutputChannel(OutputTargets& targets);
 
-  void open(int target);  // creates or empties a disk file
+  void open(OutputTarget target);  // creates or empties a disk file
   void close();           // writes out what is pending; no-op when not open
   bool isOpen() const { return sink_ != nullptr; }
 

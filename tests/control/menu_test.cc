@@ -5,7 +5,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "control/command_line.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -25,9 +24,7 @@ struct Menu {
   Kvl kvl;
 
   explicit Menu(const std::function<void(ListingSettings&)>& setup = {}) {
-    applyDefaults(kvl.session.settings);
-    if (setup) setup(kvl.session.settings);
-    startDocument(kvl.session);
+    kvl.start(setup);
     drawMenu(kvl.session);
   }
   ListingSettings& settings() { return kvl.session.settings; }
@@ -136,7 +133,7 @@ TEST_P(MenuKey, RewritesOnlyItsRows) {
 
 std::string pad(const std::string& value, int blanks) { return value + std::string(blanks, ' '); }
 
-const auto Landscape2 = [](ListingSettings& s) { s.pageFormat = Landscape; };
+const auto Landscape2 = [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; };
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKey,
@@ -151,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, "-12   (-66 lines per page)    "}}},
         KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, "13   (47 lines per page)    "}}},
         KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}}},
-        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Off; }, "2", {}, {{6, pad("On ", 6)}}},
+        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }, "2", {}, {{6, pad("On ", 6)}}},
         KeyCase{"NormalFontSteps", {}, "3", {}, {{7, pad("Times-Roman", 19)}, {4, "12   (pitch =  12.0)    "}}},
         KeyCase{"NormalFontWraps", [](ListingSettings& s) { s.normalFont = 37; }, "3", {},
                 {{7, pad("Helvetica", 19)}, {4, "12   (pitch =  10.8)    "}}},
@@ -160,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BoldFontSteps", {}, "4", {}, {{8, pad("Times-Bold", 19)}}},
         KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}}},
         KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer", 18)}}},
-        KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = TargetPrinter; }, "6", {},
+        KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, pad("Disk File: Output.ps", 18)}}},
         KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}}},
         KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}}},
@@ -397,7 +394,7 @@ TEST(MenuSession, GoRedrawsTheWholeMenu) {
   EXPECT_EQ(t.end.code, exitcode::EndOfInput);
   Menu fresh([](ListingSettings& s) {
     s.fileName = "a.txt";
-    s.pageFeed = Off;
+    s.pageFeed = Toggle::Off;
   });
   fresh.loop();
   EXPECT_EQ(t.kvl.screen.cursorRow(), 23);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "control/command_line.h"
-#include "postscript/document.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -50,10 +48,8 @@ TEST(Listing, ProgressLineCountsEverySlot) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
   Kvl kvl;
-  applyDefaults(kvl.session.settings);
-  kvl.session.settings.fileName = "NOTES.TXT";
-  startDocument(kvl.session);
-  runListing(kvl.session);
+  kvl.start();
+  kvl.list("NOTES.TXT");
   EXPECT_EQ(kvl.screen.row(25), "Page 1 .....");
 }
 
@@ -156,28 +152,20 @@ TEST(Listing, TwoListingsGolden) {
   dir.write("A.TXT", "first\r\n");
   dir.write("B.TXT", "second\r\n");
   Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  startDocument(s);
-  s.settings.fileName = "A.TXT";
-  s.settings.normalFont = 7;
-  s.settings.boldFont = 2;
-  recomputeCharsPerLine(s.settings);
-  runListing(s);
+  ListingSettings& s = kvl.session.settings;
+  kvl.start([](ListingSettings& set) {
+    set.normalFont = 7;
+    set.boldFont = 2;
+  });
+  kvl.list("A.TXT");
   kvl.clock.time.second = 31;
-  s.settings.fileName = "B.TXT";
-  s.settings.normalFont = 35;
-  s.settings.boldFont = 7;
-  s.settings.pageFormat = Landscape;
-  recomputeCharsPerLine(s.settings);
-  recomputeLinesPerPage(s.settings);
-  runListing(s);
-  s.settings.pageFormat = Portrait;
-  try {
-    finishDocument(s);
-  } catch (const ProgramExit& end) {
-    EXPECT_EQ(end.code, 0);
-  }
+  s.normalFont = 35;
+  s.boldFont = 7;
+  s.pageFormat = PageFormat::Landscape;
+  refreshMetrics(s);
+  kvl.list("B.TXT");
+  s.pageFormat = PageFormat::Portrait;
+  EXPECT_EQ(kvl.quit().code, 0);
   const std::string& doc = kvl.targets.disk;
   EXPECT_NE(doc.find(crlf({"%%Trailer", "%%BoundingBox: 0 0 792 792", "%%DocumentFonts:", "%%+ Times-Roman",
                            "%%+ Helvetica-Bold", "%%+ Helvetica-Condensed-Bold", "%%EOF"})),
@@ -189,27 +177,24 @@ TEST(Listing, AutomaticMarginsLeaveTheLeftPadBehind) {
   ScopedTempDir dir;
   dir.write("A.TXT", std::string(40, 'a') + "\r\n");
   Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  startDocument(s);
-  s.settings.fileName = "A.TXT";
-  s.settings.autoMargins = On;
-  s.settings.leftMargin = 5;
-  s.settings.rightMargin = 4;
-  s.settings.rightPad = spaces(4);
-  runListing(s);
-  EXPECT_EQ(s.settings.leftMargin, 5);
-  EXPECT_EQ(s.settings.rightMargin, 4);
-  EXPECT_EQ(s.settings.leftPad, spaces(5));
-  EXPECT_EQ(s.settings.rightPad, spaces(4));
-  s.out.flush();
-  const std::string first = kvl.targets.disk;
+  ListingSettings& s = kvl.session.settings;
+  kvl.start([](ListingSettings& set) {
+    set.autoMargins = Toggle::On;
+    set.leftMargin = 5;
+    set.rightMargin = 4;
+    set.rightPad = spaces(4);
+  });
+  kvl.list("A.TXT");
+  EXPECT_EQ(s.leftMargin, 5);
+  EXPECT_EQ(s.rightMargin, 4);
+  EXPECT_EQ(s.leftPad, spaces(5));
+  EXPECT_EQ(s.rightPad, spaces(4));
+  const std::string first = kvl.disk();
   EXPECT_NE(first.find("173.5 744 m (" + std::string(40, 'a') + ") s "), std::string::npos);
   // The next ordinary listing puts the pad before every piece, besides the margin.
-  s.settings.autoMargins = Off;
-  runListing(s);
-  s.out.flush();
-  const std::string second = kvl.targets.disk.substr(first.size());
+  s.autoMargins = Toggle::Off;
+  kvl.list("A.TXT");
+  const std::string second = kvl.disk().substr(first.size());
   EXPECT_NE(second.find(" 51.4 744 m (     " + std::string(40, 'a') + "    ) s "), std::string::npos) << second;
 }
 

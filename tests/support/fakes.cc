@@ -133,8 +133,8 @@ class MemoryPrinterSink : public OutputSink {
 
 }  // namespace
 
-std::unique_ptr<OutputSink> MemoryTargets::open(int target) {
-  if (target == TargetPrinter) return std::make_unique<MemoryPrinterSink>(*this);
+std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target) {
+  if (target == OutputTarget::Printer) return std::make_unique<MemoryPrinterSink>(*this);
   if (failDiskOpen) failWith(exitcode::OpenFailure, "output.ps", EACCES);
   ++diskOpens;
   disk.clear();

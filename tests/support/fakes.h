@@ -105,7 +105,7 @@ class MemoryTargets : public OutputTargets {
   std::optional<std::size_t> diskSpace;  // bytes output.ps can take before writes fail
   bool failPrinterClose = false;
 
-  std::unique_ptr<OutputSink> open(int target) override;
+  std::unique_ptr<OutputSink> open(OutputTarget target) override;
 };
 
 }  // namespace kvl::testing

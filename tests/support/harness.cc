@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "control/list_file.h"
 #include "control/main_sequence.h"
+#include "control/menu.h"
 
 extern char** environ;
 
@@ -42,6 +44,31 @@ void ScopedTempDir::write(const std::string& name, const std::string& content) c
 std::string ScopedTempDir::read(const std::string& name) const { return readFile(path_ + "/" + name); }
 
 ProgramExit Kvl::run(const std::vector<std::string>& args) { return runKvl(session, args); }
+
+void Kvl::start(const std::function<void(ListingSettings&)>& adjust) {
+  applyDefaults(session.settings);
+  if (adjust) adjust(session.settings);
+  refreshMetrics(session.settings);
+  startDocument(session.document, session.settings);
+}
+
+void Kvl::list(const std::string& name) {
+  session.settings.fileName = name;
+  listFile(session);
+}
+
+ProgramExit Kvl::quit() {
+  try {
+    kvl::quit(session);
+  } catch (const ProgramExit& end) {
+    return end;
+  }
+}
+
+const std::string& Kvl::disk() {
+  session.document.out.flush();
+  return targets.disk;
+}
 
 std::string listing(const std::string& content, std::vector<std::string> options, const std::string& name) {
   ScopedTempDir dir;

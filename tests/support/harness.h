@@ -1,6 +1,7 @@
 // A small test language: run kvl in-process on fakes, or the built binary.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,18 @@ struct Kvl {
   MemoryTargets targets;
   Session session{Platform{screen, keys, tone, clock, targets}};
 
+  // The whole program on these arguments, to its end.
   ProgramExit run(const std::vector<std::string>& args);
+
+  // Start-up without a command line: the defaults changed by adjust (the
+  // metrics worked out again), then the document header.
+  void start(const std::function<void(ListingSettings&)>& adjust = {});
+  // Lists name with the settings in force, as the key "G" does.
+  void list(const std::string& name);
+  // Quits as ESC does: the trailer, then the end of the program.
+  ProgramExit quit();
+  // What the output holds so far, the pending part included.
+  const std::string& disk();
 };
 
 // The whole document of "kvl OPTIONS -G NAME" on a file holding content.
