@@ -130,22 +130,6 @@ TEST(ParseCommandLine, HelpScreenHasItsTwentyOneLines) {
   EXPECT_EQ(HelpLines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
 }
 
-TEST(CheckInputFile, MissingFileSoundsTheToneAndEndsWithZero) {
-  ScopedTempDir dir;
-  Kvl kvl;
-  const ProgramExit end = kvl.run({"-G", "missing.txt"});
-  EXPECT_EQ(end.code, 0);
-  EXPECT_EQ(end.message, "");
-  EXPECT_EQ(kvl.tone.sounds, 1);
-  EXPECT_EQ(kvl.tone.lastHertz, 1000);
-  EXPECT_EQ(kvl.tone.delayedMs, 500);
-  EXPECT_EQ(kvl.tone.silences, 1);
-  EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file missing.txt not found\n"), std::string::npos);
-  EXPECT_EQ(kvl.screen.intensity(), Intensity::High);
-  // The document keeps its header and gets no trailer.
-  EXPECT_EQ(kvl.targets.disk, testing::documentHeader());
-}
-
 TEST(TextHelpers, SpacesAndUpperCase) {
   EXPECT_EQ(spaces(-3), "");
   EXPECT_EQ(spaces(0), "");

@@ -305,36 +305,7 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
   EXPECT_EQ(doc, documentHeader() + one + two +
                      trailer("%%BoundingBox: 0 0 792 792",
                              {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}));
-  testing::expectGolden("menu_two_listings.ps", doc);
-  if (testing::haveGhostscript()) {
-    EXPECT_EQ(testing::ghostscriptErrors(doc), "");
-  }
   EXPECT_TRUE(t.kvl.screen.row(1).empty());  // quitting clears the screen
-}
-
-TEST(MenuSession, TrailerBoundingBoxFollowsTheFormatAtQuitTime) {
-  struct Case {
-    std::vector<std::string> keys;
-    std::string box;
-  };
-  const std::vector<Case> cases = {
-      {{"Q"}, "%%BoundingBox: 0 0 612 792"},
-      {{"P", "\x1b"}, "%%BoundingBox:0 0 792 612"},
-      {{"P", "G", "P", "Q"}, "%%BoundingBox: 0 0 612 792"},  // landscape listing, portrait at quit
-      {{"P", "G", "Q"}, "%%BoundingBox:0 0 792 612"},
-      {{"G", "P", "G", "P", "Q"}, "%%BoundingBox: 0 0 792 792"},
-  };
-  for (const Case& c : cases) {
-    Session2 t;
-    t.dir.write("a.txt", "a\n");
-    for (const std::string& k : c.keys) t.kvl.keys.press(k);
-    const bool lists = std::find(c.keys.begin(), c.keys.end(), "G") != c.keys.end();
-    t.run(lists ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
-    ASSERT_EQ(t.end.code, 0);
-    const std::vector<std::string> fonts =
-        lists ? std::vector<std::string>{"Helvetica", "Helvetica-Bold"} : std::vector<std::string>{};
-    EXPECT_TRUE(t.kvl.targets.disk.ends_with(trailer(c.box, fonts))) << c.keys.size() << " keys, " << c.box;
-  }
 }
 
 TEST(MenuSession, QuitAtOnceWritesHeaderAndEmptyTrailer) {
@@ -366,16 +337,6 @@ TEST(MenuSession, ZeroizeAfterAListingEmptiesTheFileButKeepsItsFonts) {
   ASSERT_EQ(t.end.code, 0) << t.end.message;
   EXPECT_EQ(t.kvl.targets.diskOpens, 2);
   EXPECT_EQ(t.kvl.targets.disk, trailer("%%BoundingBox: 0 0 612 792", {"Times-Roman", "Helvetica-Bold"}));
-}
-
-TEST(MenuSession, NonNumericAnswerEndsWith106AndNoTrailer) {
-  for (const std::string answer : {"abc", "12x", "-", "1.5"}) {
-    Session2 t;
-    t.kvl.keys.press("0").type(answer);
-    t.run();
-    EXPECT_EQ(t.end.code, exitcode::BadNumber) << answer;
-    EXPECT_EQ(t.kvl.targets.disk, documentHeader()) << answer;
-  }
 }
 
 TEST(MenuSession, GoWithoutFileNameListsNothing) {

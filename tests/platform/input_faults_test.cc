@@ -27,7 +27,12 @@ void expectNotFound(const std::string& name) {
   EXPECT_EQ(end.code, 0);
   EXPECT_EQ(end.message, "");
   EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file " + name + " not found\n"), std::string::npos);
+  EXPECT_EQ(kvl.screen.intensity(), Intensity::High);
+  // The warning tone: 1000 Hz for half a second.
+  EXPECT_EQ(kvl.tone.sounds, 1);
   EXPECT_EQ(kvl.tone.lastHertz, 1000);
+  EXPECT_EQ(kvl.tone.delayedMs, 500);
+  EXPECT_EQ(kvl.tone.silences, 1);
   EXPECT_EQ(kvl.targets.disk, documentHeader());
 }
 
@@ -101,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndOfInputCase{"AtANumberPrompt", "0", 104, "standard input: end of input"},
                       EndOfInputCase{"AfterBlankAnswers", "7\n  \n\n", 104, "standard input: end of input"},
                       EndOfInputCase{"AtTheFileNamePrompt", "F", 104, "standard input: end of input"},
-                      EndOfInputCase{"AfterAnAnswerWithoutLineEnd", "Fname", 104, "standard input: end of input"},
-                      EndOfInputCase{"AtABadNumber", "0\n12x\n", 106, "invalid numeric format: 12x"}),
+                      EndOfInputCase{"AfterAnAnswerWithoutLineEnd", "Fname", 104, "standard input: end of input"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

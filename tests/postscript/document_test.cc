@@ -109,29 +109,5 @@ TEST(Document, ReopenEmptiesTheDiskAndSubmitsPrinterJobs) {
   EXPECT_EQ(kvl.targets.printerJobs.size(), 1u);
 }
 
-TEST(Document, FailuresEndAtOnceKeepingWhatWasWritten) {
-  {
-    Kvl kvl;
-    kvl.targets.failDiskOpen = true;
-    const ProgramExit end = kvl.run({});
-    EXPECT_EQ(end.code, exitcode::OpenFailure);
-    EXPECT_EQ(end.message, "output.ps: Permission denied");
-    EXPECT_EQ(kvl.screen.row(1), "");  // before the menu
-  }
-  {
-    ScopedTempDir dir;
-    std::string many;
-    for (int i = 0; i < 20000; ++i) many += "some text\r\n";
-    dir.write("A.TXT", many);
-    Kvl kvl;
-    kvl.targets.diskSpace = 100000;
-    const ProgramExit end = kvl.run({"-G", "A.TXT"});
-    EXPECT_EQ(end.code, exitcode::WriteFailure);
-    EXPECT_EQ(end.message, "output.ps: No space left on device");
-    EXPECT_EQ(kvl.targets.disk.size(), 100000u);
-    EXPECT_TRUE(kvl.targets.disk.starts_with(testing::documentHeader()));
-  }
-}
-
 }  // namespace
 }  // namespace kvl

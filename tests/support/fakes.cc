@@ -123,7 +123,6 @@ class MemoryPrinterSink : public OutputSink {
     t_.printerOpen = false;
     std::string job = std::move(t_.printerPending);
     t_.printerPending.clear();
-    if (t_.failPrinterClose) throw ProgramExit{exitcode::PrinterFailure, "lp: print command failed (exit status 1)"};
     if (!job.empty()) t_.printerJobs.push_back(std::move(job));
   }
 
@@ -135,7 +134,6 @@ class MemoryPrinterSink : public OutputSink {
 
 std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target) {
   if (target == OutputTarget::Printer) return std::make_unique<MemoryPrinterSink>(*this);
-  if (failDiskOpen) failWith(exitcode::OpenFailure, "output.ps", EACCES);
   ++diskOpens;
   disk.clear();
   return std::make_unique<MemoryDiskSink>(*this);

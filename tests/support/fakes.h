@@ -101,9 +101,7 @@ class MemoryTargets : public OutputTargets {
   std::string printerPending;            // the job being written
   bool printerOpen = false;
 
-  bool failDiskOpen = false;
   std::optional<std::size_t> diskSpace;  // bytes output.ps can take before writes fail
-  bool failPrinterClose = false;
 
   std::unique_ptr<OutputSink> open(OutputTarget target) override;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -68,15 +69,37 @@ std::string goldenPath(const std::string& name);
 // Compares with a golden document; KVL_UPDATE_GOLDEN=1 rewrites it instead.
 void expectGolden(const std::string& name, const std::string& actual);
 
+constexpr int ClosedStream = -2;
+
+// Where a started program's standard streams go. Paths are opened for
+// reading (in) or writing (out, err); err empty: where out goes.
+struct ProcessStreams {
+  std::string in = "/dev/null";
+  std::string out = "/dev/null";
+  std::string err = "/dev/null";
+  int outFd = -1;       // when 0 or more: standard output, instead of out; ClosedStream: none
+  bool append = false;  // out is appended to, not emptied
+};
+
+// Starts the program argv[0] (a path) in cwd (empty: here) with env as its
+// whole environment. -1 when it cannot start.
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const ProcessStreams& streams, const std::string& cwd = "");
+// This process's environment without SOURCE_DATE_EPOCH and KVL_*, then extra.
+std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
+
 // The built kvl in a working directory, with extra environment entries.
 struct BinaryRun {
   int exitCode = -1;    // -1 when ended by a signal
   int signal = 0;
-  std::string out;
+  std::string out;      // empty when standard output went to stdoutFd
   std::string err;
 };
+// input is standard input; stdoutFd, when 0 or more, is standard output
+// (ClosedStream: it starts closed).
+// Nothing is written into cwd but what kvl writes there.
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::vector<std::string>& env = {}, const std::string& input = "");
+                    const std::vector<std::string>& env = {}, const std::string& input = "", int stdoutFd = -1);
 
 // SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
 inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
