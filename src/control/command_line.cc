@@ -69,9 +69,11 @@ std::string upperCaseText(std::string_view text) {
 }
 
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args) {
+  CommandLine result;
   for (const std::string& arg : args) {
     std::string text = upperCaseText(arg);
-    if (text == "HELP" || text == "?") return CommandLine::HelpAsked;
+    if (text == "HELP" || text == "?" || text == "-H" || text == "--HELP") return {CommandLine::Request::Help, {}};
+    if (text == "--VERSION") return {CommandLine::Request::Version, {}};
     // Every test sees the text as the value options before it left it.
     for (const ValueOption& option : ValueOptions) {
       if (!text.starts_with(option.prefix)) continue;
@@ -82,22 +84,33 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
     }
     applySwitch(set, text);
   }
+  // The last argument that is no option names the file, as typed.
   for (const std::string& arg : args) {
-    if (arg.starts_with('-')) continue;
-    set.fileName = arg.substr(0, std::min(arg.size(), FileNameCapacity));
+    if (!arg.starts_with('-')) result.unlisted.push_back(arg);
   }
-  if (upperCaseText(set.fileName).find(".MEM") != std::string::npos) {
+  if (!result.unlisted.empty()) {
+    set.fileName = result.unlisted.back();
+    result.unlisted.pop_back();
+  }
+  std::string upperName = set.fileName;
+  for (char& c : upperName) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (upperName.find(".MEM") != std::string::npos) {
     set.outputTarget = OutputTarget::Disk;
     set.pageFeed = Toggle::Off;
     set.headerLine = Toggle::Off;
   }
   refreshMetrics(set);
-  return CommandLine::Parsed;
+  return result;
 }
 
 void showHelp(Session& s) {
   s.console.clearScreen();
   for (std::string_view line : HelpLines) s.console.writeLine(line);
+  throw ProgramExit{exitcode::Ok, ""};
+}
+
+void showVersion(Session& s) {
+  s.console.writeLine("kvl 2.13");
   throw ProgramExit{exitcode::Ok, ""};
 }
 

@@ -14,14 +14,20 @@ struct Session;
 // The 21 lines of the help screen.
 extern const std::vector<std::string_view> HelpLines;
 
-enum class CommandLine { Parsed, HelpAsked };
+struct CommandLine {
+  enum class Request { List, Help, Version } request = Request::List;
+  std::vector<std::string> unlisted;  // file names before the last one, which alone is listed
+};
 
 // Applies the arguments (without the program's name) to set, in two
-// passes: options, then the file name. Stops at "?" or "HELP".
+// passes: options, then the file name. Stops at "?", "HELP", "-H",
+// "--HELP" or "--VERSION".
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);
 
 // Shows the help screen and ends the program.
 [[noreturn]] void showHelp(Session& s);
+// Writes "kvl 2.13" and ends the program.
+[[noreturn]] void showVersion(Session& s);
 
 // The first 127 characters of text, a to z turned into A to Z.
 std::string upperCaseText(std::string_view text);

@@ -1,24 +1,59 @@
 #include "control/list_file.h"
 
+#include <cstring>
+
+#include "control/menu.h"
 #include "control/session.h"
-#include "platform/program_exit.h"
+#include "platform/output_targets.h"
 #include "postscript/listing.h"
 #include "postscript/wrap.h"
 
 namespace kvl {
 
 namespace {
-constexpr std::size_t ShownNameCapacity = 127;
+constexpr int ScreenColumns = 80;
+
+int progressRow(const Session& s) { return s.settings.promptRow + 2; }
+
+// Row 25 holds one line: a longer text would scroll the screen.
+std::string fitted(std::string text) {
+  if (text.size() > ScreenColumns) text.resize(ScreenColumns);
+  return text;
+}
+
+void clearProgressRow(Session& s) {
+  s.console.goTo(1, progressRow(s));
+  s.console.setIntensity(Intensity::Normal);
+  s.console.clearToEndOfLine();
+}
+
+// Shows why a listing cannot start until the next key, which only
+// dismisses it.
+void showRefusal(Session& s, const std::string& message) {
+  s.console.goTo(1, progressRow(s));
+  s.console.clearToEndOfLine();
+  s.console.setIntensity(Intensity::High);
+  warningTone(s);
+  s.console.write(fitted(message));
+  readKey(s.keyboard);
+  clearProgressRow(s);
+}
 }  // namespace
 
 void ScreenProgress::pageStarted(std::int64_t pageNumber) {
+  const std::string text = "Page " + std::to_string(pageNumber) + " ";
   console_.goTo(1, row_);
   console_.clearToEndOfLine();
-  console_.write("Page " + std::to_string(pageNumber) + " ");
+  console_.write(text);
+  column_ = 1 + static_cast<int>(text.size());
   console_.flush();  // the screen shows progress page by page, not per 16 KB of dots
 }
 
-void ScreenProgress::slotFilled() { console_.write("."); }
+void ScreenProgress::slotFilled() {
+  if (column_ > ScreenColumns) return;
+  console_.write(".");
+  ++column_;
+}
 
 void warningTone(Session& s) {
   s.tone.sound(1000);
@@ -26,38 +61,68 @@ void warningTone(Session& s) {
   s.tone.silence();
 }
 
-InputFile checkInputFile(Session& s, const std::string& name) {
+std::variant<ReadyListing, Refusal> prepareListing(Session& s) {
+  const ListingSettings& user = s.settings;
   InputFile input;
-  if (input.open(name) == 0) {
-    input.setEncoding(s.inputEncoding);
-    return input;
-  }
-  s.console.setIntensity(Intensity::High);
-  warningTone(s);
-  s.console.write("   -- Error! --   file ");
-  s.console.write(std::string_view(name).substr(0, std::min(name.size(), ShownNameCapacity)));
-  s.console.writeLine(" not found");
-  throw ProgramExit{exitcode::Ok, ""};
-}
-
-void listFile(Session& s) {
-  ListingSettings& user = s.settings;
-  InputFile input = checkInputFile(s, user.fileName);
+  if (const int error = input.open(user.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+  input.setEncoding(s.inputEncoding);
   ListingSettings set = user;
   if (user.autoMargins == Toggle::On) {
     set = scanAutoMargins(user, input);
-    input = checkInputFile(s, user.fileName);
+    if (const int error = input.open(user.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+    input.setEncoding(s.inputEncoding);
   }
-  ScreenProgress progress(s.console, user.promptRow + 2);
-  if (runListing(set, input, s.document, progress) == ListingOutcome::NoRoom) {
-    s.console.clearScreen();
-    s.console.writeLine("ERROR...Illegal margin size");
-    throw ProgramExit{exitcode::Ok, ""};
+  if (!marginsLeaveRoom(set)) return Refusal{Refusal::Reason::NoRoom};
+  return ReadyListing{std::move(input), std::move(set)};
+}
+
+std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName) {
+  switch (refusal.reason) {
+    case Refusal::Reason::NotFound: {
+      // The name is cut so that the message fits its row.
+      constexpr std::string_view Before = "   -- Error! --   file ", After = " not found";
+      const std::size_t room = ScreenColumns - Before.size() - After.size();
+      return std::string(Before) + fileName.substr(0, room) + std::string(After);
+    }
+    case Refusal::Reason::OutputDocument:
+      return std::string("   -- Error! --   ") + DiskFileName + ": this is the output document";
+    case Refusal::Reason::NoRoom:
+      break;
   }
-  if (user.autoMargins == Toggle::On) {
-    // The pads are built from the user's margins after such a listing.
-    user.leftPad = spaces(user.leftMargin);
-    user.rightPad = spaces(user.rightMargin);
+  return "ERROR...Illegal margin size";
+}
+
+std::string refusalLine(const Refusal& refusal, const std::string& fileName) {
+  switch (refusal.reason) {
+    case Refusal::Reason::NotFound:
+      return fileName + ": " + std::strerror(refusal.error);
+    case Refusal::Reason::OutputDocument:
+      return std::string(DiskFileName) + ": this is the output document";
+    case Refusal::Reason::NoRoom:
+      break;
+  }
+  return "ERROR...Illegal margin size";
+}
+
+std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines) {
+  const bool one = cutLines == 1;
+  return fileName + ": " + std::to_string(cutLines) + (one ? " line" : " lines") + " longer than " +
+         std::to_string(ListedCharacters) + " characters " + (one ? "was" : "were") + " cut";
+}
+
+void listFromMenu(Session& s) {
+  auto prepared = prepareListing(s);
+  if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
+    showRefusal(s, refusalOnScreen(*refusal, s.settings.fileName));
+    return;
+  }
+  ReadyListing& job = std::get<ReadyListing>(prepared);
+  ScreenProgress progress(s.console, progressRow(s));
+  const ListingResult result = runListing(job.settings, job.input, s.document, progress);
+  drawMenu(s);
+  if (result.cutLines > 0) {
+    s.console.goTo(1, progressRow(s));
+    s.console.write(fitted(cutLinesNote(s.settings.fileName, result.cutLines)));
   }
 }
 

@@ -1,6 +1,5 @@
 // kvl: plain text files to PostScript listings.
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 
@@ -9,6 +8,7 @@
 #include "platform/interrupts.h"
 #include "platform/output_targets.h"
 #include "platform/program_exit.h"
+#include "platform/standard_error.h"
 #include "platform/terminal.h"
 #include "platform/text_encoding.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   const char* encodingValue = std::getenv(kvl::InputEncodingVariable);
   const std::optional<kvl::InputEncoding> encoding = kvl::parseInputEncoding(encodingValue);
   if (!encoding) {
-    std::fprintf(stderr, "kvl: %s\n", kvl::badInputEncodingMessage(encodingValue).c_str());
+    kvl::writeErrorLine(kvl::badInputEncodingMessage(encodingValue));
     return kvl::exitcode::BadSetting;
   }
   kvl::installSignalHandlers();
@@ -31,12 +31,14 @@ int main(int argc, char** argv) {
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock;
   kvl::SystemOutputTargets targets;
-  kvl::Session session({console, keyboard, tone, clock, targets});
+  kvl::StandardErrorLines diagnostics;
+  kvl::Session session({console, keyboard, tone, clock, targets, diagnostics});
   session.inputEncoding = *encoding;
 
   const kvl::ProgramExit end = kvl::runKvl(session, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();
-  if (!end.message.empty()) std::fprintf(stderr, "kvl: %s\n", end.message.c_str());
+  diagnostics.writeOut();
+  if (!end.message.empty()) kvl::writeErrorLine(end.message);
   if (end.signal != 0) {
     std::signal(end.signal, SIG_DFL);
     std::raise(end.signal);

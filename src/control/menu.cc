@@ -71,7 +71,7 @@ const MenuRow MenuRows[] = {
      [](const ListingSettings& set) { return std::string(textOf(set.outputTarget)); }, 18, Answer::None, {}, nullptr,
      [](Session& s) {
        s.settings.outputTarget = flipped(s.settings.outputTarget);
-       reopenOutput(s.document, s.settings.outputTarget);
+       reopenOutput(s.document, s.settings);
      }},
     {'7', 11, "   7 := Extra Top Blank Lines    : ",
      [](const ListingSettings& set) { return number(set.topBlankLines); }, 12, Answer::Number,
@@ -99,7 +99,8 @@ const MenuRow MenuRows[] = {
     {'N', 17, "   N := Number of Copies         : ",
      [](const ListingSettings& set) { return number(set.copies); }, 13, Answer::Number,
      "   Enter number of copies: ", &ListingSettings::copies},
-    {'F', 19, "   F := File Name                : ", [](const ListingSettings& set) { return set.fileName; }, 43,
+    {'F', 19, "   F := File Name                : ",
+     [](const ListingSettings& set) { return std::string(shownName(set.fileName)); }, 43,
      Answer::FileName, "   Enter name of file to list: "},
 };
 
@@ -124,11 +125,25 @@ void rewrite(Session& s, const MenuRow& r) {
   s.console.write(r.value(s.settings) + spaces(r.blanks));
 }
 
+// Asks on the prompt row. An answer that is no integer sounds the warning
+// tone and is asked for again; the setting keeps its value until then.
 void ask(Session& s, const MenuRow& r) {
   s.console.goTo(1, s.settings.promptRow);
   s.console.write(r.prompt);
-  if (r.answer == Answer::Number) s.settings.*r.field = readInteger(s.keyboard);
-  else s.settings.fileName = readTextLine(s.keyboard, FileNameCapacity);
+  if (r.answer == Answer::FileName) {
+    s.settings.fileName = readTextLine(s.keyboard, FileNameCapacity);
+    return;
+  }
+  for (;;) {
+    if (const auto value = readInteger(s.keyboard)) {
+      s.settings.*r.field = *value;
+      return;
+    }
+    warningTone(s);
+    s.console.goTo(1, s.settings.promptRow);
+    s.console.clearToEndOfLine();
+    s.console.write(r.prompt);
+  }
 }
 
 }  // namespace
@@ -183,13 +198,10 @@ void handleMenuKey(Session& s, int key) {
   }
   switch (key) {
     case 'G':
-      if (!s.settings.fileName.empty()) {
-        listFile(s);
-        drawMenu(s);
-      }
+      if (!s.settings.fileName.empty()) listFromMenu(s);
       return;
     case 'Z':
-      reopenOutput(s.document, s.settings.outputTarget);
+      reopenOutput(s.document, s.settings);
       return;
     case EscapeKey:
     case 'Q':

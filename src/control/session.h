@@ -19,15 +19,18 @@ struct Platform {
   Tone& tone;
   Clock& clock;
   OutputTargets& targets;
+  Diagnostics& diagnostics;
 };
 
 struct Session {
   explicit Session(const Platform& p)
-      : console(p.console), keyboard(p.keyboard), tone(p.tone), document(p.targets, p.clock) {}
+      : console(p.console), keyboard(p.keyboard), tone(p.tone), diagnostics(p.diagnostics),
+        document(p.targets, p.clock) {}
 
   Console& console;
   Keyboard& keyboard;
   Tone& tone;
+  Diagnostics& diagnostics;
 
   ListingSettings settings;
   Document document;

@@ -2,7 +2,6 @@
 
 #include "platform/key_decoder.h"
 #include "platform/number_text.h"
-#include "platform/program_exit.h"
 
 namespace kvl {
 
@@ -23,7 +22,7 @@ std::string readTextLine(Keyboard& keyboard, std::size_t capacity) {
   return line;
 }
 
-std::int16_t readInteger(Keyboard& keyboard) {
+std::optional<std::int16_t> readInteger(Keyboard& keyboard) {
   auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   for (;;) {
     const std::string line = keyboard.readLine();
@@ -32,8 +31,7 @@ std::int16_t readInteger(Keyboard& keyboard) {
     if (start == line.size()) continue;  // an empty answer waits for another line
     std::size_t end = start;
     while (end < line.size() && !isBlank(line[end])) ++end;
-    if (const auto value = convertNumber(std::string_view(line).substr(start, end - start))) return *value;
-    throw ProgramExit{exitcode::BadNumber, "invalid numeric format: " + line.substr(start, end - start)};
+    return convertAnswer(std::string_view(line).substr(start, end - start));
   }
 }
 

@@ -32,8 +32,8 @@ int readKey(Keyboard& keyboard);
 std::string readTextLine(Keyboard& keyboard, std::size_t capacity);
 
 // Skips blank and empty lines, takes the number up to the next blank, drops
-// the rest of the line, keeps the low 16 bits. Throws ProgramExit with
-// exitcode::BadNumber when the answer is not an integer.
-std::int16_t readInteger(Keyboard& keyboard);
+// the rest of the line, keeps the low 16 bits of any integer; nullopt when
+// the answer is not an integer.
+std::optional<std::int16_t> readInteger(Keyboard& keyboard);
 
 }  // namespace kvl

@@ -41,6 +41,14 @@ class OutputSink {
   virtual void close() = 0;  // for the printer: submits the job
 };
 
+// Lines for standard error that do not end the program ("kvl: " goes
+// before each).
+class Diagnostics {
+ public:
+  virtual ~Diagnostics() = default;
+  virtual void report(const std::string& line) = 0;
+};
+
 class OutputTargets {
  public:
   virtual ~OutputTargets() = default;

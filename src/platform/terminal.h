@@ -23,7 +23,7 @@ class TerminalConsole : public Console {
   void write(std::string_view text) override;
   void setIntensity(Intensity intensity) override;
   void flush() override;
-  bool isTerminal() const { return isTerminal_; }
+  bool isTerminal() const override { return isTerminal_; }
 
  private:
   void control(std::string_view sequence);

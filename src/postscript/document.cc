@@ -33,8 +33,13 @@ std::string makeDateStamp(const DateTime& t) {
   return stamp;
 }
 
+namespace {
+bool isEmptyPrintJob(const Document& doc) { return doc.out.target() == OutputTarget::Printer && !doc.listed; }
+}  // namespace
+
 void startDocument(Document& doc, const ListingSettings& set) {
   doc.used = UsedResources{};
+  doc.listed = false;
   OutputChannel& out = doc.out;
   out.open(set.outputTarget);
   out.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
@@ -50,12 +55,22 @@ void startDocument(Document& doc, const ListingSettings& set) {
   out.writeLine(std::string("% ") + MakerNotice);
 }
 
-void reopenOutput(Document& doc, OutputTarget target) {
-  doc.out.close();
-  doc.out.open(target);
+void reopenOutput(Document& doc, const ListingSettings& set) {
+  finishDocument(doc, set);
+  startDocument(doc, set);
+}
+
+void abandonDocument(Document& doc) {
+  if (isEmptyPrintJob(doc)) doc.out.discard();
+  else doc.out.close();
 }
 
 void finishDocument(Document& doc, const ListingSettings& set) {
+  if (!doc.out.isOpen()) return;
+  if (isEmptyPrintJob(doc)) {
+    doc.out.discard();
+    return;
+  }
   OutputChannel& out = doc.out;
   out.writeLine("%%Trailer");
   if (doc.used.orientationsUsed[1] && doc.used.orientationsUsed[2]) {

@@ -28,7 +28,10 @@ struct Document {
 
   OutputChannel out;
   Clock& clock;  // the date stamps of the header and of every listing
+  // What the listings written into the open target have used, and whether
+  // there was one.
   UsedResources used;
+  bool listed = false;
   // Reused by every listing: the page being filled, the pen positions
   // worked out so far, and the piece of a line being built (capacity 255).
   PageState page;
@@ -41,9 +44,14 @@ std::string makeDateStamp(const DateTime& t);
 
 // Creates or empties the target set.outputTarget names and writes the header.
 void startDocument(Document& doc, const ListingSettings& set);
-// Closes the output (a print job is submitted) and opens target afresh.
-void reopenOutput(Document& doc, OutputTarget target);
-// Writes the trailer and closes the output.
+// Writes the trailer and closes the output. A print job with no listing in
+// it is not submitted.
 void finishDocument(Document& doc, const ListingSettings& set);
+// Finishes the document in the open target and starts one in the target
+// set.outputTarget names: every target gets a whole document.
+void reopenOutput(Document& doc, const ListingSettings& set);
+// Closes a document cut short, keeping what was written; a print job with
+// no listing in it is not submitted.
+void abandonDocument(Document& doc);
 
 }  // namespace kvl

@@ -26,21 +26,48 @@ class ListingJob {
     doc.pens.follow(set);
   }
 
-  ListingOutcome run(InputFile& input) {
+  ListingResult run(InputFile& input) {
+    ListingResult result;
+    if (!marginsLeaveRoom(set_)) return {ListingOutcome::NoRoom, 0};
     writeProlog(input.encoding() == InputEncoding::Utf8);
     page_ = PageState{1, 1};
-    if (wrap16(set_.charsPerLine - static_cast<long long>(set_.rightMargin) - set_.leftMargin) <= 0)
-      return ListingOutcome::NoRoom;
     do {
       if (page_.lineOnPage == 1) writePageTop();
       input.readLine(line_, TextCapacity);
-      wrapLine(set_, line_, doc_.lineBuffer, [this](std::string_view piece) { emitLine(piece); });
+      if (line_.size() > ListedCharacters) {
+        ++result.cutLines;
+        line_.resize(ListedCharacters);
+      }
+      listLine(line_);
     } while (!input.atEnd());
     writeEpilog();
-    return ListingOutcome::Done;
+    return result;
   }
 
  private:
+  // With page feed on, a line is split at its form feeds: the text before
+  // each one ends its page, and the page it begins gets its page top like
+  // any other. With page feed off a line holding a form feed breaks the
+  // page instead of being drawn, as files made for that mode expect.
+  void listLine(std::string_view line) {
+    if (set_.pageFeed == Toggle::Off || line.find('\f') == std::string_view::npos) {
+      wrap(line);
+      return;
+    }
+    for (;;) {
+      const std::size_t formFeed = line.find('\f');
+      if (const std::string_view part = line.substr(0, formFeed); !part.empty()) wrap(part);
+      if (formFeed == std::string_view::npos) return;
+      startNewPage(doc_.out, set_, page_);
+      writePageTop();
+      line.remove_prefix(formFeed + 1);
+    }
+  }
+
+  void wrap(std::string_view text) {
+    wrapLine(set_, text, doc_.lineBuffer, [this](std::string_view piece) { emitLine(piece); });
+  }
+
   void writeProlog(bool latin1) {
     std::string sizeText = std::to_string(set_.fontSize);
     sizeText.resize(std::min<std::size_t>(sizeText.size(), 3));
@@ -64,6 +91,7 @@ class ListingJob {
     if (set_.pageFormat == PageFormat::Landscape) out.writeLine("612 0 translate 90 rotate");
     out.writeLine("/saveobj2 save def");
     writeFontSwitch(out, set_, set_.normalFont);
+    doc_.listed = true;
     UsedResources& used = doc_.used;
     used.orientationsUsed[set_.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
     used.fontsUsed[effectiveFont(set_.normalFont)] = true;
@@ -94,10 +122,11 @@ class ListingJob {
 
   void writePageHeaderLine() {
     const int divisor = isMonospaced(set_.normalFont) ? 4 : 2;
-    const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(set_.fileName.size())) / divisor;
+    const std::string_view name = shownName(set_.fileName);
+    const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(name.size())) / divisor;
     std::string& line = header_;
     line.assign("File: ");
-    line.append(set_.fileName);
+    line.append(name);
     line.append(spaces(pad));
     line.append(stamp_);
     line.append(spaces(pad));
@@ -140,7 +169,11 @@ class ListingJob {
 };
 }  // namespace
 
-ListingOutcome runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress) {
+bool marginsLeaveRoom(const ListingSettings& set) {
+  return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
+}
+
+ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress) {
   return ListingJob(set, doc, progress).run(input);
 }
 

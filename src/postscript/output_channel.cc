@@ -17,6 +17,7 @@ void OutputChannel::grow(std::size_t n) {
 
 void OutputChannel::open(OutputTarget target) {
   used_ = 0;
+  target_ = target;
   sink_ = targets_.open(target);
 }
 
@@ -34,6 +35,11 @@ void OutputChannel::flush() {
     throw;
   }
   used_ = 0;
+}
+
+void OutputChannel::discard() {
+  used_ = 0;
+  close();
 }
 
 void OutputChannel::close() {

@@ -19,7 +19,11 @@ class OutputChannel {
 
   void open(OutputTarget target);  // creates or empties a disk file
   void close();           // writes out what is pending; no-op when not open
+  // Closes without writing out what is pending: a print job that was never
+  // started is not submitted.
+  void discard();
   bool isOpen() const { return sink_ != nullptr; }
+  OutputTarget target() const { return target_; }
 
   void write(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());
@@ -53,6 +57,7 @@ class OutputChannel {
   void grow(std::size_t n);
   OutputTargets& targets_;
   std::unique_ptr<OutputSink> sink_;
+  OutputTarget target_ = OutputTarget::Disk;
   // Pending text: a plain block rather than a string, so that the many
   // short writes of a line are a copy each and nothing more.
   std::unique_ptr<char[]> data_;

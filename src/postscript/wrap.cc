@@ -39,7 +39,7 @@ std::int64_t truncatedWidth(int count, int normalFont) {
 }
 
 bool isOnePiece(const ListingSettings& set, std::string_view listed) {
-  if (!set.leftPad.empty() || !set.rightPad.empty()) return false;
+  if (!set.rightPad.empty()) return false;
   const bool monospaced = isMonospaced(set.normalFont);
   const std::int16_t lead = monospaced ? 0 : countLeadingSpaces(listed);
   const std::int16_t length = pieceLength(set, monospaced, lead);
@@ -50,7 +50,7 @@ std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::str
   const bool monospaced = isMonospaced(set.normalFont);
   const std::int16_t lead = countLeadingSpaces(text);
   const std::int16_t length = pieceLength(set, monospaced, lead);
-  piece.assign(set.leftPad);
+  piece.clear();
   long long taken;
   if (monospaced) {
     appendFrom(piece, text, 0, length);

@@ -111,4 +111,6 @@ std::string spaces(int n) {
   return n <= 0 ? std::string() : std::string(std::min<std::size_t>(static_cast<std::size_t>(n), TextCapacity), ' ');
 }
 
+std::string_view shownName(std::string_view fileName) { return fileName.substr(0, std::min(fileName.size(), ShownNameLength)); }
+
 }  // namespace kvl

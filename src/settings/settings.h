@@ -16,7 +16,8 @@ enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 
 // Capacities of the bounded texts that shape the output.
-constexpr std::size_t FileNameCapacity = 45;
+constexpr std::size_t ShownNameLength = 45;     // of fileName, in the menu and the page header line
+constexpr std::size_t FileNameCapacity = 4096;  // a path as long as the system takes
 constexpr std::size_t TextCapacity = 255;
 constexpr std::size_t ListedCharacters = 127;  // of each input line
 
@@ -35,9 +36,8 @@ struct ListingSettings {
   std::int16_t rightMargin = 0;        // characters
   PageFormat pageFormat = PageFormat::Portrait;
   std::int16_t copies = 1;
-  std::string fileName;                // the file to list, as typed
+  std::string fileName;                // the file to list, as typed, whole
   bool goAndExit = false;              // list fileName at start-up, then end
-  std::string leftPad;                 // blanks before every printed piece, capacity 255
   std::string rightPad;                // blanks after every printed piece, capacity 255
   std::int16_t promptRow = 23;         // menu prompt row; progress line is two below
   std::int16_t charsPerLine = 93;      // derived: refreshMetrics only
@@ -98,5 +98,8 @@ constexpr std::int16_t wrap16(long long v) {
 
 // n blanks: empty for n of 0 or less, at most 255.
 std::string spaces(int n);
+
+// The first ShownNameLength characters of a file name.
+std::string_view shownName(std::string_view fileName);
 
 }  // namespace kvl

@@ -1,6 +1,6 @@
-// Settings no page can hold, from the command line: every run ends with exit
-// code 0, either with a whole document or at the margin check, and every
-// whole document still prints.
+// Settings no page can hold, from the command line: every run ends either
+// with a whole document (exit code 0) or at the margin check, before the
+// document is started (exit code 3), and every whole document still prints.
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
@@ -74,13 +74,16 @@ TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
       run.insert(run.end(), {"-G", "NOTES.TXT"});
       const ProgramExit end = kvl.run(run);
       const std::string& doc = kvl.targets.disk;
-      const bool stopped = kvl.screen.transcript().find("ERROR...Illegal margin size\n") != std::string::npos;
-      const bool complete = doc.ends_with("%%EndDocument\r\n\x04\r\n");
-      EXPECT_EQ(end.code, 0) << describe(args) << ": " << end.message;
-      EXPECT_NE(stopped, complete) << describe(args);
-      if (complete) whole.emplace_back(describe(args), doc);
+      const bool stopped = end.code == exitcode::NoRoom && end.message == "ERROR...Illegal margin size";
+      const bool complete = end.code == 0 && doc.ends_with("%%EndDocument\r\n\x04\r\n");
+      EXPECT_TRUE(stopped || complete) << describe(args) << ": " << end.code << " " << end.message;
+      if (stopped) {
+        EXPECT_EQ(kvl.targets.diskOpens, 0) << describe(args);
+      } else {
+        whole.emplace_back(describe(args), doc);
+      }
       record += "=== kvl " + describe(args) + " -G NOTES.TXT: exit " + std::to_string(end.code) +
-                (stopped ? ", ERROR...Illegal margin size" : ", done") + "\n" + withoutSharedLines(doc);
+                (stopped ? ", ERROR...Illegal margin size\n" : ", done\n" + withoutSharedLines(doc));
     }
   }
   expectGolden("absurd_settings.txt", record);

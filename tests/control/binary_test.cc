@@ -25,13 +25,13 @@ TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
   }
 }
 
-TEST(Binary, ListsIntoOutputPsWithoutControlSequencesOnAPipe) {
+TEST(Binary, GoRunOnAPipeListsQuietly) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
   const BinaryRun r = runBinary({"-G", "NOTES.TXT"}, dir.path(), {Epoch});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_NE(r.out.find("Page 1 ....."), std::string::npos);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
 }
 

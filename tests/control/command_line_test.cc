@@ -15,7 +15,7 @@ using testing::ScopedTempDir;
 
 ListingSettings parsed(const std::vector<std::string>& args) {
   ListingSettings set;
-  EXPECT_EQ(parseCommandLine(set, args), CommandLine::Parsed);
+  EXPECT_EQ(parseCommandLine(set, args).request, CommandLine::Request::List);
   return set;
 }
 
@@ -28,7 +28,7 @@ std::string describe(const ListingSettings& s) {
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
        << textOf(s.pageFormat) << "\ncopies " << s.copies << "\nfileName [" << s.fileName << "]\ngoAndExit "
-       << s.goAndExit << "\nleftPad " << s.leftPad.size() << " blanks\nrightPad " << s.rightPad.size()
+       << s.goAndExit << "\nrightPad " << s.rightPad.size()
        << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
   return text.str();
 }
@@ -93,8 +93,8 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"value options only at the start", {"x-0=5"}, [](ListingSettings& s) { s.fileName = "x-0=5"; }},
       {"the last file name wins", {"a.txt", "-G", "b.txt"},
        [](ListingSettings& s) { s.fileName = "b.txt", s.goAndExit = true; }},
-      {"file name kept as typed, cut to 45", {std::string(50, 'f') + "Q"},
-       [](ListingSettings& s) { s.fileName = std::string(45, 'f'); }},
+      {"file name kept whole, as typed", {std::string(300, 'f') + "Q"},
+       [](ListingSettings& s) { s.fileName = std::string(300, 'f') + "Q"; }},
       {".MEM anywhere, any case, beats -6", {"-6", "notes.Mem.bak"},
        [](ListingSettings& s) { s.fileName = "notes.Mem.bak", s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off; }},
       {"MEM at the start is no .MEM", {"MEMO.TXT"}, [](ListingSettings& s) { s.fileName = "MEMO.TXT"; }},
@@ -110,9 +110,23 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
   }
 }
 
-TEST(ParseCommandLine, HelpEndsTheProgramBeforeAnythingIsWritten) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"?"}, {"help"}, {"-P", "HeLp"}, {"-G", "file.txt", "?"}}) {
+TEST(ParseCommandLine, OnlyTheLastFileNameIsListedAndTheOthersAreNamed) {
+  ListingSettings set;
+  const CommandLine parsed = parseCommandLine(set, {"a.txt", "-G", "b.txt", "-P", "c.txt"});
+  EXPECT_EQ(set.fileName, "c.txt");
+  EXPECT_EQ(parsed.unlisted, (std::vector<std::string>{"a.txt", "b.txt"}));
+  Kvl kvl;
+  ScopedTempDir dir;
+  dir.write("c.txt", "c\n");
+  EXPECT_EQ(kvl.run({"a.txt", "-G", "b.txt", "c.txt"}).code, 0);
+  EXPECT_EQ(kvl.diagnostics.lines, (std::vector<std::string>{"a.txt: not listed: only the last file name on the command line is",
+                                                             "b.txt: not listed: only the last file name on the command line is"}));
+}
+
+TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"?"}, {"help"}, {"-P", "HeLp"},
+                                               {"-G", "file.txt", "?"}, {"--help"}, {"-h"}, {"-H", "-G", "x"}}) {
+    SCOPED_TRACE(args[0]);
     Kvl kvl;
     const ProgramExit end = kvl.run(args);
     EXPECT_EQ(end.code, 0);
@@ -121,6 +135,13 @@ TEST(ParseCommandLine, HelpEndsTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
     EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
     EXPECT_EQ(kvl.screen.cursorRow(), 22);
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"-G", "x", "--VERSION"}}) {
+    Kvl kvl;
+    const ProgramExit end = kvl.run(args);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(kvl.targets.diskOpens, 0);
+    EXPECT_EQ(kvl.screen.transcript(), "kvl 2.13\n");
   }
 }
 

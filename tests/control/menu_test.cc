@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "control/command_line.h"
+#include "control/list_file.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -187,7 +190,6 @@ TEST(Menu, KeysChangeTheirSettingsAndMetrics) {
   EXPECT_EQ(s.linesPerPage, 51);
   EXPECT_EQ(s.rightPad, "     ");
   EXPECT_EQ(s.leftMargin, 6);
-  EXPECT_EQ(s.leftPad, "");
 
   Menu more([](ListingSettings& set) { set.rightPad = "   "; });
   more.kvl.keys.press("R").type("300");
@@ -221,12 +223,12 @@ TEST(Menu, FileNameKeyChangesNothingElse) {
   EXPECT_EQ(s.outputTarget, before.outputTarget);
 }
 
-TEST(Menu, LongFileNameIsCutAndItsEchoStaysBeyondThePrompt) {
+TEST(Menu, LongFileNameIsKeptWholeShownCutAndItsEchoStaysBeyondThePrompt) {
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";  // 50
   Menu menu;
   menu.kvl.keys.press("F").type(typed);
   menu.loop();
-  EXPECT_EQ(menu.settings().fileName, typed.substr(0, 45));
+  EXPECT_EQ(menu.settings().fileName, typed);
   // The prompt (31 characters) and the echo reach column 81; the redrawn
   // prompt row covers 70 of them.
   EXPECT_EQ(menu.screen().rowRaw(23), "   Enter Option Choice" + std::string(48, ' ') + typed.substr(39, 10));
@@ -316,27 +318,131 @@ TEST(MenuSession, QuitAtOnceWritesHeaderAndEmptyTrailer) {
   EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
-TEST(MenuSession, OutputSwitchedTwiceEmptiesTheFile) {
+// "6" and "Z" finish the document in the target they leave and start one in
+// the target they open: every target gets a whole document, and a print job
+// without a listing is not submitted.
+TEST(MenuSession, OutputSwitchedTwiceGivesEachTargetAWholeDocument) {
   Session2 t;
   t.dir.write("a.txt", First);
   t.kvl.keys.press("6").press("G").press("6").press("Q");
   t.run({"a.txt"});
   ASSERT_EQ(t.end.code, 0) << t.end.message;
-  const std::string body = listingBody(testing::listing(First, {}, "a.txt"));
   ASSERT_EQ(t.kvl.targets.printerJobs.size(), 1u);
-  EXPECT_EQ(t.kvl.targets.printerJobs[0], body);  // no header: that stayed in the emptied file
+  EXPECT_EQ(t.kvl.targets.printerJobs[0], testing::listing(First, {}, "a.txt"));
   EXPECT_FALSE(t.kvl.targets.printerOpen);
-  EXPECT_EQ(t.kvl.targets.disk, trailer("%%BoundingBox: 0 0 612 792", {"Helvetica", "Helvetica-Bold"}));
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
-TEST(MenuSession, ZeroizeAfterAListingEmptiesTheFileButKeepsItsFonts) {
+TEST(MenuSession, PrintJobWithoutAListingIsNotSubmitted) {
+  Session2 t;
+  t.kvl.keys.press("6").press("Z").press("Z").press("6").press("6").press("Q");
+  t.run();
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+TEST(MenuSession, ZeroizeAfterAListingStartsAFreshDocument) {
   Session2 t;
   t.dir.write("a.txt", First);
   t.kvl.keys.press("3").press("G").press("Z").press("Q");
   t.run({"a.txt"});
   ASSERT_EQ(t.end.code, 0) << t.end.message;
   EXPECT_EQ(t.kvl.targets.diskOpens, 2);
-  EXPECT_EQ(t.kvl.targets.disk, trailer("%%BoundingBox: 0 0 612 792", {"Times-Roman", "Helvetica-Bold"}));
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
+  Session2 t;
+  t.kvl.keys.press("0").type("1O").type("9.5").type("1e3");
+  t.run();
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // still asking
+  EXPECT_EQ(t.kvl.tone.sounds, 3);
+  EXPECT_EQ(t.kvl.session.settings.fontSize, 12);
+  EXPECT_EQ(t.kvl.screen.row(23), "   Enter new fontsize:");
+  EXPECT_EQ(t.kvl.screen.cursorColumn(), 24);
+
+  Session2 u;
+  u.kvl.keys.press("0").type("x").type("10").press("Q");
+  u.run();
+  EXPECT_EQ(u.end.code, 0);
+  EXPECT_EQ(u.kvl.session.settings.fontSize, 10);
+  EXPECT_EQ(u.kvl.screen.transcript().find("invalid"), std::string::npos);
+  EXPECT_EQ(u.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+// A listing that cannot start is shown on row 25 until the next key, which
+// does nothing else; the document stays whole.
+TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string row25;
+  } cases[] = {
+      {"file not found", {"missing.txt"}, "   -- Error! --   file missing.txt not found"},
+      {"a folder", {"folder"}, "   -- Error! --   file folder not found"},
+      {"no room between the margins", {"-L=50", "-R=43", "a.txt"}, "ERROR...Illegal margin size"},
+      {"no room with automatic margins", {"-0=0", "-9", "a.txt"}, "ERROR...Illegal margin size"},
+      {"a long name is cut to fit the row", {std::string(60, 'n')},
+       "   -- Error! --   file " + std::string(47, 'n') + " not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Session2 t;
+      t.dir.write("a.txt", "a\n");
+      std::filesystem::create_directory(t.dir.path() + "/folder");
+      t.kvl.keys.press("G");
+      t.run(c.args);
+      EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // waiting for the key
+      EXPECT_EQ(t.kvl.screen.row(25), c.row25);
+      EXPECT_EQ(t.kvl.screen.intensityAt(4, 25), Intensity::High);
+      // The warning tone: 1000 Hz for half a second.
+      EXPECT_EQ(t.kvl.tone.sounds, 1);
+      EXPECT_EQ(t.kvl.tone.lastHertz, 1000);
+      EXPECT_EQ(t.kvl.tone.delayedMs, 500);
+      EXPECT_EQ(t.kvl.tone.silences, 1);
+      EXPECT_EQ(t.kvl.screen.row(1), Title);  // the menu stays
+    }
+    Session2 t;
+    t.dir.write("a.txt", "a\n");
+    std::filesystem::create_directory(t.dir.path() + "/folder");
+    t.kvl.keys.press("G").press("3").press("Q");
+    const ListingSettings before = [&] {
+      ListingSettings set;
+      parseCommandLine(set, c.args);
+      return set;
+    }();
+    t.run(c.args);
+    EXPECT_EQ(t.end.code, 0);
+    EXPECT_EQ(t.kvl.session.settings, before);  // "3" only took the message away
+    EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+  }
+}
+
+// However many slots a page has, the progress row stays one row.
+TEST(MenuSession, ProgressNeverWritesPastColumn80) {
+  MemoryScreen screen;
+  ScreenProgress progress(screen, 25);
+  progress.pageStarted(1);
+  for (int i = 0; i < 1000; ++i) progress.slotFilled();
+  EXPECT_EQ(screen.rowRaw(25), "Page 1 " + std::string(73, '.'));
+  EXPECT_EQ(screen.row(24), "");
+  progress.pageStarted(123456);
+  progress.slotFilled();
+  EXPECT_EQ(screen.row(25), "Page 123456 .");
+}
+
+TEST(MenuSession, CutLinesAreCountedOnRow25) {
+  Session2 t;
+  t.dir.write("a.txt", std::string(128, 'x') + "\nshort\n" + std::string(300, 'y') + "\n" + std::string(127, 'z') + "\n");
+  t.dir.write("b.txt", std::string(200, 'x') + "\n");
+  t.kvl.keys.press("G").press("F").type("b.txt").press("G");
+  t.run({"a.txt"});
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+  EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
+  EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
+  EXPECT_EQ(t.kvl.screen.row(1), Title);
 }
 
 TEST(MenuSession, GoWithoutFileNameListsNothing) {
@@ -389,7 +495,9 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
   for (const Case& c : cases) {
     Session2 t;
     t.dir.write("a.txt", "one\ntwo\nthree\n");
-    t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G").press("Q");
+    t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G");
+    if (!c.listed) t.kvl.keys.press("x");  // takes the message away
+    t.kvl.keys.press("Q");
     t.run({"a.txt"});
     EXPECT_EQ(t.end.code, 0) << c.key << "=" << c.answer;
     const std::string& doc = t.kvl.targets.disk;

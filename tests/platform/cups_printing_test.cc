@@ -220,7 +220,7 @@ class CupsPrinting : public ::testing::Test {
 TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
   const BinaryRun run = runBinary({"-6", "-G", "NOTES.TXT"}, dir_.path(), printerEnv());
   ASSERT_EQ(run.exitCode, 0) << run.err << logs();
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "kvl: NOTES.TXT: 1 line longer than 127 characters was cut\n");
   EXPECT_FALSE(fs::exists(dir_.path() + "/output.ps"));
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
@@ -229,23 +229,19 @@ TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
   EXPECT_EQ(jobs[0], disk);
 }
 
-// "6" sends the header to output.ps and opens the printer; the listing goes
-// to the printer; "6" submits it as a job and empties output.ps for the
-// second listing and the trailer.
-TEST_F(CupsPrinting, MenuKeySixSubmitsTheListingAsOneJob) {
+// "6" finishes the document in output.ps and opens the printer; the listing
+// goes to the printer; "6" submits it as a whole document and starts a new
+// one in output.ps for the second listing.
+TEST_F(CupsPrinting, MenuKeySixSubmitsTheListingAsOneWholeJob) {
   const BinaryRun run = runBinary({"NOTES.TXT"}, dir_.path(), printerEnv(), "6G6GQ");
   ASSERT_EQ(run.exitCode, 0) << run.err << logs();
   const std::string menuDisk = dir_.read("output.ps");
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
-
   const std::string full = diskDocument({"-G", "NOTES.TXT"});
-  ASSERT_TRUE(full.starts_with(documentHeader()) && full.ends_with(defaultTrailer()));
-  const std::string listingOnly =
-      full.substr(documentHeader().size(), full.size() - documentHeader().size() - defaultTrailer().size());
-  EXPECT_TRUE(listingOnly.starts_with("save mark\r\n"));
-  EXPECT_EQ(jobs[0], listingOnly);
-  EXPECT_EQ(menuDisk, listingOnly + defaultTrailer());
+  ASSERT_TRUE(full.starts_with(documentHeader() + "save mark\r\n") && full.ends_with(defaultTrailer()));
+  EXPECT_EQ(jobs[0], full);
+  EXPECT_EQ(menuDisk, full);
 }
 
 }  // namespace

@@ -106,16 +106,15 @@ INSTANTIATE_TEST_SUITE_P(
         PrintFault{"StopsReading", "head -c 100 > job.ps", true, "head -c 100 > job.ps: Broken pipe", 100}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// Standard output a pipe whose reader has gone: the menu is flushed before
-// the listing starts, that write fails and ends kvl at once; output.ps keeps
-// the header written before it.
+// Standard output a pipe whose reader has gone: the menu is written before
+// the first key is read, that write fails and ends kvl at once; output.ps
+// keeps the header written before it.
 TEST(OutputFaults, ScreenOnAClosedPipe) {
   ScopedTempDir dir;
-  dir.write("NOTES.TXT", Sample);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  const BinaryRun run = runBinary({"-G", "NOTES.TXT"}, dir.path(), {FixedEpoch}, "", fds[1]);
+  const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, "q", fds[1]);
   close(fds[1]);
   EXPECT_EQ(run.exitCode, 101);
   EXPECT_EQ(run.err, "kvl: standard output: Broken pipe\n");

@@ -88,24 +88,35 @@ TEST(Document, FontsListedOnceInTableOrder) {
                                                "%%+ Helvetica-Condensed-Bold", "%%EOF", "%%EndDocument", "\x04"})));
 }
 
-TEST(Document, ReopenEmptiesTheDiskAndSubmitsPrinterJobs) {
+TEST(Document, ReopeningFinishesOneWholeDocumentAndStartsTheNext) {
   ScopedTempDir dir;
   dir.write("A.TXT", "listed in between\r\n");
+  const std::string emptyTrailer =
+      crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:", "%%EOF", "%%EndDocument", "\x04"});
   Kvl kvl;
   kvl.start();
+  ListingSettings& set = kvl.session.settings;
   Document& doc = kvl.session.document;
-  // "6": to the printer, a listing, "6" back: the disk file starts empty.
-  reopenOutput(doc, OutputTarget::Printer);
-  EXPECT_EQ(kvl.targets.disk, testing::documentHeader());
+  // To the printer: output.ps is a whole document without listings.
+  set.outputTarget = OutputTarget::Printer;
+  reopenOutput(doc, set);
+  EXPECT_EQ(kvl.targets.disk, testing::documentHeader() + emptyTrailer);
   kvl.list("A.TXT");
-  reopenOutput(doc, OutputTarget::Disk);
-  EXPECT_EQ(kvl.targets.disk, "");
+  // Back to the disk: the job is a whole document with its own fonts, and
+  // output.ps starts afresh.
+  set.outputTarget = OutputTarget::Disk;
+  reopenOutput(doc, set);
+  EXPECT_EQ(kvl.disk(), testing::documentHeader());
   ASSERT_EQ(kvl.targets.printerJobs.size(), 1u);
-  EXPECT_TRUE(kvl.targets.printerJobs[0].starts_with("save mark\r\n"));
-  EXPECT_NE(kvl.targets.printerJobs[0].find("(listed in between)"), std::string::npos);
-  // "Z" on the printer with nothing written submits no empty job.
-  reopenOutput(doc, OutputTarget::Printer);
-  reopenOutput(doc, OutputTarget::Printer);
+  const std::string& job = kvl.targets.printerJobs[0];
+  EXPECT_TRUE(job.starts_with(testing::documentHeader() + "save mark\r\n"));
+  EXPECT_NE(job.find("(listed in between)"), std::string::npos);
+  EXPECT_TRUE(job.ends_with(testing::defaultTrailer()));
+  // "Z" on the printer with nothing listed submits no job.
+  set.outputTarget = OutputTarget::Printer;
+  reopenOutput(doc, set);
+  reopenOutput(doc, set);
+  kvl.quit();
   EXPECT_EQ(kvl.targets.printerJobs.size(), 1u);
 }
 

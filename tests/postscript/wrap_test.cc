@@ -67,14 +67,13 @@ TEST(WrapLine, PieceBoundaries) {
   EXPECT_EQ(pieces(std::string(100, ' ')), (std::vector<std::string>{std::string(100, ' ')}));
 }
 
-TEST(WrapLine, PadsAndTextAreCutTo255) {
+TEST(WrapLine, TextAndPadAreCutTo255) {
   const auto got = pieces(letters(0, 127), [](ListingSettings& s) {
     s.fontSize = 1;  // a very long printed line
-    s.leftPad = std::string(100, ' ');
-    s.rightPad = std::string(100, ' ');
+    s.rightPad = std::string(200, ' ');
   });
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0], std::string(100, ' ') + letters(0, 127) + std::string(28, ' '));
+  EXPECT_EQ(got[0], letters(0, 127) + std::string(128, ' '));
 }
 
 TEST(WrapLine, NegativeMarginsLengthenPieces) {

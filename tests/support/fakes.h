@@ -28,6 +28,8 @@ class MemoryScreen : public Console {
   void write(std::string_view text) override;
   void setIntensity(Intensity intensity) override { intensity_ = intensity; }
   void flush() override {}
+  bool isTerminal() const override { return terminal; }
+  bool terminal = true;  // false: the screen stands for a file or a pipe
 
   std::string row(int row) const;      // trailing blanks dropped
   std::string rowRaw(int row) const;   // all 80 cells
@@ -90,6 +92,13 @@ class CountingTone : public Tone {
   }
   void delay(int ms) override { delayedMs += ms; }
   void silence() override { ++silences; }
+};
+
+// Standard error's lines, kept in order.
+class ReportedLines : public Diagnostics {
+ public:
+  std::vector<std::string> lines;
+  void report(const std::string& line) override { lines.push_back(line); }
 };
 
 // output.ps and the printer in memory, with switches for faults.

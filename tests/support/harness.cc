@@ -54,7 +54,7 @@ void Kvl::start(const std::function<void(ListingSettings&)>& adjust) {
 
 void Kvl::list(const std::string& name) {
   session.settings.fileName = name;
-  listFile(session);
+  listFromMenu(session);
 }
 
 ProgramExit Kvl::quit() {

@@ -35,7 +35,8 @@ struct Kvl {
   CountingTone tone;
   FixedClock clock;
   MemoryTargets targets;
-  Session session{Platform{screen, keys, tone, clock, targets}};
+  ReportedLines diagnostics;
+  Session session{Platform{screen, keys, tone, clock, targets, diagnostics}};
 
   // The whole program on these arguments, to its end.
   ProgramExit run(const std::vector<std::string>& args);
@@ -43,7 +44,8 @@ struct Kvl {
   // Start-up without a command line: the defaults changed by adjust (the
   // metrics worked out again), then the document header.
   void start(const std::function<void(ListingSettings&)>& adjust = {});
-  // Lists name with the settings in force, as the key "G" does.
+  // Lists name with the settings in force, as the key "G" does (a file
+  // that cannot be listed is shown until the next key).
   void list(const std::string& name);
   // Quits as ESC does: the trailer, then the end of the program.
   ProgramExit quit();
