@@ -12,7 +12,8 @@ namespace exitcode {
 constexpr int Ok = 0;
 constexpr int ReadFailure = 100;      // reading the input file or standard input failed
 constexpr int WriteFailure = 101;     // writing or closing output.ps or the screen failed
-constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied
+constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied, another kvl is writing it,
+                                      // or it is another's link in a shared folder
 constexpr int EndOfInput = 104;       // standard input ended while a key or answer was awaited
 constexpr int BadNumber = 106;        // an answer at a number prompt is not an integer
 constexpr int BadSetting = 107;       // an environment variable holds a value kvl does not accept
