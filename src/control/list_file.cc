@@ -45,8 +45,9 @@ void listFile(Session& s) {
   InputFile input = checkInputFile(s, user.fileName);
   ListingSettings set = user;
   if (user.autoMargins == Toggle::On) {
+    input.makeRereadable();  // a pipe or FIFO is read once, into a copy
     set = scanAutoMargins(user, input);
-    input = checkInputFile(s, user.fileName);
+    input.rewind();
   }
   ScreenProgress progress(s.console, user.promptRow + 2);
   if (runListing(set, input, s.document, progress) == ListingOutcome::NoRoom) {

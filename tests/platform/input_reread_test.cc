@@ -2,8 +2,10 @@
 // through an unlinked temporary copy, regular files as they are.
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -150,6 +152,56 @@ TEST(Reread, ACopyThatCannotBeMadeEndsWithTheReason) {
     EXPECT_EQ(end.code, exitcode::ReadFailure);
     EXPECT_EQ(end.message, name + ": copy in " + dir.path() + "/missing: No such file or directory");
   }
+}
+
+// The built kvl with automatic margins on a file named "input" that is a
+// pipe (as /dev/stdin) or a FIFO: the same document as for a regular file
+// of that name. A short line and a long one, so the margins move.
+TEST(Reread, KvlListsAPipeAndAFifoWithAutomaticMargins) {
+  const std::string sample = Text + std::string(60, 'w') + "\r\n";
+  ScopedTempDir dir;
+  for (const char* folder : {"regular", "fifo", "pipe"}) fs::create_directory(folder);
+  std::ofstream("regular/input", std::ios::binary) << sample;
+  const BinaryRun regular = runBinary({"-9", "-G", "input"}, dir.path() + "/regular", {FixedEpoch});
+  ASSERT_EQ(regular.exitCode, 0) << regular.err;
+  const std::string expected = readFile("regular/output.ps");
+  ASSERT_NE(expected.find("(" + std::string(60, 'w') + ") s"), std::string::npos);
+
+  ASSERT_EQ(mkfifo("fifo/input", 0600), 0);
+  std::thread fifoWriter([&] {
+    const int fd = open("fifo/input", O_WRONLY | O_CLOEXEC);
+    for (std::size_t done = 0; fd >= 0 && done < sample.size();) {
+      const ssize_t n = write(fd, sample.data() + done, sample.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) close(fd);
+  });
+  const BinaryRun fifo = runBinary({"-9", "-G", "input"}, dir.path() + "/fifo", {FixedEpoch});
+  fifoWriter.join();
+  EXPECT_EQ(fifo.exitCode, 0) << fifo.err;
+  EXPECT_EQ(readFile("fifo/output.ps"), expected);
+
+  // /dev/stdin as a pipe: listed under its own name, so compared with the
+  // same name on a regular file.
+  const BinaryRun stdinFile = runBinary({"-9", "-G", "/dev/stdin"}, dir.path() + "/regular", {FixedEpoch}, sample);
+  ASSERT_EQ(stdinFile.exitCode, 0) << stdinFile.err;
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const pid_t kvl = spawnProcess({KVL_BINARY, "-9", "-G", "/dev/stdin"}, testEnvironment({FixedEpoch}),
+                                 ProcessStreams{"/dev/fd/" + std::to_string(fds[0])}, dir.path() + "/pipe");
+  close(fds[0]);
+  for (std::size_t done = 0; kvl > 0 && done < sample.size();) {
+    const ssize_t n = write(fds[1], sample.data() + done, sample.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fds[1]);
+  ASSERT_GT(kvl, 0);
+  int status = 0;
+  waitpid(kvl, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(readFile("pipe/output.ps"), readFile("regular/output.ps"));
 }
 
 }  // namespace
