@@ -1,6 +1,7 @@
 // Inputs read twice (automatic margins, then the listing): pipes and FIFOs
 // through an unlinked temporary copy, regular files as they are.
 #include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -41,8 +42,7 @@ Lines readAll(InputFile& in) {
   return lines;
 }
 
-// TMPDIR set to a folder of the test for its lifetime, so that what the
-// copy leaves behind can be seen.
+// TMPDIR set to a folder for the object's lifetime.
 class ScopedTmpdir {
  public:
   explicit ScopedTmpdir(const std::string& path) {
@@ -58,69 +58,74 @@ class ScopedTmpdir {
   std::optional<std::string> previous_;
 };
 
-// Writes text into fd from another thread and closes it.
-std::thread writeInBackground(int fd) {
-  return std::thread([fd] {
-    for (std::size_t done = 0; done < Text.size();) {
-      const ssize_t n = write(fd, Text.data() + done, Text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    close(fd);
+// Writes all of text into fd (until the reader goes) and closes it.
+void writeAndClose(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+}
+
+// The FIFO name opened for writing from another thread, then text written.
+std::thread feedFifo(const std::string& name, const std::string& text) {
+  return std::thread([name, &text] {
+    const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) writeAndClose(fd, text);
   });
 }
 
-// Read once into the copy, then read twice from it; the temporary folder
-// stays empty all the while, and the identity stays that of the file named,
-// for the check against the output document.
-void expectReadTwice(InputFile& in, const std::string& tmp) {
-  const std::optional<FileIdentity> named = in.file();
-  in.makeRereadable();
-  EXPECT_EQ(in.file(), named);
-  EXPECT_TRUE(fs::is_empty(tmp)) << "the copy has a name";
-  EXPECT_EQ(readAll(in), TextLines);
-  in.rewind();
-  EXPECT_EQ(readAll(in), TextLines);
-  in.close();
-  EXPECT_TRUE(fs::is_empty(tmp));
-}
+// A working folder with a TMPDIR of its own, so that what a copy leaves
+// behind can be seen.
+class Reread : public ::testing::Test {
+ protected:
+  Reread() { fs::create_directory(tmp); }
 
-TEST(Reread, APipeIsCopiedOnce) {
+  // Read once into the copy, then read twice from it; the temporary folder
+  // stays empty all the while, and the identity stays that of the file
+  // named, for the check against the output document.
+  void expectReadTwice(InputFile& in) {
+    const std::optional<FileIdentity> named = in.file();
+    in.makeRereadable();
+    EXPECT_EQ(in.file(), named);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the copy has a name";
+    EXPECT_EQ(readAll(in), TextLines);
+    in.rewind();
+    EXPECT_EQ(readAll(in), TextLines);
+    in.close();
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
+
   ScopedTempDir dir;
-  fs::create_directory("tmp");
-  const ScopedTmpdir tmpdir(dir.path() + "/tmp");
+  const std::string tmp = dir.path() + "/tmp";
+  const ScopedTmpdir tmpdir{tmp};
+};
+
+TEST_F(Reread, APipeIsCopiedOnce) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  std::thread writer = writeInBackground(fds[1]);
+  std::thread writer(writeAndClose, fds[1], std::cref(Text));
   InputFile in;
   ASSERT_EQ(in.open("/dev/fd/" + std::to_string(fds[0])), 0);
   close(fds[0]);
-  expectReadTwice(in, dir.path() + "/tmp");
+  expectReadTwice(in);
   writer.join();
 }
 
-TEST(Reread, AFifoIsOpenedOnceAndCopied) {
-  ScopedTempDir dir;
-  fs::create_directory("tmp");
-  const ScopedTmpdir tmpdir(dir.path() + "/tmp");
+TEST_F(Reread, AFifoIsOpenedOnceAndCopied) {
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
-  std::thread writer([] {
-    const int fd = open("fifo", O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) writeInBackground(fd).join();
-  });
+  std::thread writer = feedFifo("fifo", Text);
   InputFile in;
   ASSERT_EQ(in.open("fifo"), 0);
   struct stat fifo {};
   ASSERT_EQ(stat("fifo", &fifo), 0);
   EXPECT_EQ(in.file(), identityOf(fifo));
-  expectReadTwice(in, dir.path() + "/tmp");
+  expectReadTwice(in);
   writer.join();
 }
 
-TEST(Reread, ARegularFileIsReadAgainInPlace) {
-  ScopedTempDir dir;
-  fs::create_directory("tmp");
-  const ScopedTmpdir tmpdir(dir.path() + "/tmp");
+TEST_F(Reread, ARegularFileIsReadAgainInPlace) {
   dir.write("in.txt", "first\r\n");
   InputFile in;
   ASSERT_EQ(in.open("in.txt"), 0);
@@ -132,12 +137,11 @@ TEST(Reread, ARegularFileIsReadAgainInPlace) {
   in.rewind();
   EXPECT_EQ(readAll(in), Lines{"second"});
   EXPECT_EQ(in.file(), identity);
-  EXPECT_TRUE(fs::is_empty("tmp"));
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
-TEST(Reread, ACopyThatCannotBeMadeEndsWithTheReason) {
-  ScopedTempDir dir;
-  const ScopedTmpdir tmpdir(dir.path() + "/missing");
+TEST_F(Reread, ACopyThatCannotBeMadeEndsWithTheReason) {
+  const ScopedTmpdir missing(dir.path() + "/missing");
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   close(fds[1]);
@@ -157,9 +161,8 @@ TEST(Reread, ACopyThatCannotBeMadeEndsWithTheReason) {
 // The built kvl with automatic margins on a file named "input" that is a
 // pipe (as /dev/stdin) or a FIFO: the same document as for a regular file
 // of that name. A short line and a long one, so the margins move.
-TEST(Reread, KvlListsAPipeAndAFifoWithAutomaticMargins) {
+TEST_F(Reread, KvlListsAPipeAndAFifoWithAutomaticMargins) {
   const std::string sample = Text + std::string(60, 'w') + "\r\n";
-  ScopedTempDir dir;
   for (const char* folder : {"regular", "fifo", "pipe"}) fs::create_directory(folder);
   std::ofstream("regular/input", std::ios::binary) << sample;
   const BinaryRun regular = runBinary({"-9", "-G", "input"}, dir.path() + "/regular", {FixedEpoch});
@@ -168,17 +171,9 @@ TEST(Reread, KvlListsAPipeAndAFifoWithAutomaticMargins) {
   ASSERT_NE(expected.find("(" + std::string(60, 'w') + ") s"), std::string::npos);
 
   ASSERT_EQ(mkfifo("fifo/input", 0600), 0);
-  std::thread fifoWriter([&] {
-    const int fd = open("fifo/input", O_WRONLY | O_CLOEXEC);
-    for (std::size_t done = 0; fd >= 0 && done < sample.size();) {
-      const ssize_t n = write(fd, sample.data() + done, sample.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (fd >= 0) close(fd);
-  });
+  std::thread writer = feedFifo("fifo/input", sample);
   const BinaryRun fifo = runBinary({"-9", "-G", "input"}, dir.path() + "/fifo", {FixedEpoch});
-  fifoWriter.join();
+  writer.join();
   EXPECT_EQ(fifo.exitCode, 0) << fifo.err;
   EXPECT_EQ(readFile("fifo/output.ps"), expected);
 
@@ -191,12 +186,7 @@ TEST(Reread, KvlListsAPipeAndAFifoWithAutomaticMargins) {
   const pid_t kvl = spawnProcess({KVL_BINARY, "-9", "-G", "/dev/stdin"}, testEnvironment({FixedEpoch}),
                                  ProcessStreams{"/dev/fd/" + std::to_string(fds[0])}, dir.path() + "/pipe");
   close(fds[0]);
-  for (std::size_t done = 0; kvl > 0 && done < sample.size();) {
-    const ssize_t n = write(fds[1], sample.data() + done, sample.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(fds[1]);
+  writeAndClose(fds[1], sample);
   ASSERT_GT(kvl, 0);
   int status = 0;
   waitpid(kvl, &status, 0);
