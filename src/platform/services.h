@@ -50,6 +50,8 @@ class OutputTargets {
  public:
   virtual ~OutputTargets() = default;
   // A disk file is created or emptied; the printer job starts at the first write.
+  // REQUIRES: no disk sink of these targets is still open; the one-writer
+  // lock of output.ps refuses a second one as it refuses another kvl.
   virtual std::unique_ptr<OutputSink> open(OutputTarget target) = 0;
   // The file a disk open would write, when it exists now: lets a file to
   // list be checked before output.ps is touched.
