@@ -15,6 +15,14 @@ constexpr int ScreenColumns = 80;
 
 int progressRow(const Session& s) { return s.settings.promptRow + 2; }
 
+// The document's file: the one being written, or before the document is
+// started (a "-G" run checks first) the output.ps it will write.
+std::optional<FileIdentity> documentFile(const Session& s) {
+  const OutputChannel& out = s.document.out;
+  if (out.isOpen()) return out.file();
+  return s.settings.outputTarget == OutputTarget::Disk ? out.diskFile() : std::nullopt;
+}
+
 // Row 25 holds one line: a longer text would scroll the screen.
 std::string fitted(std::string text) {
   if (text.size() > ScreenColumns) text.resize(ScreenColumns);
@@ -65,12 +73,15 @@ std::variant<ReadyListing, Refusal> prepareListing(Session& s) {
   const ListingSettings& user = s.settings;
   InputFile input;
   if (const int error = input.open(user.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+  // Listing the document being written would read back what the listing
+  // writes, until the disk is full.
+  if (isOutputDocument(input.file(), documentFile(s))) return Refusal{Refusal::Reason::OutputDocument};
   input.setEncoding(s.inputEncoding);
   ListingSettings set = user;
   if (user.autoMargins == Toggle::On) {
+    input.makeRereadable();  // a pipe or FIFO is read once, into a copy
     set = scanAutoMargins(user, input);
-    if (const int error = input.open(user.fileName)) return Refusal{Refusal::Reason::NotFound, error};
-    input.setEncoding(s.inputEncoding);
+    input.rewind();
   }
   if (!marginsLeaveRoom(set)) return Refusal{Refusal::Reason::NoRoom};
   return ReadyListing{std::move(input), std::move(set)};
@@ -85,7 +96,7 @@ std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName)
       return std::string(Before) + fileName.substr(0, room) + std::string(After);
     }
     case Refusal::Reason::OutputDocument:
-      return std::string("   -- Error! --   ") + DiskFileName + ": this is the output document";
+      return "   -- Error! --   " + outputDocumentMessage(DiskFileName);
     case Refusal::Reason::NoRoom:
       break;
   }
@@ -97,7 +108,7 @@ std::string refusalLine(const Refusal& refusal, const std::string& fileName) {
     case Refusal::Reason::NotFound:
       return fileName + ": " + std::strerror(refusal.error);
     case Refusal::Reason::OutputDocument:
-      return std::string(DiskFileName) + ": this is the output document";
+      return outputDocumentMessage(DiskFileName);
     case Refusal::Reason::NoRoom:
       break;
   }

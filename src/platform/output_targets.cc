@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/interrupts.h"
+#include "platform/output_file.h"
 #include "platform/program_exit.h"
 
 extern char** environ;
@@ -30,11 +31,13 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// output.ps, locked for this run until closed (see openOutputFile).
 class FileSink : public OutputSink {
  public:
   FileSink() {
-    fd_ = ::open(DiskFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) failWith(exitcode::OpenFailure, DiskFileName, errno);
+    const OpenedOutputFile opened = openOutputFile(DiskFileName);
+    fd_ = opened.fd;
+    file_ = opened.file;
   }
   ~FileSink() override {
     if (fd_ >= 0) ::close(fd_);
@@ -47,9 +50,11 @@ class FileSink : public OutputSink {
     fd_ = -1;
     if (::close(fd) != 0) failWith(exitcode::WriteFailure, DiskFileName, errno);
   }
+  std::optional<FileIdentity> file() const override { return file_; }
 
  private:
   int fd_ = -1;
+  std::optional<FileIdentity> file_;
 };
 
 // The job's bytes go to the print command's standard input. The command is
@@ -126,5 +131,7 @@ std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target) {
   if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>();
   return std::make_unique<FileSink>();
 }
+
+std::optional<FileIdentity> SystemOutputTargets::diskFile() const { return existingOutputFile(DiskFileName); }
 
 }  // namespace kvl

@@ -15,6 +15,7 @@ constexpr const char* DefaultPrintCommand = "lp";
 class SystemOutputTargets : public OutputTargets {
  public:
   std::unique_ptr<OutputSink> open(OutputTarget target) override;
+  std::optional<FileIdentity> diskFile() const override;
 };
 
 // The print command: $KVL_PRINT_COMMAND when set and not empty, else "lp"

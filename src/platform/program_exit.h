@@ -13,7 +13,8 @@ constexpr int NotListable = 2;        // -G: the file to list does not open or i
 constexpr int NoRoom = 3;             // -G: the margins leave no room on a line
 constexpr int ReadFailure = 100;      // reading the input file or standard input failed
 constexpr int WriteFailure = 101;     // writing or closing output.ps or the screen failed
-constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied
+constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied, another kvl is writing it,
+                                      // or it is another's link in a shared folder
 constexpr int EndOfInput = 104;       // standard input ended while a key or answer was awaited
 constexpr int BadSetting = 107;       // an environment variable holds a value kvl does not accept
 constexpr int PrinterFailure = 160;   // the print command cannot be started, fails or stops reading

@@ -18,6 +18,7 @@ void OutputChannel::grow(std::size_t n) {
 void OutputChannel::open(OutputTarget target) {
   used_ = 0;
   target_ = target;
+  sink_.reset();  // one output.ps open at a time: its lock is this run's
   sink_ = targets_.open(target);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ class OutputChannel {
   void discard();
   bool isOpen() const { return sink_ != nullptr; }
   OutputTarget target() const { return target_; }
+  // The file written while open; none for the printer.
+  std::optional<FileIdentity> file() const { return sink_ ? sink_->file() : std::nullopt; }
+  // The file a disk open would write, when it exists now.
+  std::optional<FileIdentity> diskFile() const { return targets_.diskFile(); }
 
   void write(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());

@@ -110,6 +110,7 @@ class MemoryDiskSink : public OutputSink {
     t_.disk.append(bytes);
   }
   void close() override {}
+  std::optional<FileIdentity> file() const override { return t_.diskIdentity; }
 
  private:
   MemoryTargets& t_;

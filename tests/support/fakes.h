@@ -111,8 +111,12 @@ class MemoryTargets : public OutputTargets {
   bool printerOpen = false;
 
   std::optional<std::size_t> diskSpace;  // bytes output.ps can take before writes fail
+  // The file output.ps stands for, as the disk sink and diskFile report it:
+  // set it to a real file's identity to have that file be the document.
+  std::optional<FileIdentity> diskIdentity;
 
   std::unique_ptr<OutputSink> open(OutputTarget target) override;
+  std::optional<FileIdentity> diskFile() const override { return diskIdentity; }
 };
 
 }  // namespace kvl::testing
