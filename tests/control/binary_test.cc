@@ -59,5 +59,32 @@ TEST(Binary, KeysFromAPipeDriveTheMenu) {
   EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
 }
 
+// kvl never lists the document it writes: by whatever name or link the file
+// to list is that document, it is refused before anything is written.
+TEST(Binary, TheOutputDocumentIsNeverListed) {
+  const std::string previous = "the last run's document\r\n";
+  for (const char* name : {"output.ps", "./output.ps", "hard-link.ps", "soft-link.ps"}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    dir.write("output.ps", previous);
+    std::filesystem::create_hard_link("output.ps", "hard-link.ps");
+    std::filesystem::create_symlink("output.ps", "soft-link.ps");
+    const BinaryRun r = runBinary({"-G", name}, dir.path(), {Epoch});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "kvl: output.ps: this is the output document\n");
+    EXPECT_EQ(dir.read("output.ps"), previous);
+  }
+  // From the menu: shown until the next key; the document stays whole.
+  ScopedTempDir dir;
+  const BinaryRun menu = runBinary({}, dir.path(), {Epoch}, "Foutput.ps\nGxq");
+  EXPECT_EQ(menu.exitCode, 0) << menu.err;
+  EXPECT_NE(menu.out.find("   -- Error! --   output.ps: this is the output document"), std::string::npos);
+  EXPECT_TRUE(dir.read("output.ps").ends_with("%%EndDocument\r\n\x04\r\n"));
+  // To the printer, output.ps is a file like any other.
+  const BinaryRun printed = runBinary({"-6", "-G", "output.ps"}, dir.path(), {Epoch, "KVL_PRINT_COMMAND=cat > job.ps"});
+  EXPECT_EQ(printed.exitCode, 0) << printed.err;
+  EXPECT_NE(dir.read("job.ps").find("(%%EndDocument) s"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kvl
