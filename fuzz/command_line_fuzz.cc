@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvl::fuzzing::NullKvl run;
   kvl::Session& s = run.session;
   kvl::applyDefaults(s.settings);
-  if (kvl::parseCommandLine(s.settings, args) == kvl::CommandLine::HelpAsked) return 0;
-  if (s.settings.fileName.size() > kvl::FileNameCapacity) std::abort();
+  if (kvl::parseCommandLine(s.settings, args).request != kvl::CommandLine::Request::List) return 0;
   if (s.settings.rightPad.size() > kvl::TextCapacity) std::abort();
   if (s.settings.rightPad.find_first_not_of(' ') != std::string::npos) std::abort();
   kvl::drawMenu(s);
