@@ -65,7 +65,9 @@ OpenedOutputFile openOutputFile(const char* name) {
   if (S_ISREG(st.st_mode)) {
     // A file system without locks leaves the file unlocked, as it always was.
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) refuse(name, InUseReason);
-    if (ftruncate(fd.get(), 0) != 0) failWith(exitcode::OpenFailure, name, errno);
+    // Emptying an empty file would still have the file system write it
+    // back in full when it is closed.
+    if (st.st_size != 0 && ftruncate(fd.get(), 0) != 0) failWith(exitcode::OpenFailure, name, errno);
   }
   return OpenedOutputFile{fd.release(), documentIdentity(st)};
 }
