@@ -9,7 +9,6 @@
 #include "control/command_line.h"
 #include "control/menu.h"
 #include "control/session.h"
-#include "platform/program_exit.h"
 #include "fuzz/null_platform.h"
 #include "support/fakes.h"
 
@@ -23,13 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvl::fuzzing::NullKvl run;
   kvl::Session& s = run.session;
   kvl::applyDefaults(s.settings);
-  try {
-    kvl::parseCommandLine(s, args);
-  } catch (const kvl::ProgramExit& end) {
-    if (end.code != 0) std::abort();  // only the help screen ends the pass
-    return 0;
-  }
-  if (s.settings.fileName.size() > kvl::FileNameCapacity) std::abort();
+  if (kvl::parseCommandLine(s.settings, args).request != kvl::CommandLine::Request::List) return 0;
   if (s.settings.rightPad.size() > kvl::TextCapacity) std::abort();
   if (s.settings.rightPad.find_first_not_of(' ') != std::string::npos) std::abort();
   kvl::drawMenu(s);

@@ -1,6 +1,6 @@
 // Arbitrary file bytes listed under arbitrary settings: every listing must end
-// (libFuzzer's -timeout catches one that does not), with exit code 0, and the
-// document must be whole or end where the margin check stopped it.
+// (libFuzzer's -timeout catches one that does not) with a whole document, or
+// at the margin check before anything is written.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -74,10 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kvl::ProgramExit end = kvl::runKvl(run.session, args);
 
   const std::string& doc = run.targets.disk;
-  if (end.code != 0 || end.signal != 0) std::abort();  // in memory nothing can fail
+  if (end.signal != 0) std::abort();  // in memory nothing can fail
+  // The margin check comes before the document is started.
+  if (end.code == kvl::exitcode::NoRoom && run.targets.diskOpens == 0) return 0;
+  if (end.code != 0) std::abort();
   if (!doc.starts_with("%!PS-Adobe-2.0 EPSF-1.2\r\n")) std::abort();
-  const bool whole = doc.ends_with("%%EndDocument\r\n\x04\r\n");
-  const bool stoppedAtMargins = doc.ends_with("normalfont\r\n") || doc.ends_with("boldfont\r\n");
-  if (!whole && !stoppedAtMargins) std::abort();
+  if (!doc.ends_with("%%EndDocument\r\n\x04\r\n")) std::abort();
   return 0;
 }

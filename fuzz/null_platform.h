@@ -21,6 +21,7 @@ class CountingConsole : public Console {
   void write(std::string_view text) override { bytes += text.size(); }
   void setIntensity(Intensity) override {}
   void flush() override {}
+  bool isTerminal() const override { return true; }
 };
 
 class SilentTone : public Tone {
@@ -37,7 +38,8 @@ struct NullKvl {
   SilentTone tone;
   testing::FixedClock clock;
   testing::MemoryTargets targets;
-  Session session{Platform{screen, keys, tone, clock, targets}};
+  testing::ReportedLines diagnostics;
+  Session session{Platform{screen, keys, tone, clock, targets, diagnostics}};
 };
 
 }  // namespace kvl::fuzzing

@@ -14,7 +14,8 @@
 
 namespace {
 
-std::optional<std::int16_t> reference(std::string_view t) {
+// bounded: the command line's 32-bit limit; otherwise any number of digits.
+std::optional<std::int16_t> reference(std::string_view t, bool bounded) {
   std::size_t i = t.find_first_not_of(" \t");
   if (i == std::string_view::npos) return std::nullopt;
   bool negative = false;
@@ -32,7 +33,8 @@ std::optional<std::int16_t> reference(std::string_view t) {
     const std::size_t d = digits.find(c);
     if (c == '\0' || d == std::string_view::npos) return std::nullopt;
     v = v * static_cast<std::uint64_t>(base) + d;
-    if (v > (base == 16 ? 0xFFFFFFFFull : 0x7FFFFFFFull)) return std::nullopt;
+    if (!bounded) v %= 0x100000000ull;
+    else if (v > (base == 16 ? 0xFFFFFFFFull : 0x7FFFFFFFull)) return std::nullopt;
   }
   const std::uint32_t low = static_cast<std::uint32_t>(negative ? 0 - v : v) & 0xFFFFu;
   return static_cast<std::int16_t>(low >= 0x8000u ? static_cast<int>(low) - 0x10000 : static_cast<int>(low));
@@ -42,10 +44,11 @@ std::optional<std::int16_t> reference(std::string_view t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (kvl::convertNumber(text) != reference(text)) std::abort();
+  if (kvl::convertNumber(text) != reference(text, true)) std::abort();
+  if (kvl::convertAnswer(text) != reference(text, false)) std::abort();
 
-  // The same text as an answer at a number prompt: a number, a bad-number
-  // ending, or (blank lines only) the end of the script.
+  // The same text as answers at a number prompt: a number, no number, or
+  // (blank lines only) the end of the script.
   kvl::fuzzing::CountingConsole screen;
   kvl::testing::ScriptedKeyboard keys(screen);
   std::size_t start = 0;
@@ -55,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     kvl::readInteger(keys);
   } catch (const kvl::ProgramExit& end) {
-    if (end.code != kvl::exitcode::BadNumber && end.code != kvl::exitcode::EndOfInput) std::abort();
+    if (end.code != kvl::exitcode::EndOfInput) std::abort();
   }
   return 0;
 }

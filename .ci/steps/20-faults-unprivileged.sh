@@ -10,7 +10,7 @@ if ! "${as_nobody[@]}" test -x "$bin"; then
   echo "nobody cannot reach $bin (a private checkout): the permission faults stay skipped"
   exit 0
 fi
-tests='InputFaults.UnreadableFileEndsWithTheNotFoundMessage:OutputFaults.ReadOnlyWorkingDirectory'
+tests='InputFaults.UnreadableFileLeavesTheLastDocument:OutputFaults.ReadOnlyWorkingDirectory'
 out="$(cd /tmp && "${as_nobody[@]}" "$bin" --gtest_filter="$tests" --gtest_brief=1 2>&1)" || { echo "$out"; exit 1; }
 echo "$out"
 if echo "$out" | grep -q SKIPPED; then echo "still skipped as nobody"; exit 1; fi

@@ -1,5 +1,5 @@
-# The benchmark script, briefly: it builds kvl in Release mode, makes a 1 MB
-# corpus and times every command once, without judging the figures.
+# The benchmark script, briefly: it builds kvl in Release mode, makes 1 MB
+# corpora and times every command once, without judging the figures.
 # packages: enscript time
 set -euo pipefail
 bench/run --smoke

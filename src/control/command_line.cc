@@ -50,19 +50,15 @@ constexpr ValueOption ValueOptions[] = {
 };
 
 void applySwitch(ListingSettings& set, std::string_view text) {
-  if (text == "-2") set.pageFeed = Off;
-  if (text == "-5") set.headerLine = Off;
-  if (text == "-6") set.outputTarget = TargetPrinter;
-  if (text == "-9") set.autoMargins = On;
-  if (text == "-P") set.pageFormat = Landscape;
+  if (text == "-2") set.pageFeed = Toggle::Off;
+  if (text == "-5") set.headerLine = Toggle::Off;
+  if (text == "-6") set.outputTarget = OutputTarget::Printer;
+  if (text == "-9") set.autoMargins = Toggle::On;
+  if (text == "-P") set.pageFormat = PageFormat::Landscape;
   if (text == "-G") set.goAndExit = true;
 }
 
 }  // namespace
-
-std::string spaces(int n) {
-  return n <= 0 ? std::string() : std::string(std::min<std::size_t>(static_cast<std::size_t>(n), TextCapacity), ' ');
-}
 
 std::string upperCaseText(std::string_view text) {
   std::string upper(text.substr(0, std::min(text.size(), ArgumentCapacity)));
@@ -72,11 +68,12 @@ std::string upperCaseText(std::string_view text) {
   return upper;
 }
 
-void parseCommandLine(Session& s, const std::vector<std::string>& args) {
-  ListingSettings& set = s.settings;
+CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args) {
+  CommandLine result;
   for (const std::string& arg : args) {
     std::string text = upperCaseText(arg);
-    if (text == "HELP" || text == "?") showHelp(s);
+    if (text == "HELP" || text == "?" || text == "-H" || text == "--HELP") return {CommandLine::Request::Help, {}};
+    if (text == "--VERSION") return {CommandLine::Request::Version, {}};
     // Every test sees the text as the value options before it left it.
     for (const ValueOption& option : ValueOptions) {
       if (!text.starts_with(option.prefix)) continue;
@@ -87,17 +84,23 @@ void parseCommandLine(Session& s, const std::vector<std::string>& args) {
     }
     applySwitch(set, text);
   }
+  // The last argument that is no option names the file, as typed.
   for (const std::string& arg : args) {
-    if (arg.starts_with('-')) continue;
-    set.fileName = arg.substr(0, std::min(arg.size(), FileNameCapacity));
+    if (!arg.starts_with('-')) result.unlisted.push_back(arg);
   }
-  if (upperCaseText(set.fileName).find(".MEM") != std::string::npos) {
-    set.outputTarget = TargetDisk;
-    set.pageFeed = Off;
-    set.headerLine = Off;
+  if (!result.unlisted.empty()) {
+    set.fileName = result.unlisted.back();
+    result.unlisted.pop_back();
   }
-  recomputeCharsPerLine(set);
-  recomputeLinesPerPage(set);
+  std::string upperName = set.fileName;
+  for (char& c : upperName) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (upperName.find(".MEM") != std::string::npos) {
+    set.outputTarget = OutputTarget::Disk;
+    set.pageFeed = Toggle::Off;
+    set.headerLine = Toggle::Off;
+  }
+  refreshMetrics(set);
+  return result;
 }
 
 void showHelp(Session& s) {
@@ -106,24 +109,8 @@ void showHelp(Session& s) {
   throw ProgramExit{exitcode::Ok, ""};
 }
 
-void warningTone(Session& s) {
-  s.tone.sound(1000);
-  s.tone.delay(500);
-  s.tone.silence();
-}
-
-InputFile checkInputFile(Session& s, const std::string& name) {
-  InputFile input;
-  if (input.open(s.settings.fileName) == 0) {
-    input.setEncoding(s.inputEncoding);
-    return input;
-  }
-  s.console.leaveFullScreen();  // the message ends the run: it stays on the user's screen
-  s.console.setIntensity(Intensity::High);
-  warningTone(s);
-  s.console.write("   -- Error! --   file ");
-  s.console.write(s.console.shown(std::string_view(name).substr(0, std::min(name.size(), ArgumentCapacity))));
-  s.console.writeLine(" not found");
+void showVersion(Session& s) {
+  s.console.writeLine("kvl 2.13");
   throw ProgramExit{exitcode::Ok, ""};
 }
 

@@ -1,12 +1,11 @@
-// Start-up: the command line, the help screen, the input file check and
-// two small text helpers.
+// Start-up: the command line and the help screen.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/input_file.h"
+#include "settings/settings.h"
 
 namespace kvl {
 
@@ -15,21 +14,20 @@ struct Session;
 // The 21 lines of the help screen.
 extern const std::vector<std::string_view> HelpLines;
 
-// Applies the arguments (without the program's name) to s.settings, in
-// two passes: options, then the file name. Ends the program with the help
-// screen for "?" or "HELP".
-void parseCommandLine(Session& s, const std::vector<std::string>& args);
+struct CommandLine {
+  enum class Request { List, Help, Version } request = Request::List;
+  std::vector<std::string> unlisted;  // file names before the last one, which alone is listed
+};
 
+// Applies the arguments (without the program's name) to set, in two
+// passes: options, then the file name. Stops at "?", "HELP", "-H",
+// "--HELP" or "--VERSION".
+CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);
+
+// Shows the help screen and ends the program.
 [[noreturn]] void showHelp(Session& s);
-
-// The input file, opened at its start; when it does not open: a warning
-// tone, the not-found message and the end of the program (exit code 0).
-InputFile checkInputFile(Session& s, const std::string& name);
-
-void warningTone(Session& s);
-
-// n blanks: empty for n of 0 or less, at most 255.
-std::string spaces(int n);
+// Writes "kvl 2.13" and ends the program.
+[[noreturn]] void showVersion(Session& s);
 
 // The first 127 characters of text, a to z turned into A to Z.
 std::string upperCaseText(std::string_view text);

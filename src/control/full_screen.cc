@@ -16,8 +16,7 @@ bool holdsMenu(WindowSize w) { return w.columns >= MenuSize.columns && w.rows >=
 }  // namespace
 
 void openFullScreen(Session& s) {
-  const bool batch = s.settings.goAndExit && !s.settings.fileName.empty();
-  if (!batch && s.console.isDumbTerminal()) {
+  if (s.console.isDumbTerminal()) {
     const char* term = std::getenv("TERM");
     const std::string which = term != nullptr && *term != '\0' ? "TERM=" + std::string(term) : "TERM is not set";
     throw ProgramExit{exitcode::DumbTerminal,

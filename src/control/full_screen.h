@@ -6,10 +6,11 @@ namespace kvl {
 
 struct Session;
 
-// Before the document starts. A run that would show the menu on a
-// terminal that cannot place the cursor ends with exitcode::DumbTerminal and
-// a message; a "-G" run with a file name works on any terminal. Otherwise
-// the session enters the full screen (the alternate screen of a terminal).
+// Before the menu's document starts: on a terminal that cannot place the
+// cursor the menu ends with exitcode::DumbTerminal and a message (a "-G" run
+// with a file name, which does not come here, works on any terminal);
+// otherwise the session enters the full screen (a terminal's alternate
+// screen).
 void openFullScreen(Session& s);
 
 // While the window is smaller than 80x25: one line asks for a larger one;

@@ -1,6 +1,5 @@
 // kvl: plain text files to PostScript listings.
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 
@@ -9,17 +8,9 @@
 #include "platform/interrupts.h"
 #include "platform/output_targets.h"
 #include "platform/program_exit.h"
+#include "platform/standard_error.h"
 #include "platform/terminal.h"
 #include "platform/text_encoding.h"
-#include "platform/visible_text.h"
-
-namespace {
-// One line on standard error; a name or value from outside in it cannot
-// reprogram the terminal.
-void report(const std::string& message) {
-  std::fprintf(stderr, "kvl: %s\n", kvl::visibleText(message, kvl::terminalCharset()).c_str());
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   // A standard stream started closed would otherwise be taken by output.ps,
@@ -27,18 +18,18 @@ int main(int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
   }
-  // Bad values are refused before the screen or output.ps is touched.
+  // A bad value is refused before the screen or output.ps is touched.
   const char* encodingValue = std::getenv(kvl::InputEncodingVariable);
   const std::optional<kvl::InputEncoding> encoding = kvl::parseInputEncoding(encodingValue);
   if (!encoding) {
-    report(kvl::badInputEncodingMessage(encodingValue));
+    kvl::writeErrorLine(kvl::badInputEncodingMessage(encodingValue));
     return kvl::exitcode::BadSetting;
   }
   std::optional<long long> fixedInstant;  // unset or empty: local time
   if (const char* epoch = std::getenv(kvl::SourceDateEpochVariable); epoch != nullptr && *epoch != '\0') {
     fixedInstant = kvl::parseSourceDateEpoch(epoch);
     if (!fixedInstant) {
-      report(kvl::badSourceDateEpochMessage(epoch));
+      kvl::writeErrorLine(kvl::badSourceDateEpochMessage(epoch));
       return kvl::exitcode::BadSetting;
     }
   }
@@ -48,12 +39,14 @@ int main(int argc, char** argv) {
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock(fixedInstant);
   kvl::SystemOutputTargets targets;
-  kvl::Session session({console, keyboard, tone, clock, targets});
+  kvl::StandardErrorLines diagnostics;
+  kvl::Session session({console, keyboard, tone, clock, targets, diagnostics});
   session.inputEncoding = *encoding;
 
   const kvl::ProgramExit end = kvl::runKvl(session, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();
-  if (!end.message.empty()) report(end.message);
+  diagnostics.writeOut();
+  if (!end.message.empty()) kvl::writeErrorLine(end.message);
   if (end.signal != 0) {
     std::signal(end.signal, SIG_DFL);
     std::raise(end.signal);

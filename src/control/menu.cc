@@ -1,9 +1,12 @@
 #include "control/menu.h"
 
-#include "control/command_line.h"
+#include <algorithm>
+
 #include "control/full_screen.h"
+#include "control/list_file.h"
 #include "control/session.h"
-#include "postscript/listing.h"
+#include "platform/interrupts.h"
+#include "platform/program_exit.h"
 #include "postscript/render.h"
 
 namespace kvl {
@@ -13,92 +16,163 @@ namespace {
 constexpr int ValueColumn = 36;
 constexpr int WaitColumn = 35;
 
-constexpr const char* FontSizeLabel = "   0 := Font Size                : ";
-constexpr const char* LineSpacingLabel = "   1 := Line Spacing             : ";
-constexpr const char* FileNamePrompt = "   Enter name of file to list: ";
-
 std::string number(long long v) { return std::to_string(v); }
 
 std::string fontSizeValue(const ListingSettings& set) {
   return number(set.fontSize) + "   (pitch = " + formatFixed1(pitchOf(set)) + ")    ";
 }
-
 std::string lineSpacingValue(const ListingSettings& set) {
   return number(set.lineSpacing) + "   (" + number(set.linesPerPage) + " lines per page)";
 }
 
-void flip(std::int16_t& value) { value = value == 1 ? 2 : 1; }
-
 std::int16_t nextFont(std::int16_t font) { return static_cast<std::int16_t>(((font % 37) + 1) % 38); }
 
-void writeAt(Session& s, int row, const std::string& text) {
-  s.console.goTo(ValueColumn, row);
-  s.console.write(text);
-}
+enum class Answer { None, Number, FileName };
 
-// The keys that ask for a number on the prompt row.
-struct NumberPrompt {
+// One row of the menu: the key that changes a setting, where the setting
+// is shown and how, and what the key does to it.
+struct MenuRow {
   int key;
-  const char* prompt;
-  std::int16_t ListingSettings::*field;
   int row;
-  int trailingBlanks;
-};
-constexpr NumberPrompt NumberPrompts[] = {
-    {'0', "   Enter new fontsize: ", &ListingSettings::fontSize, 4, 0},
-    {'1', "   Enter new linespacing: ", &ListingSettings::lineSpacing, 5, 0},
-    {'7', "   Enter number of extra top spaces: ", &ListingSettings::topBlankLines, 11, 12},
-    {'8', "   Enter number of extra bottom spaces: ", &ListingSettings::bottomBlankLines, 12, 12},
-    {'L', "   Enter number of extra left margin spaces: ", &ListingSettings::leftMargin, 14, 13},
-    {'R', "   Enter number of extra right margin spaces: ", &ListingSettings::rightMargin, 15, 13},
-    {'N', "   Enter number of copies: ", &ListingSettings::copies, 17, 13},
+  std::string_view label;  // 35 characters: every value starts at column 36
+  std::string (*value)(const ListingSettings&);
+  int blanks;              // written after the value when a key rewrites it
+  Answer answer = Answer::None;
+  std::string_view prompt = {};                      // asked on the prompt row
+  std::int16_t ListingSettings::*field = nullptr;    // where a number answer goes
+  void (*change)(Session&) = nullptr;                // after the answer, or instead of one
+  int alsoRewrites = 0;                              // the row of another value the key changes
 };
 
-void askPrompt(Session& s, const char* prompt) {
+void refresh(Session& s) { refreshMetrics(s.settings); }
+
+const MenuRow MenuRows[] = {
+    {'0', 4, "   0 := Font Size                : ", fontSizeValue, 0, Answer::Number,
+     "   Enter new fontsize: ", &ListingSettings::fontSize, refresh},
+    {'1', 5, "   1 := Line Spacing             : ", lineSpacingValue, 4, Answer::Number,
+     "   Enter new linespacing: ", &ListingSettings::lineSpacing, refresh},
+    {'2', 6, "   2 := Page Feed                : ",
+     [](const ListingSettings& set) { return std::string(textOf(set.pageFeed)); }, 6, Answer::None, {}, nullptr,
+     [](Session& s) { s.settings.pageFeed = flipped(s.settings.pageFeed); }},
+    {'3', 7, "   3 := Normal Font              : ",
+     [](const ListingSettings& set) { return std::string(fontEntry(set.normalFont).name); }, 19, Answer::None, {},
+     nullptr,
+     [](Session& s) {
+       s.settings.normalFont = nextFont(s.settings.normalFont);
+       refreshMetrics(s.settings);
+     },
+     4},
+    {'4', 8, "   4 := Bold Font                : ",
+     [](const ListingSettings& set) { return std::string(fontEntry(set.boldFont).name); }, 19, Answer::None, {},
+     nullptr, [](Session& s) { s.settings.boldFont = nextFont(s.settings.boldFont); }},
+    {'5', 9, "   5 := Header Line              : ",
+     [](const ListingSettings& set) { return std::string(textOf(set.headerLine)); }, 6, Answer::None, {}, nullptr,
+     [](Session& s) { s.settings.headerLine = flipped(s.settings.headerLine); }},
+    {'6', 10, "   6 := Output Goes To           : ",
+     [](const ListingSettings& set) { return std::string(textOf(set.outputTarget)); }, 18, Answer::None, {}, nullptr,
+     [](Session& s) {
+       s.settings.outputTarget = flipped(s.settings.outputTarget);
+       reopenOutput(s.document, s.settings);
+     }},
+    {'7', 11, "   7 := Extra Top Blank Lines    : ",
+     [](const ListingSettings& set) { return number(set.topBlankLines); }, 12, Answer::Number,
+     "   Enter number of extra top spaces: ", &ListingSettings::topBlankLines},
+    {'8', 12, "   8 := Extra Bottom Blank Lines : ",
+     [](const ListingSettings& set) { return number(set.bottomBlankLines); }, 12, Answer::Number,
+     "   Enter number of extra bottom spaces: ", &ListingSettings::bottomBlankLines},
+    {'9', 13, "   9 := Automatic L/R Margins    : ",
+     [](const ListingSettings& set) { return std::string(textOf(set.autoMargins)); }, 4, Answer::None, {}, nullptr,
+     [](Session& s) { s.settings.autoMargins = flipped(s.settings.autoMargins); }},
+    {'L', 14, "   L := Extra Left Margin        : ",
+     [](const ListingSettings& set) { return number(set.leftMargin); }, 13, Answer::Number,
+     "   Enter number of extra left margin spaces: ", &ListingSettings::leftMargin},
+    {'R', 15, "   R := Extra Right Margin       : ",
+     [](const ListingSettings& set) { return number(set.rightMargin); }, 13, Answer::Number,
+     "   Enter number of extra right margin spaces: ", &ListingSettings::rightMargin,
+     [](Session& s) { s.settings.rightPad = spaces(s.settings.rightMargin); }},
+    {'P', 16, "   P := Page Format              : ",
+     [](const ListingSettings& set) { return std::string(textOf(set.pageFormat)); }, 11, Answer::None, {}, nullptr,
+     [](Session& s) {
+       s.settings.pageFormat = flipped(s.settings.pageFormat);
+       refreshMetrics(s.settings);
+     },
+     5},
+    {'N', 17, "   N := Number of Copies         : ",
+     [](const ListingSettings& set) { return number(set.copies); }, 13, Answer::Number,
+     "   Enter number of copies: ", &ListingSettings::copies},
+    {'F', 19, "   F := File Name                : ",
+     [](const ListingSettings& set) { return std::string(shownName(set.fileName)); }, 43,
+     Answer::FileName, "   Enter name of file to list: "},
+};
+
+// The rows of the screen that no key changes.
+constexpr std::string_view TitleRow = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+constexpr std::string_view CommandsRow = "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps";
+constexpr int FirstNormalRow = 19;  // rows above it are drawn in low intensity
+
+const MenuRow* rowOfKey(int key) {
+  const auto* found = std::find_if(std::begin(MenuRows), std::end(MenuRows), [key](const MenuRow& r) { return r.key == key; });
+  return found == std::end(MenuRows) ? nullptr : found;
+}
+
+const MenuRow* rowAt(int row) {
+  const auto* found = std::find_if(std::begin(MenuRows), std::end(MenuRows), [row](const MenuRow& r) { return r.row == row; });
+  return found == std::end(MenuRows) ? nullptr : found;
+}
+
+// A row's value as the screen shows it: a file name with its control
+// characters made visible.
+std::string shownValue(Session& s, const MenuRow& r) { return s.console.shown(r.value(s.settings)); }
+
+// Rewrites a row's value in place; the blanks blot out a longer old value.
+void rewrite(Session& s, const MenuRow& r) {
+  s.console.goTo(ValueColumn, r.row);
+  s.console.write(shownValue(s, r) + spaces(r.blanks));
+}
+
+void writePrompt(Session& s, const MenuRow& r) {
   s.console.goTo(1, s.settings.promptRow);
-  s.console.write(prompt);
+  s.console.write(r.prompt);
 }
 
-// While an answer is typed: the menu and the prompt again; the answer so
-// far follows.
-Redraw redrawWithPrompt(Session& s, const char* prompt) {
-  return [&s, prompt] {
+// Asks on the prompt row. An answer that is no integer sounds the warning
+// tone and is asked for again; the setting keeps its value until then.
+// While the answer is typed the screen may be drawn again (a new window
+// size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
+void ask(Session& s, const MenuRow& r) {
+  writePrompt(s, r);
+  const Redraw redraw = [&s, &r] {
     redrawMenu(s);
-    askPrompt(s, prompt);
+    writePrompt(s, r);
   };
-}
-
-void handleNumberKey(Session& s, const NumberPrompt& p) {
-  ListingSettings& set = s.settings;
-  askPrompt(s, p.prompt);
-  set.*p.field = readInteger(s.keyboard, redrawWithPrompt(s, p.prompt));
-  switch (p.key) {
-    case '0':
-      recomputeCharsPerLine(set);
-      writeAt(s, 4, fontSizeValue(set));
-      break;
-    case '1':
-      recomputeLinesPerPage(set);
-      writeAt(s, 5, lineSpacingValue(set) + "    ");
-      break;
-    case 'R':
-      set.rightPad = spaces(set.rightMargin);
-      [[fallthrough]];
-    default:
-      writeAt(s, p.row, number(set.*p.field) + spaces(p.trailingBlanks));
+  if (r.answer == Answer::FileName) {
+    s.settings.fileName = readTextLine(s.keyboard, FileNameCapacity, redraw);
+    return;
   }
-  drawOptionPrompt(s);
+  for (;;) {
+    if (const auto value = readInteger(s.keyboard, redraw)) {
+      s.settings.*r.field = *value;
+      return;
+    }
+    warningTone(s);
+    s.console.goTo(1, s.settings.promptRow);
+    s.console.clearToEndOfLine();
+    s.console.write(r.prompt);
+  }
 }
 
 }  // namespace
 
+void quit(Session& s) {
+  checkInterrupt();  // a document cut short by a signal gets no trailer
+  finishDocument(s.document, s.settings);
+  s.console.setIntensity(Intensity::Low);
+  s.console.clearScreen();
+  throw ProgramExit{exitcode::Ok, ""};
+}
+
 bool isCommandKey(int key) {
-  if (key == EscapeKey) return true;
-  if (key >= '0' && key <= '9') return true;
-  switch (key) {
-    case 'F': case 'G': case 'L': case 'N': case 'P': case 'Q': case 'R': case 'Z': return true;
-    default: return false;
-  }
+  return key == EscapeKey || key == 'G' || key == 'Q' || key == 'Z' || rowOfKey(key) != nullptr;
 }
 
 std::string noticeRow() {
@@ -114,101 +188,42 @@ void drawOptionPrompt(Session& s) {
 }
 
 void drawMenu(Session& s) {
-  const ListingSettings& set = s.settings;
   Console& c = s.console;
   c.clearScreen();
   c.setIntensity(Intensity::Low);
-  c.writeLine("Postscript File Listing Utility for Apple LaserWriter - Version 2.13");
-  c.writeLine(noticeRow());
-  c.writeLine("");
-  c.writeLine(FontSizeLabel + fontSizeValue(set));
-  c.writeLine(LineSpacingLabel + lineSpacingValue(set));
-  c.writeLine(std::string("   2 := Page Feed                : ") + std::string(codedText(OnOffTexts, set.pageFeed)));
-  c.writeLine(std::string("   3 := Normal Font              : ") + std::string(fontEntry(set.normalFont).name));
-  c.writeLine(std::string("   4 := Bold Font                : ") + std::string(fontEntry(set.boldFont).name));
-  c.writeLine(std::string("   5 := Header Line              : ") + std::string(codedText(OnOffTexts, set.headerLine)));
-  c.writeLine(std::string("   6 := Output Goes To           : ") +
-              std::string(codedText(OutputTargetTexts, set.outputTarget)));
-  c.writeLine("   7 := Extra Top Blank Lines    : " + number(set.topBlankLines));
-  c.writeLine("   8 := Extra Bottom Blank Lines : " + number(set.bottomBlankLines));
-  c.writeLine(std::string("   9 := Automatic L/R Margins    : ") + std::string(codedText(OnOffTexts, set.autoMargins)));
-  c.writeLine("   L := Extra Left Margin        : " + number(set.leftMargin));
-  c.writeLine("   R := Extra Right Margin       : " + number(set.rightMargin));
-  c.writeLine(std::string("   P := Page Format              : ") + std::string(codedText(PageFormatTexts, set.pageFormat)));
-  c.writeLine("   N := Number of Copies         : " + number(set.copies));
-  c.writeLine("");
-  c.setIntensity(Intensity::Normal);
-  c.writeLine("   F := File Name                : " + c.shown(set.fileName));
-  c.writeLine("");
-  c.writeLine("   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps");
-  c.writeLine("");
+  for (int row = 1; row < s.settings.promptRow; ++row) {
+    if (row == FirstNormalRow) c.setIntensity(Intensity::Normal);
+    if (const MenuRow* r = rowAt(row)) c.writeLine(std::string(r->label) + shownValue(s, *r));
+    else if (row == 1) c.writeLine(TitleRow);
+    else if (row == 2) c.writeLine(noticeRow());
+    else if (row == 21) c.writeLine(CommandsRow);
+    else c.writeLine("");
+  }
   drawOptionPrompt(s);
 }
 
 void handleMenuKey(Session& s, int key) {
-  ListingSettings& set = s.settings;
-  for (const NumberPrompt& p : NumberPrompts) {
-    if (p.key == key) {
-      handleNumberKey(s, p);
-      return;
-    }
+  if (const MenuRow* r = rowOfKey(key)) {
+    if (r->answer != Answer::None) ask(s, *r);
+    if (r->change) r->change(s);
+    rewrite(s, *r);
+    if (r->alsoRewrites != 0) rewrite(s, *rowAt(r->alsoRewrites));
+    drawOptionPrompt(s);
+    return;
   }
   switch (key) {
-    case '2':
-      flip(set.pageFeed);
-      writeAt(s, 6, std::string(codedText(OnOffTexts, set.pageFeed)) + spaces(6));
-      break;
-    case '3':
-      set.normalFont = nextFont(set.normalFont);
-      recomputeCharsPerLine(set);
-      writeAt(s, 7, std::string(fontEntry(set.normalFont).name) + spaces(19));
-      writeAt(s, 4, fontSizeValue(set));
-      break;
-    case '4':
-      set.boldFont = nextFont(set.boldFont);
-      writeAt(s, 8, std::string(fontEntry(set.boldFont).name) + spaces(19));
-      break;
-    case '5':
-      flip(set.headerLine);
-      writeAt(s, 9, std::string(codedText(OnOffTexts, set.headerLine)) + spaces(6));
-      break;
-    case '6':
-      flip(set.outputTarget);
-      reopenOutput(s);
-      writeAt(s, 10, std::string(codedText(OutputTargetTexts, set.outputTarget)) + spaces(18));
-      break;
-    case '9':
-      flip(set.autoMargins);
-      writeAt(s, 13, std::string(codedText(OnOffTexts, set.autoMargins)) + spaces(4));
-      break;
-    case 'P':
-      flip(set.pageFormat);
-      recomputeCharsPerLine(set);
-      recomputeLinesPerPage(set);
-      writeAt(s, 16, std::string(codedText(PageFormatTexts, set.pageFormat)) + spaces(11));
-      writeAt(s, 5, lineSpacingValue(set) + "    ");
-      break;
-    case 'F':
-      askPrompt(s, FileNamePrompt);
-      set.fileName = readTextLine(s.keyboard, FileNameCapacity, redrawWithPrompt(s, FileNamePrompt));
-      writeAt(s, 19, s.console.shown(set.fileName) + spaces(43));
-      break;
     case 'G':
-      if (!set.fileName.empty()) {
-        runListing(s);
-        drawMenu(s);
-      }
+      if (!s.settings.fileName.empty()) listFromMenu(s);
       return;
     case 'Z':
-      reopenOutput(s);
+      reopenOutput(s.document, s.settings);
       return;
     case EscapeKey:
     case 'Q':
-      finishDocument(s);
+      quit(s);
     default:
       return;
   }
-  drawOptionPrompt(s);
 }
 
 void keyLoop(Session& s) {

@@ -19,4 +19,7 @@ void drawOptionPrompt(Session& s);
 void handleMenuKey(Session& s, int key);
 [[noreturn]] void keyLoop(Session& s);
 
+// Writes the document's trailer, clears the screen and ends the program.
+[[noreturn]] void quit(Session& s);
+
 }  // namespace kvl

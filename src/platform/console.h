@@ -24,6 +24,8 @@ class Console {
   virtual void write(std::string_view text) = 0;  // "\n" goes to column 1 of the next row
   virtual void setIntensity(Intensity intensity) = 0;
   virtual void flush() = 0;
+  // False when the text goes to a file or a pipe, where nobody sees a screen.
+  virtual bool isTerminal() const = 0;
 
   // The size of the window the screen is shown in; 80x25 where there is
   // no window to ask.

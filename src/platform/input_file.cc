@@ -1,6 +1,7 @@
 #include "platform/input_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +10,30 @@
 #include "platform/byte_scan.h"
 #include "platform/interrupts.h"
 #include "platform/program_exit.h"
+#include "platform/scoped_fd.h"
 
 namespace kvl {
 
 namespace {
 constexpr char CtrlZ = 26;
+
+// $TMPDIR when set and not empty, else /tmp.
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A temporary file without a name, for reading and writing; -1 and errno
+// when none can be made.
+int openTemporaryFile(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // A file system without O_TMPFILE: a named file, unlinked at once.
+  std::string path = folder + "/kvl-XXXXXX";
+  const int named = mkostemp(path.data(), O_CLOEXEC);
+  if (named >= 0) unlink(path.c_str());
+  return named;
+}
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
@@ -23,6 +43,8 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     close();
     fd_ = other.fd_;
     name_ = std::move(other.name_);
+    file_ = other.file_;
+    regular_ = other.regular_;
     buffer_ = std::move(other.buffer_);
     pos_ = other.pos_;
     len_ = other.len_;
@@ -39,47 +61,86 @@ InputFile::~InputFile() { close(); }
 
 int InputFile::open(const std::string& name) {
   close();
+  // c_str() would end the name at the NUL and open another file.
+  if (name.find('\0') != std::string::npos) return ENOENT;
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return EISDIR;
   }
   fd_ = fd;
   name_ = name;
+  if (known) file_ = identityOf(st);
+  regular_ = known && S_ISREG(st.st_mode);
   buffer_.resize(BlockSize);
-  pos_ = len_ = 0;
-  physicalEnd_ = ended_ = false;
+  startReading();
   return 0;
 }
 
 void InputFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  file_.reset();
+}
+
+void InputFile::startReading() {
+  pos_ = len_ = 0;
+  physicalEnd_ = ended_ = false;
+}
+
+void InputFile::makeRereadable() {
+  if (fd_ < 0 || regular_) return;
+  const std::string folder = temporaryFolder();
+  const auto fail = [&](int err) {
+    throw ProgramExit{exitcode::ReadFailure, name_ + ": copy in " + folder + ": " + std::strerror(err)};
+  };
+  ScopedFd copy(openTemporaryFile(folder));
+  if (copy.get() < 0) fail(errno);
+  while (const std::size_t n = readBlock()) {
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t written = ::write(copy.get(), buffer_.data() + done, n - done);
+      if (written >= 0) {
+        done += static_cast<std::size_t>(written);
+      } else if (errno == EINTR) {
+        checkInterrupt();
+      } else {
+        fail(errno);
+      }
+    }
+  }
+  if (lseek(copy.get(), 0, SEEK_SET) != 0) fail(errno);
+  ::close(fd_);
+  fd_ = copy.release();
+  regular_ = true;
+  startReading();
+}
+
+void InputFile::rewind() {
+  if (fd_ < 0) return;
+  if (lseek(fd_, 0, SEEK_SET) != 0) failWith(exitcode::ReadFailure, name_, errno);
+  startReading();
+}
+
+std::size_t InputFile::readBlock() {
+  checkInterrupt();
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) failWith(exitcode::ReadFailure, name_, errno);
+    checkInterrupt();
+  }
 }
 
 bool InputFile::fill() {
   if (pos_ < len_) return true;
   if (physicalEnd_ || fd_ < 0) return false;
-  checkInterrupt();
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-    if (n > 0) {
-      pos_ = 0;
-      len_ = static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      physicalEnd_ = true;
-      return false;
-    }
-    if (errno == EINTR) {
-      checkInterrupt();
-      continue;
-    }
-    failWith(exitcode::ReadFailure, name_, errno);
-  }
+  len_ = readBlock();
+  pos_ = 0;
+  physicalEnd_ = len_ == 0;
+  return !physicalEnd_;
 }
 
 bool InputFile::atEnd() {

@@ -147,7 +147,7 @@ std::string readTextLine(Keyboard& keyboard, std::size_t capacity, const Redraw&
   return line;
 }
 
-std::int16_t readInteger(Keyboard& keyboard, const Redraw& redraw) {
+std::optional<std::int16_t> readInteger(Keyboard& keyboard, const Redraw& redraw) {
   auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   for (;;) {
     const std::string line = keyboard.readLine(redraw);
@@ -156,8 +156,7 @@ std::int16_t readInteger(Keyboard& keyboard, const Redraw& redraw) {
     if (start == line.size()) continue;  // an empty answer waits for another line
     std::size_t end = start;
     while (end < line.size() && !isBlank(line[end])) ++end;
-    if (const auto value = convertNumber(std::string_view(line).substr(start, end - start))) return *value;
-    throw ProgramExit{exitcode::BadNumber, "invalid numeric format: " + line.substr(start, end - start)};
+    return convertAnswer(std::string_view(line).substr(start, end - start));
   }
 }
 

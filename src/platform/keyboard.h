@@ -61,8 +61,8 @@ std::string editLine(Keyboard& keyboard, Console& echo, const Redraw& redraw);
 std::string readTextLine(Keyboard& keyboard, std::size_t capacity, const Redraw& redraw = {});
 
 // Skips blank and empty lines, takes the number up to the next blank, drops
-// the rest of the line, keeps the low 16 bits. Throws ProgramExit with
-// exitcode::BadNumber when the answer is not an integer.
-std::int16_t readInteger(Keyboard& keyboard, const Redraw& redraw = {});
+// the rest of the line, keeps the low 16 bits of any integer; nullopt when
+// the answer is not an integer.
+std::optional<std::int16_t> readInteger(Keyboard& keyboard, const Redraw& redraw = {});
 
 }  // namespace kvl

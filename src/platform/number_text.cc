@@ -11,9 +11,10 @@ int hexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-}  // namespace
 
-std::optional<std::int16_t> convertNumber(std::string_view text) {
+// bounded: a value beyond 32 bits does not convert; otherwise the digits
+// are taken modulo 2^32, which keeps the low 16 bits exact.
+std::optional<std::int16_t> convert(std::string_view text, bool bounded) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -27,10 +28,16 @@ std::optional<std::int16_t> convertNumber(std::string_view text) {
     const int d = hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (d < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);
-    if (value > limit) return std::nullopt;
+    if (!bounded) value &= 0xFFFFFFFFull;
+    else if (value > limit) return std::nullopt;
   }
   const std::uint64_t bits = negative ? (0 - value) : value;
   return wrap16(static_cast<long long>(bits & 0xFFFFu));
 }
+}  // namespace
+
+std::optional<std::int16_t> convertNumber(std::string_view text) { return convert(text, true); }
+
+std::optional<std::int16_t> convertAnswer(std::string_view text) { return convert(text, false); }
 
 }  // namespace kvl

@@ -13,4 +13,8 @@ namespace kvl {
 // nullopt when the text does not convert.
 std::optional<std::int16_t> convertNumber(std::string_view text);
 
+// The same form with any number of digits, as typed at a prompt: the low
+// 16 bits of the whole value, signed.
+std::optional<std::int16_t> convertAnswer(std::string_view text);
+
 }  // namespace kvl

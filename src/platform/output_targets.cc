@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "platform/interrupts.h"
+#include "platform/output_file.h"
 #include "platform/program_exit.h"
-#include "settings/settings.h"
 
 extern char** environ;
 
@@ -17,11 +17,13 @@ namespace kvl {
 
 namespace {
 
+// output.ps, locked for this run until closed (see openOutputFile).
 class FileSink : public OutputSink {
  public:
   FileSink() {
-    fd_ = ::open(DiskFileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) failWith(exitcode::OpenFailure, DiskFileName, errno);
+    const OpenedOutputFile opened = openOutputFile(DiskFileName);
+    fd_ = opened.fd;
+    file_ = opened.file;
   }
   ~FileSink() override {
     if (fd_ >= 0) ::close(fd_);
@@ -34,9 +36,11 @@ class FileSink : public OutputSink {
     fd_ = -1;
     if (::close(fd) != 0) failWith(exitcode::WriteFailure, DiskFileName, errno);
   }
+  std::optional<FileIdentity> file() const override { return file_; }
 
  private:
   int fd_ = -1;
+  std::optional<FileIdentity> file_;
 };
 
 // The job's bytes go to the print command's standard input. The command is
@@ -137,9 +141,11 @@ std::string printCommand() {
   return command != nullptr && *command != '\0' ? command : DefaultPrintCommand;
 }
 
-std::unique_ptr<OutputSink> SystemOutputTargets::open(int target) {
-  if (target == TargetPrinter) return std::make_unique<PrinterSink>();
+std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target) {
+  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>();
   return std::make_unique<FileSink>();
 }
+
+std::optional<FileIdentity> SystemOutputTargets::diskFile() const { return existingOutputFile(DiskFileName); }
 
 }  // namespace kvl

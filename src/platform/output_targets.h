@@ -14,7 +14,8 @@ constexpr const char* DefaultPrintCommand = "lp";
 
 class SystemOutputTargets : public OutputTargets {
  public:
-  std::unique_ptr<OutputSink> open(int target) override;
+  std::unique_ptr<OutputSink> open(OutputTarget target) override;
+  std::optional<FileIdentity> diskFile() const override;
 };
 
 // The print command: $KVL_PRINT_COMMAND when set and not empty, else "lp"

@@ -6,15 +6,16 @@
 
 namespace kvl {
 
-// Exit codes. 0 also covers the endings the program reports on the screen
-// itself (input file not found, margins that leave no room).
+// Exit codes, as the README and the man page list them.
 namespace exitcode {
 constexpr int Ok = 0;
+constexpr int NotListable = 2;        // -G: the file to list does not open or is the output document
+constexpr int NoRoom = 3;             // -G: the margins leave no room on a line
 constexpr int ReadFailure = 100;      // reading the input file or standard input failed
 constexpr int WriteFailure = 101;     // writing or closing output.ps or the screen failed
-constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied
+constexpr int OpenFailure = 102;      // output.ps cannot be created or emptied, another kvl is writing it,
+                                      // or it is another's link in a shared folder
 constexpr int EndOfInput = 104;       // standard input ended while a key or answer was awaited
-constexpr int BadNumber = 106;        // an answer at a number prompt is not an integer
 constexpr int BadSetting = 107;       // an environment variable holds a value kvl does not accept
 constexpr int DumbTerminal = 108;     // the menu was asked for on a terminal that cannot place the cursor
 constexpr int PrinterFailure = 160;   // the print command cannot be started, fails or stops reading

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_identity.h"
+#include "settings/settings.h"
 
 namespace kvl {
 
@@ -37,13 +41,29 @@ class OutputSink {
   virtual ~OutputSink() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual void close() = 0;  // for the printer: submits the job
+  // The file written, when it can give back what is written (output.ps as a
+  // file); none for the printer or a character device such as /dev/null.
+  virtual std::optional<FileIdentity> file() const { return std::nullopt; }
+};
+
+// Lines for standard error that do not end the program ("kvl: " goes
+// before each).
+class Diagnostics {
+ public:
+  virtual ~Diagnostics() = default;
+  virtual void report(const std::string& line) = 0;
 };
 
 class OutputTargets {
  public:
   virtual ~OutputTargets() = default;
-  // target is TargetPrinter or TargetDisk; a disk file is created or emptied.
-  virtual std::unique_ptr<OutputSink> open(int target) = 0;
+  // A disk file is created or emptied; the printer job starts at the first write.
+  // REQUIRES: no disk sink of these targets is still open; the one-writer
+  // lock of output.ps refuses a second one as it refuses another kvl.
+  virtual std::unique_ptr<OutputSink> open(OutputTarget target) = 0;
+  // The file a disk open would write, when it exists now: lets a file to
+  // list be checked before output.ps is touched.
+  virtual std::optional<FileIdentity> diskFile() const { return std::nullopt; }
 };
 
 }  // namespace kvl

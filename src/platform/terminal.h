@@ -33,7 +33,7 @@ class TerminalConsole : public Console {
   void enterFullScreen() override;
   void leaveFullScreen() override;
   TerminalCharset charset() const override { return charset_; }
-  bool isTerminal() const { return isTerminal_; }
+  bool isTerminal() const override { return isTerminal_; }
 
  private:
   void control(std::string_view sequence);

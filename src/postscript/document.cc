@@ -1,8 +1,5 @@
 #include "postscript/document.h"
 
-#include "control/session.h"
-#include "platform/interrupts.h"
-#include "platform/program_exit.h"
 
 namespace kvl {
 
@@ -36,50 +33,61 @@ std::string makeDateStamp(const DateTime& t) {
   return stamp;
 }
 
-void startDocument(Session& s) {
-  s.used = UsedResources{};
-  s.out.open(s.settings.outputTarget);
-  OutputChannel& out = s.out;
+namespace {
+bool isEmptyPrintJob(const Document& doc) { return doc.out.target() == OutputTarget::Printer && !doc.listed; }
+}  // namespace
+
+void startDocument(Document& doc, const ListingSettings& set) {
+  doc.used = UsedResources{};
+  doc.listed = false;
+  OutputChannel& out = doc.out;
+  out.open(set.outputTarget);
   out.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
   out.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
   out.writeLine("%%Title: KVL generated file");
   out.writeLine("%%Creator: KVL version 2.13");
   out.writeLine("%%BoundingBox: (atend)");
   out.writeLine("%%DocumentFonts: (atend)");
-  out.writeLine("%%CreationDate: " + makeDateStamp(s.clock.now()));
-  out.writeLine("%%Pages: " + std::to_string(s.settings.copies));
+  out.writeLine("%%CreationDate: " + makeDateStamp(doc.clock.now()));
+  out.writeLine("%%Pages: " + std::to_string(set.copies));
   out.writeLine("%%EndComments");
   out.writeLine("%%EndProlog");
   out.writeLine(std::string("% ") + MakerNotice);
 }
 
-void reopenOutput(Session& s) {
-  s.out.close();
-  s.out.open(s.settings.outputTarget);
+void reopenOutput(Document& doc, const ListingSettings& set) {
+  finishDocument(doc, set);
+  startDocument(doc, set);
 }
 
-void finishDocument(Session& s) {
-  checkInterrupt();  // a document cut short by a signal gets no trailer
-  OutputChannel& out = s.out;
+void abandonDocument(Document& doc) {
+  if (isEmptyPrintJob(doc)) doc.out.discard();
+  else doc.out.close();
+}
+
+void finishDocument(Document& doc, const ListingSettings& set) {
+  if (!doc.out.isOpen()) return;
+  if (isEmptyPrintJob(doc)) {
+    doc.out.discard();
+    return;
+  }
+  OutputChannel& out = doc.out;
   out.writeLine("%%Trailer");
-  if (s.used.orientationsUsed[1] && s.used.orientationsUsed[2]) {
+  if (doc.used.orientationsUsed[1] && doc.used.orientationsUsed[2]) {
     out.writeLine("%%BoundingBox: 0 0 792 792");
-  } else if (s.settings.pageFormat == Portrait) {
+  } else if (set.pageFormat == PageFormat::Portrait) {
     out.writeLine("%%BoundingBox: 0 0 612 792");
   } else {
     out.writeLine("%%BoundingBox:0 0 792 612");
   }
   out.writeLine("%%DocumentFonts:");
   for (int font = 1; font <= FontCount; ++font) {
-    if (s.used.fontsUsed[font]) out.writeLine(std::string("%%+ ") + std::string(fontEntry(font).name));
+    if (doc.used.fontsUsed[font]) out.writeLine(std::string("%%+ ") + std::string(fontEntry(font).name));
   }
   out.writeLine("%%EOF");
   out.writeLine("%%EndDocument");
   out.writeLine("\x04");
   out.close();
-  s.console.setIntensity(Intensity::Low);
-  s.console.clearScreen();
-  throw ProgramExit{exitcode::Ok, ""};
 }
 
 }  // namespace kvl

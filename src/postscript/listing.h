@@ -3,20 +3,31 @@
 
 #include <cstdint>
 
+#include "postscript/document.h"
+#include "postscript/progress.h"
+#include "settings/settings.h"
+
 namespace kvl {
 
-struct Session;
+class InputFile;
 
-// REQUIRES: s.settings.fileName is not empty and the output channel is open.
-// Ends the program when the file does not open or the margins leave no room.
-void runListing(Session& s);
+enum class ListingOutcome {
+  Done,    // the whole file is listed
+  NoRoom,  // the margins leave no room on a line: nothing was written
+};
 
-void emitLine(Session& s);
-void writePageTop(Session& s);
-void writePageHeaderLine(Session& s);
-void writeTopBlankLines(Session& s);
+struct ListingResult {
+  ListingOutcome outcome = ListingOutcome::Done;
+  std::int64_t cutLines = 0;  // lines longer than the 127 characters listed
+};
 
-// The last slot a page may fill, from the settings in force.
-std::int16_t lastSlot(const Session& s);
+// Whether a line of the settings' font and size holds a character between
+// the margins.
+bool marginsLeaveRoom(const ListingSettings& set);
+
+// Lists input, opened at its start, into doc with the settings given (with
+// automatic margins: those scanAutoMargins worked out). Read and write
+// failures end the program through ProgramExit.
+ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress);
 
 }  // namespace kvl

@@ -15,8 +15,10 @@ void OutputChannel::grow(std::size_t n) {
   capacity_ = capacity;
 }
 
-void OutputChannel::open(int target) {
+void OutputChannel::open(OutputTarget target) {
   used_ = 0;
+  target_ = target;
+  sink_.reset();  // one output.ps open at a time: its lock is this run's
   sink_ = targets_.open(target);
 }
 
@@ -34,6 +36,11 @@ void OutputChannel::flush() {
     throw;
   }
   used_ = 0;
+}
+
+void OutputChannel::discard() {
+  used_ = 0;
+  close();
 }
 
 void OutputChannel::close() {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,17 @@ class OutputChannel {
  public:
   explicit OutputChannel(OutputTargets& targets);
 
-  void open(int target);  // creates or empties a disk file
+  void open(OutputTarget target);  // creates or empties a disk file
   void close();           // writes out what is pending; no-op when not open
+  // Closes without writing out what is pending: a print job that was never
+  // started is not submitted.
+  void discard();
   bool isOpen() const { return sink_ != nullptr; }
+  OutputTarget target() const { return target_; }
+  // The file written while open; none for the printer.
+  std::optional<FileIdentity> file() const { return sink_ ? sink_->file() : std::nullopt; }
+  // The file a disk open would write, when it exists now.
+  std::optional<FileIdentity> diskFile() const { return targets_.diskFile(); }
 
   void write(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());
@@ -53,6 +62,7 @@ class OutputChannel {
   void grow(std::size_t n);
   OutputTargets& targets_;
   std::unique_ptr<OutputSink> sink_;
+  OutputTarget target_ = OutputTarget::Disk;
   // Pending text: a plain block rather than a string, so that the many
   // short writes of a line are a copy each and nothing more.
   std::unique_ptr<char[]> data_;

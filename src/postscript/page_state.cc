@@ -1,27 +1,25 @@
 #include "postscript/page_state.h"
 
-#include "control/session.h"
+#include "postscript/output_channel.h"
 
 namespace kvl {
 
-void writeFontSwitch(Session& s, int font) {
-  s.out.writeLine(font == s.settings.normalFont ? "normalfont" : "boldfont");
+void writeFontSwitch(OutputChannel& out, const ListingSettings& set, int font) {
+  out.writeLine(font == set.normalFont ? "normalfont" : "boldfont");
 }
 
-void startNewPage(Session& s) {
-  s.out.writeLine(" showpage");
-  s.out.writeLine("saveobj2 restore");
-  s.out.writeLine("/saveobj2 save def");
-  writeFontSwitch(s, s.settings.normalFont);
-  s.page.lineOnPage = 1;
-  ++s.page.pageNumber;
+void startNewPage(OutputChannel& out, const ListingSettings& set, PageState& page) {
+  out.writeLine(" showpage");
+  out.writeLine("saveobj2 restore");
+  out.writeLine("/saveobj2 save def");
+  writeFontSwitch(out, set, set.normalFont);
+  page.lineOnPage = 1;
+  ++page.pageNumber;
 }
 
-void showProgressPage(Session& s) {
-  s.console.goTo(1, s.settings.promptRow + 2);
-  s.console.clearToEndOfLine();
-  s.console.write("Page " + std::to_string(s.page.pageNumber) + " ");
-  s.console.flush();  // the screen shows progress page by page, not per 16 KB of dots
+std::int16_t lastSlot(const ListingSettings& set) {
+  const std::int16_t nineTenths = wrap16(wrap16(set.linesPerPage * 9LL) / 10);
+  return wrap16(nineTenths - static_cast<long long>(set.bottomBlankLines));
 }
 
 }  // namespace kvl

@@ -1,11 +1,13 @@
-// Page counters, font switches, the page break and the progress line.
+// Page counters, font switches and the page break.
 #pragma once
 
 #include <cstdint>
 
+#include "settings/settings.h"
+
 namespace kvl {
 
-struct Session;
+class OutputChannel;
 
 struct PageState {
   // The page being filled. Counts up without wrapping, however long the listing.
@@ -15,8 +17,12 @@ struct PageState {
 };
 
 // "normalfont" for the normal font's number, "boldfont" for any other.
-void writeFontSwitch(Session& s, int font);
-void startNewPage(Session& s);
-void showProgressPage(Session& s);
+void writeFontSwitch(OutputChannel& out, const ListingSettings& set, int font);
+
+// Ends the page and opens the next, in the normal font: slot 1, page + 1.
+void startNewPage(OutputChannel& out, const ListingSettings& set, PageState& page);
+
+// The last slot a page may fill before it breaks by itself.
+std::int16_t lastSlot(const ListingSettings& set);
 
 }  // namespace kvl

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "control/session.h"
 #include "platform/byte_scan.h"
+#include "postscript/output_channel.h"
 #include "postscript/page_state.h"
 
 namespace kvl {
@@ -20,25 +20,6 @@ constexpr long double LeftOffset = 18.0L;  // points, only while automatic margi
 
 long double pointsPerChar(const ListingSettings& s) {
   return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
-}
-
-void setYText(const Session& s, LineDrawState& state) {
-  const int height = s.settings.pageFormat == Landscape ? 612 : 792;
-  const std::int16_t y = wrap16(height - static_cast<long long>(s.settings.lineSpacing) * s.page.lineOnPage);
-  // Decimal y, of which the first 4 characters are kept. Its up to 6
-  // characters end at digits + 8, so that 4 bytes can be copied from any
-  // start.
-  char digits[12];
-  char* end = digits + 8;
-  char* p = end;
-  int magnitude = y < 0 ? -y : y;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (y < 0) *--p = '-';
-  state.yLength = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
-  std::memcpy(state.yText, p, 4);
 }
 
 // Copies text to p with a backslash before every \\, ( and ); returns the
@@ -67,14 +48,14 @@ long double segmentStartX(const ListingSettings& set, std::int16_t column) {
   const long double unit = pointsPerChar(set);
   long double x = roundTo40Bits(static_cast<long double>(column - 1) * unit + LeftOffset);
   x = roundTo40Bits(x + set.leftMargin * unit);
-  if (set.autoMargins == On) x = roundTo40Bits(x - LeftOffset);
+  if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
   return x;
 }
 
 long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead) {
   const long double unit = pointsPerChar(set);
   long double x = roundTo40Bits(stop * unit + LeftOffset);
-  if (set.autoMargins == On) x = roundTo40Bits(x - LeftOffset);
+  if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
   if (!isMonospaced(set.normalFont)) x = roundTo40Bits(x + lead * unit / 2);
   return roundTo40Bits(x + set.leftMargin * unit);
 }
@@ -88,7 +69,8 @@ const PenX& workOut(PenX& pen, long double x) {
 
 std::uint64_t PenPositions::keyOf(const ListingSettings& set) {
   auto bits = [](std::int16_t v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
-  return bits(set.fontSize) | bits(set.normalFont) << 16 | bits(set.leftMargin) << 32 | bits(set.autoMargins) << 48;
+  return bits(set.fontSize) | bits(set.normalFont) << 16 | bits(set.leftMargin) << 32 |
+         bits(static_cast<std::int16_t>(set.autoMargins)) << 48;
 }
 
 void PenPositions::follow(const ListingSettings& set) {
@@ -102,7 +84,6 @@ void PenPositions::follow(const ListingSettings& set) {
 
 const PenX& PenPositions::segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
   if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set, column));
-  follow(set);
   PenX& pen = starts_[column - 1];
   return pen.length != 0 ? pen : workOut(pen, segmentStartX(set, column));
 }
@@ -111,7 +92,6 @@ const PenX& PenPositions::afterTab(const ListingSettings& set, std::int16_t stop
   const int index = stop / 8 - 1;
   if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
     return workOut(scratch, afterTabX(set, stop, lead));
-  follow(set);
   PenX& pen = tabs_[index * Leads + lead];
   return pen.length != 0 ? pen : workOut(pen, afterTabX(set, stop, lead));
 }
@@ -178,17 +158,6 @@ std::string formatFixed1(long double x) {
   return std::string(text, formatPenX(text, x));
 }
 
-void escapeChar(std::string& text, char c) {
-  if (text.find(c) == std::string::npos) return;
-  std::string escaped;
-  escaped.reserve(text.size() + 8);
-  for (char ch : text) {
-    if (ch == c) escaped.push_back('\\');
-    escaped.push_back(ch);
-  }
-  text = std::move(escaped);
-}
-
 std::int16_t countLeadingSpaces(std::string_view text) {
   const std::size_t limit = std::min<std::size_t>(text.size(), 127);
   std::size_t n = 0;
@@ -196,10 +165,28 @@ std::int16_t countLeadingSpaces(std::string_view text) {
   return static_cast<std::int16_t>(n);
 }
 
-void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
+void LineRenderer::setYText(std::int16_t slot, LineDrawState& state) const {
+  const std::int16_t y = wrap16(pageHeight(set_.pageFormat) - static_cast<long long>(set_.lineSpacing) * slot);
+  // Decimal y, of which the first 4 characters are kept. Its up to 6
+  // characters end at digits + 8, so that 4 bytes can be copied from any
+  // start.
+  char digits[12];
+  char* end = digits + 8;
+  char* p = end;
+  int magnitude = y < 0 ? -y : y;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (y < 0) *--p = '-';
+  state.yLength = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
+  std::memcpy(state.yText, p, 4);
+}
+
+void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
   // The whole command is built in the channel's buffer: at most the pen
   // position, every character escaped, and the frame.
-  char* const start = s.out.room(PenXCapacity + 8 + 2 * piece.size() + 8);
+  char* const start = out_.room(PenXCapacity + 8 + 2 * piece.size() + 8);
   char* p = start;
   if (state.needsMoveTo) {
     // Sixteen bytes as one move when the text fits them (the room allows).
@@ -219,42 +206,36 @@ void drawPiece(Session& s, std::string_view piece, LineDrawState& state) {
   p = copyEscaped(p, piece);
   std::memcpy(p, ") s ", 4);
   p += 4;
-  s.out.advance(static_cast<std::size_t>(p - start));
-  s.out.endLine();
+  out_.advance(static_cast<std::size_t>(p - start));
+  out_.endLine();
   state.needsMoveTo = false;
 }
 
-void drawSegment(Session& s, std::string_view text, LineDrawState& state) {
-  const ListingSettings& set = s.settings;
-  setYText(s, state);
-  state.pen = &s.pens.segmentStart(set, state.column, state.scratch);
+void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
+  state.pen = &pens_.segmentStart(set_, state.column, state.scratch);
   for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
-    if (k > 0) drawPiece(s, text.substr(0, k), state);
+    if (k > 0) drawPiece(text.substr(0, k), state);
     state.needsMoveTo = true;
     const std::int16_t tabColumn = wrap16(state.column + static_cast<long long>(k));
     const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
-    const std::int16_t leadingSpaces = isMonospaced(set.normalFont) ? 0 : countLeadingSpaces(text);
-    state.pen = &s.pens.afterTab(set, stop, leadingSpaces, state.scratch);
+    const std::int16_t leadingSpaces = isMonospaced(set_.normalFont) ? 0 : countLeadingSpaces(text);
+    state.pen = &pens_.afterTab(set_, stop, leadingSpaces, state.scratch);
   }
-  if (!text.empty()) drawPiece(s, text, state);
+  if (!text.empty()) drawPiece(text, state);
 }
 
-void renderLine(Session& s) {
-  const std::string& line = s.currentLine;
+LineDrawn LineRenderer::renderLine(std::string_view line, std::int16_t slot) {
   // One pass tells most lines, which hold no form feed, ESC or tab, from
   // the rest.
   const std::size_t code = findFirstOf3(line.data(), 0, line.size(), FormFeed, '\x1b', Tab);
   const bool plain = code == line.size();
-  if (!plain && line.find(FormFeed, code) != std::string::npos) {
-    startNewPage(s);
-    showProgressPage(s);
-    return;
-  }
-  if (line.empty()) return;  // draws nothing, as every empty segment
+  if (!plain && line.find(FormFeed, code) != std::string_view::npos) return LineDrawn::PageBreak;
+  if (line.empty()) return LineDrawn::Drawn;  // draws nothing, as every empty segment
   LineDrawState state;
   state.mayHoldTabs = !plain;
+  setYText(slot, state);
   std::string_view rest = line;
   long long splitOff = 0;
   auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };
@@ -262,20 +243,21 @@ void renderLine(Session& s) {
     const std::string_view segment = rest.substr(0, k);
     state.column = columnOfRest();
     rest.remove_prefix(k + 2);
-    drawSegment(s, segment, state);
+    drawSegment(segment, state);
     splitOff += 2;
-    writeFontSwitch(s, font);
+    writeFontSwitch(out_, set_, font);
   };
-  if (!plain && line.find('\x1b', code) != std::string::npos) {
+  if (!plain && line.find('\x1b', code) != std::string_view::npos) {
     for (;;) {
       std::size_t g = rest.find(BoldOn);
       if (g == std::string_view::npos && rest.find(BoldOff) == std::string_view::npos) break;
-      if (g != std::string_view::npos) splitAt(g, s.settings.boldFont);
-      if (std::size_t h = rest.find(BoldOff); h != std::string_view::npos) splitAt(h, s.settings.normalFont);
+      if (g != std::string_view::npos) splitAt(g, set_.boldFont);
+      if (std::size_t h = rest.find(BoldOff); h != std::string_view::npos) splitAt(h, set_.normalFont);
     }
   }
   state.column = columnOfRest();
-  drawSegment(s, rest, state);
+  drawSegment(rest, state);
+  return LineDrawn::Drawn;
 }
 
 }  // namespace kvl

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings.h"
+
 namespace kvl {
 
-struct Session;
-struct ListingSettings;
+class OutputChannel;
 
 constexpr std::size_t PenXCapacity = 32;
 
@@ -23,9 +24,13 @@ struct PenX {
 // The pen x where a segment starts and after each tab stop. Each is a chain
 // of roundings that costs more than the rest of a line, and lines keep
 // starting at the same few columns: each is worked out once for the font,
-// size and margins in force. Columns beyond the table use scratch.
+// size and margins of a listing. Columns beyond the table use scratch.
 class PenPositions {
  public:
+  // Binds the cache to the settings of the listing about to run; what was
+  // worked out for other fonts, sizes or margins is dropped.
+  void follow(const ListingSettings& set);
+  // REQUIRES: follow(set) with the settings in force.
   const PenX& segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch);
   // lead: the spaces after the tab, counted only for proportional fonts.
   const PenX& afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch);
@@ -36,7 +41,6 @@ class PenPositions {
   static constexpr int Leads = 8;      // 0..7 spaces after a tab
   // Font size, normal font, left margin and automatic margins, 16 bits each.
   static std::uint64_t keyOf(const ListingSettings& set);
-  void follow(const ListingSettings& set);
   std::uint64_t key_ = 0;
   bool keyed_ = false;
   std::array<PenX, Columns> starts_{};
@@ -49,22 +53,34 @@ struct LineDrawState {
   std::int16_t column = 1;   // 1-based character column of the text being drawn
   char yText[5] = {};        // y of the line in decimal, at most 4 characters
   std::size_t yLength = 0;
-  bool mayHoldTabs = true;         // false: renderLine found no tab in the line
+  bool mayHoldTabs = true;   // false: renderLine found no tab in the line
   // penX of the next move: points, held to a 40-bit significand after every
   // step, and its text; set by drawSegment at the segment start and each tab.
   const PenX* pen = nullptr;
   PenX scratch;
 };
 
-// Draws s.currentLine in slot s.page.lineOnPage; a line holding a form feed
-// breaks the page instead and draws nothing.
-void renderLine(Session& s);
-void drawSegment(Session& s, std::string_view segment, LineDrawState& state);
-void drawPiece(Session& s, std::string_view piece, LineDrawState& state);
+enum class LineDrawn { Drawn, PageBreak };
 
-// Puts a backslash before every c in text (the 255-character bound aside:
-// see drawPiece).
-void escapeChar(std::string& text, char c);
+// Draws lines of one listing into out. REQUIRES: pens.follow(set).
+class LineRenderer {
+ public:
+  LineRenderer(const ListingSettings& set, PenPositions& pens, OutputChannel& out)
+      : set_(set), pens_(pens), out_(out) {}
+
+  // Draws line in the given slot of the page. A line holding a form feed
+  // draws nothing and answers PageBreak: the caller breaks the page.
+  LineDrawn renderLine(std::string_view line, std::int16_t slot);
+
+ private:
+  void drawSegment(std::string_view segment, LineDrawState& state);
+  void drawPiece(std::string_view piece, LineDrawState& state);
+  void setYText(std::int16_t slot, LineDrawState& state) const;
+
+  const ListingSettings& set_;
+  PenPositions& pens_;
+  OutputChannel& out_;
+};
 
 // Spaces (32 only) at the start of text, counted within its first 127 characters.
 std::int16_t countLeadingSpaces(std::string_view text);

@@ -1,27 +1,47 @@
-// Cutting input lines into printed pieces, and the margins around them.
+// Cutting input lines into printed pieces, and the automatic margins.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
 
 namespace kvl {
 
-struct Session;
-
-using EmitLine = std::function<void(Session&)>;
-
-// Cuts s.currentLine (at most its first 127 characters are listed) into
-// pieces; each in turn becomes s.currentLine and goes to emit before the next
-// is cut. An empty line goes to emit once. Every piece takes at least one
-// character off the line, whatever the settings.
-void wrapLine(Session& s, const EmitLine& emit);
+class InputFile;
 
 // Trunc(count * widthFactor of the normal font), exactly.
 std::int64_t truncatedWidth(int count, int normalFont);
 
-// Reads the whole input once and centres its longest line: leftMargin from
-// the longest line, rightMargin 0, rightPad empty. Keeps the user's margins.
-void scanAutoMargins(Session& s);
-void restoreMargins(Session& s);
+// Whether the listed text goes out as it is: one piece and no pads.
+bool isOnePiece(const ListingSettings& set, std::string_view listed);
+
+// Builds the next piece of text (pads included, cut to 255) into piece;
+// returns how many characters of text it took, always at least one.
+// REQUIRES: text is not empty.
+std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece);
+
+// Cuts line (only its first 127 characters are listed) into pieces and
+// hands each to emit as a std::string_view before it cuts the next. Pieces
+// are built in buffer, or are the line itself when it is one piece without
+// pads. An empty line is handed on once.
+template <typename Emit>
+void wrapLine(const ListingSettings& set, std::string_view line, std::string& buffer, Emit&& emit) {
+  const std::string_view listed = line.substr(0, std::min(line.size(), ListedCharacters));
+  if (listed.empty() || isOnePiece(set, listed)) {
+    emit(listed);
+    return;
+  }
+  for (std::size_t pos = 0; pos < listed.size();) {
+    pos += cutPiece(set, listed.substr(pos), buffer);
+    emit(std::string_view(buffer));
+  }
+}
+
+// The settings of a listing with automatic margins: input is read to its
+// end and its longest line centred; no right margin and no right pad.
+ListingSettings scanAutoMargins(const ListingSettings& set, InputFile& input);
 
 }  // namespace kvl

@@ -9,43 +9,41 @@
 
 namespace kvl {
 
-// A two-valued setting: 1 is On, 2 is Off. The same 1/2 coding serves the
-// output target and the page format.
-using Toggle = std::int16_t;
-constexpr Toggle On = 1;
-constexpr Toggle Off = 2;
-
-constexpr std::int16_t TargetPrinter = 1;
-constexpr std::int16_t TargetDisk = 2;
-constexpr std::int16_t Portrait = 1;
-constexpr std::int16_t Landscape = 2;
+// The two-valued settings keep the 1/2 coding of the menu and the command
+// line: 1 is On, the printer, portrait; 2 is Off, the disk file, landscape.
+enum class Toggle : std::int16_t { On = 1, Off = 2 };
+enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
+enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 
 // Capacities of the bounded texts that shape the output.
-constexpr std::size_t FileNameCapacity = 45;
+constexpr std::size_t ShownNameLength = 45;     // of fileName, in the menu and the page header line
+constexpr std::size_t FileNameCapacity = 4096;  // a path as long as the system takes
 constexpr std::size_t TextCapacity = 255;
+constexpr std::size_t ListedCharacters = 127;  // of each input line
 
 struct ListingSettings {
   std::int16_t fontSize = 12;          // points, both fonts
   std::int16_t lineSpacing = 12;       // points from one text line to the next
-  Toggle pageFeed = On;                // On: break pages when full; Off: only at form feeds
+  Toggle pageFeed = Toggle::On;        // On: break pages when full; Off: only at form feeds
   std::int16_t normalFont = 1;         // font number 1..37; drives the metrics
   std::int16_t boldFont = 7;           // font between ESC G and ESC H
-  Toggle headerLine = On;              // page header line, while pageFeed is On
-  std::int16_t outputTarget = TargetDisk;
+  Toggle headerLine = Toggle::On;      // page header line, while pageFeed is On
+  OutputTarget outputTarget = OutputTarget::Disk;
   std::int16_t topBlankLines = 2;      // lines, while pageFeed is On
   std::int16_t bottomBlankLines = 0;   // lines kept free, while pageFeed is On
-  Toggle autoMargins = Off;            // On: centre the longest line of the file
+  Toggle autoMargins = Toggle::Off;    // On: centre the longest line of the file
   std::int16_t leftMargin = 0;         // characters
   std::int16_t rightMargin = 0;        // characters
-  std::int16_t pageFormat = Portrait;
+  PageFormat pageFormat = PageFormat::Portrait;
   std::int16_t copies = 1;
-  std::string fileName;                // capacity 45; the input file is bound to it
+  std::string fileName;                // the file to list, as typed, whole
   bool goAndExit = false;              // list fileName at start-up, then end
-  std::string leftPad;                 // blanks before every printed piece, capacity 255
   std::string rightPad;                // blanks after every printed piece, capacity 255
   std::int16_t promptRow = 23;         // menu prompt row; progress line is two below
-  std::int16_t charsPerLine = 0;       // derived: recomputeCharsPerLine only
-  std::int16_t linesPerPage = 0;       // derived: recomputeLinesPerPage only
+  std::int16_t charsPerLine = 93;      // derived: refreshMetrics only
+  std::int16_t linesPerPage = 66;      // derived: refreshMetrics only
+
+  bool operator==(const ListingSettings&) const = default;
 };
 
 // A width factor held exactly as numerator / 2^shift: a 40-bit significand.
@@ -53,6 +51,7 @@ struct FontEntry {
   std::string_view name;
   std::int64_t widthNumerator;
   int widthShift;
+  bool monospaced;  // every glyph one width: lines are cut by count alone
 
   double widthFactor() const;  // exact: the value fits a double's significand
 };
@@ -64,30 +63,43 @@ extern const std::array<FontEntry, FontCount> FontTable;
 // as font 1, Helvetica, everywhere: metrics, names and the trailer.
 const FontEntry& fontEntry(int fontNumber);
 int effectiveFont(int fontNumber);
-bool isMonospaced(int fontNumber);  // the Courier family: 3, 6, 9, 12
+bool isMonospaced(int fontNumber);
 
-extern const std::array<std::string_view, 2> OnOffTexts;
-extern const std::array<std::string_view, 2> OutputTargetTexts;
-extern const std::array<std::string_view, 2> PageFormatTexts;
+// Display texts of the coded settings.
+std::string_view textOf(Toggle value);
+std::string_view textOf(OutputTarget value);
+std::string_view textOf(PageFormat value);
 
-// Display text of a coded setting; any value other than 1 shows as value 2.
-std::string_view codedText(const std::array<std::string_view, 2>& table, int value);
+// 1 becomes 2, 2 becomes 1.
+template <typename Coded>
+Coded flipped(Coded value) {
+  return static_cast<std::int16_t>(value) == 1 ? static_cast<Coded>(2) : static_cast<Coded>(1);
+}
 
+// The start values, with their metrics.
 void applyDefaults(ListingSettings& s);
 
-// fontSize 0 gives charsPerLine 0 (a listing then stops at the margin check);
-// negative sizes compute as written and give negative widths.
-void recomputeCharsPerLine(ListingSettings& s);
-
-// lineSpacing 0 gives linesPerPage 0; negative spacings divide as written.
-void recomputeLinesPerPage(ListingSettings& s);
+// Works out charsPerLine and linesPerPage from the settings they depend on;
+// every change of font, size, spacing or format is followed by it.
+// fontSize 0 gives charsPerLine 0 (a listing then stops at the margin check)
+// and lineSpacing 0 gives linesPerPage 0; negative values compute as written.
+void refreshMetrics(ListingSettings& s);
 
 // Characters per inch, for display only; 0 for fontSize 0.
 long double pitchOf(const ListingSettings& s);
+
+// The page height in points: 792 portrait, 612 landscape.
+int pageHeight(PageFormat format);
 
 // Signed 16-bit wrap-around, the arithmetic of every integer setting.
 constexpr std::int16_t wrap16(long long v) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFFu));
 }
+
+// n blanks: empty for n of 0 or less, at most 255.
+std::string spaces(int n);
+
+// The first ShownNameLength characters of a file name.
+std::string_view shownName(std::string_view fileName);
 
 }  // namespace kvl

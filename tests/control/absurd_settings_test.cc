@@ -1,6 +1,6 @@
-// Settings no page can hold, from the command line: every run ends with exit
-// code 0, either with a whole document or at the margin check, and every
-// whole document still prints.
+// Settings no page can hold, from the command line: every run ends either
+// with a whole document (exit code 0) or at the margin check, before the
+// document is started (exit code 3), and every whole document still prints.
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
@@ -41,10 +41,29 @@ std::string describe(const std::vector<std::string>& args) {
   return text;
 }
 
+// The lines every document of these runs shares: the document header and
+// the fixed lines of the listing prolog.
+const std::string FixedPrologStart = crlf({"save mark", "/m {moveto} def", "/s {show} def"});
+const std::string FixedPrologMiddle = crlf({"/#copies 1 def", "clippath pathbbox", "0.98 0.98 scale"});
+
+// The document without the lines every run shares, which the record would
+// otherwise repeat in every case.
+std::string withoutSharedLines(const std::string& doc) {
+  EXPECT_TRUE(doc.starts_with(documentHeader()));
+  std::string rest = doc.substr(std::min(doc.size(), documentHeader().size()));
+  for (const std::string& fixed : {FixedPrologStart, FixedPrologMiddle}) {
+    const std::size_t at = rest.find(fixed);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) rest.erase(at, fixed.size());
+  }
+  return rest;
+}
+
 // One record per run, all in one golden file: the arguments, how the run
-// ended, then the document it left.
+// ended, then the document it left, less the lines every run shares.
 TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
-  std::string record;
+  std::string record = "Every document starts with the document header and its listing prolog with\n" + FixedPrologStart +
+                       "and, after the lines of the two fonts,\n" + FixedPrologMiddle + "which are left out below.\n";
   std::vector<std::pair<std::string, std::string>> whole;
   for (const std::vector<std::string>& args : allCases()) {
     {
@@ -55,13 +74,16 @@ TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
       run.insert(run.end(), {"-G", "NOTES.TXT"});
       const ProgramExit end = kvl.run(run);
       const std::string& doc = kvl.targets.disk;
-      const bool stopped = kvl.screen.transcript().find("ERROR...Illegal margin size\n") != std::string::npos;
-      const bool complete = doc.ends_with("%%EndDocument\r\n\x04\r\n");
-      EXPECT_EQ(end.code, 0) << describe(args) << ": " << end.message;
-      EXPECT_NE(stopped, complete) << describe(args);
-      if (complete) whole.emplace_back(describe(args), doc);
+      const bool stopped = end.code == exitcode::NoRoom && end.message == "ERROR...Illegal margin size";
+      const bool complete = end.code == 0 && doc.ends_with("%%EndDocument\r\n\x04\r\n");
+      EXPECT_TRUE(stopped || complete) << describe(args) << ": " << end.code << " " << end.message;
+      if (stopped) {
+        EXPECT_EQ(kvl.targets.diskOpens, 0) << describe(args);
+      } else {
+        whole.emplace_back(describe(args), doc);
+      }
       record += "=== kvl " + describe(args) + " -G NOTES.TXT: exit " + std::to_string(end.code) +
-                (stopped ? ", ERROR...Illegal margin size" : ", done") + "\n" + doc;
+                (stopped ? ", ERROR...Illegal margin size\n" : ", done\n" + withoutSharedLines(doc));
     }
   }
   expectGolden("absurd_settings.txt", record);

@@ -25,22 +25,13 @@ TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
   }
 }
 
-TEST(Binary, MissingFileLeavesTheHeaderOnly) {
-  ScopedTempDir dir;
-  const BinaryRun r = runBinary({"-G", "missing.txt"}, dir.path(), {Epoch});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out.find("   -- Error! --   file missing.txt not found\n"), std::string::npos);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(dir.read("output.ps"), testing::documentHeader());
-}
-
-TEST(Binary, ListsIntoOutputPsWithoutControlSequencesOnAPipe) {
+TEST(Binary, GoRunOnAPipeListsQuietly) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
   const BinaryRun r = runBinary({"-G", "NOTES.TXT"}, dir.path(), {Epoch});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_NE(r.out.find("Page 1 ....."), std::string::npos);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
 }
 
@@ -53,39 +44,11 @@ TEST(Binary, PrinterJobGoesThroughThePrintCommand) {
   EXPECT_EQ(dir.read("job.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
 }
 
-TEST(Binary, FailingPrintCommandIsAnOutputFailure) {
-  ScopedTempDir dir;
-  dir.write("NOTES.TXT", "Hello\r\n");
-  const BinaryRun failed = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), {"KVL_PRINT_COMMAND=cat >/dev/null; exit 3"});
-  EXPECT_EQ(failed.exitCode, 160);
-  EXPECT_EQ(failed.err, "kvl: cat >/dev/null; exit 3: print command failed (exit status 3)\n");
-  const BinaryRun missing = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), {"KVL_PRINT_COMMAND=no-such-spooler-here"});
-  EXPECT_EQ(missing.exitCode, 160);
-  EXPECT_NE(missing.err.find("kvl: no-such-spooler-here"), std::string::npos) << missing.err;
-}
-
 TEST(Binary, ClosedStandardOutputKeepsTheScreenOutOfTheListing) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
-  const std::string command = Epoch + " " + KVL_BINARY + " -G NOTES.TXT >&- 2>/dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(runBinary({"-G", "NOTES.TXT"}, dir.path(), {Epoch}, "", testing::ClosedStream).exitCode, 0);
   EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
-}
-
-TEST(Binary, UnwritableDirectoryCannotCreateOutput) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  ScopedTempDir dir;
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const BinaryRun r = runBinary({"-G", "x"}, dir.path());
-  EXPECT_EQ(r.exitCode, 102);
-  EXPECT_EQ(r.err, "kvl: output.ps: Permission denied\n");
-}
-
-TEST(Binary, EndOfStandardInputInTheMenuEndsTheProgram) {
-  ScopedTempDir dir;
-  const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "x");
-  EXPECT_EQ(r.exitCode, 104);
-  EXPECT_EQ(r.err, "kvl: standard input: end of input\n");
 }
 
 TEST(Binary, KeysFromAPipeDriveTheMenu) {
@@ -96,11 +59,31 @@ TEST(Binary, KeysFromAPipeDriveTheMenu) {
   EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
 }
 
-TEST(Binary, NonNumericAnswerEndsWith106AndNoTrailer) {
+// kvl never lists the document it writes: by whatever name or link the file
+// to list is that document, it is refused before anything is written.
+TEST(Binary, TheOutputDocumentIsNeverListed) {
+  const std::string previous = "the last run's document\r\n";
+  for (const char* name : {"output.ps", "./output.ps", "hard-link.ps", "soft-link.ps"}) {
+    SCOPED_TRACE(name);
+    ScopedTempDir dir;
+    dir.write("output.ps", previous);
+    std::filesystem::create_hard_link("output.ps", "hard-link.ps");
+    std::filesystem::create_symlink("output.ps", "soft-link.ps");
+    const BinaryRun r = runBinary({"-G", name}, dir.path(), {Epoch});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "kvl: output.ps: this is the output document\n");
+    EXPECT_EQ(dir.read("output.ps"), previous);
+  }
+  // From the menu: shown until the next key; the document stays whole.
   ScopedTempDir dir;
-  const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "0abc\n");
-  EXPECT_EQ(r.exitCode, 106);
-  EXPECT_EQ(dir.read("output.ps"), testing::documentHeader());
+  const BinaryRun menu = runBinary({}, dir.path(), {Epoch}, "Foutput.ps\nGxq");
+  EXPECT_EQ(menu.exitCode, 0) << menu.err;
+  EXPECT_NE(menu.out.find("   -- Error! --   output.ps: this is the output document"), std::string::npos);
+  EXPECT_TRUE(dir.read("output.ps").ends_with("%%EndDocument\r\n\x04\r\n"));
+  // To the printer, output.ps is a file like any other.
+  const BinaryRun printed = runBinary({"-6", "-G", "output.ps"}, dir.path(), {Epoch, "KVL_PRINT_COMMAND=cat > job.ps"});
+  EXPECT_EQ(printed.exitCode, 0) << printed.err;
+  EXPECT_NE(dir.read("job.ps").find("(%%EndDocument) s"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "platform/number_text.h"
 #include "support/harness.h"
@@ -13,10 +14,23 @@ using testing::Kvl;
 using testing::ScopedTempDir;
 
 ListingSettings parsed(const std::vector<std::string>& args) {
-  Kvl kvl;
-  applyDefaults(kvl.session.settings);
-  parseCommandLine(kvl.session, args);
-  return kvl.session.settings;
+  ListingSettings set;
+  EXPECT_EQ(parseCommandLine(set, args).request, CommandLine::Request::List);
+  return set;
+}
+
+// Every field, one a line, so that a failed comparison shows what differs.
+std::string describe(const ListingSettings& s) {
+  std::ostringstream text;
+  text << "fontSize " << s.fontSize << "\nlineSpacing " << s.lineSpacing << "\npageFeed " << textOf(s.pageFeed)
+       << "\nnormalFont " << s.normalFont << "\nboldFont " << s.boldFont << "\nheaderLine " << textOf(s.headerLine)
+       << "\noutputTarget " << textOf(s.outputTarget) << "\ntopBlankLines " << s.topBlankLines
+       << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
+       << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
+       << textOf(s.pageFormat) << "\ncopies " << s.copies << "\nfileName [" << s.fileName << "]\ngoAndExit "
+       << s.goAndExit << "\nrightPad " << s.rightPad.size()
+       << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
+  return text.str();
 }
 
 TEST(ConvertNumber, DecimalHexSignAndRange) {
@@ -45,63 +59,74 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    bool (*check)(const ListingSettings&);
+    void (*expected)(ListingSettings&);  // what the arguments make of the defaults
   };
   const Case cases[] = {
       {"value options", {"-0=10", "-1=13", "-3=25", "-4=13", "-7=5", "-8=7", "-L=12", "-R=12"},
-       [](const ListingSettings& s) {
-         return s.fontSize == 10 && s.lineSpacing == 13 && s.normalFont == 25 && s.boldFont == 13 &&
-                s.topBlankLines == 5 && s.bottomBlankLines == 7 && s.leftMargin == 12 && s.rightMargin == 12 &&
-                s.rightPad == std::string(12, ' ') && s.leftPad.empty();
+       [](ListingSettings& s) {
+         s.fontSize = 10, s.lineSpacing = 13, s.normalFont = 25, s.boldFont = 13, s.topBlankLines = 5;
+         s.bottomBlankLines = 7, s.leftMargin = 12, s.rightMargin = 12, s.rightPad = std::string(12, ' ');
+         s.charsPerLine = 111, s.linesPerPage = 60;
        }},
       {"switches", {"-2", "-5", "-6", "-9", "-P", "-G"},
-       [](const ListingSettings& s) {
-         return s.pageFeed == Off && s.headerLine == Off && s.outputTarget == TargetPrinter && s.autoMargins == On &&
-                s.pageFormat == Landscape && s.goAndExit;
+       [](ListingSettings& s) {
+         s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off, s.outputTarget = OutputTarget::Printer;
+         s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape, s.goAndExit = true;
+         s.charsPerLine = 121, s.linesPerPage = 51;
        }},
       {"lower case", {"-p", "-g", "-l=3", "-n=3"},
-       [](const ListingSettings& s) { return s.pageFormat == Landscape && s.goAndExit && s.leftMargin == 3 && s.normalFont == 3; }},
-      {"-N= sets the normal font, not copies", {"-N=3"},
-       [](const ListingSettings& s) { return s.normalFont == 3 && s.copies == 1 && s.charsPerLine == 82; }},
-      {"-5=2 from the help screen does nothing", {"-5=2"},
-       [](const ListingSettings& s) { return s.headerLine == On && s.fileName.empty(); }},
-      {"-foobar is neither option nor file", {"-foobar"}, [](const ListingSettings& s) { return s.fileName.empty(); }},
-      {"foobar is a file", {"foobar"}, [](const ListingSettings& s) { return s.fileName == "foobar"; }},
-      {"-R= with letters keeps the pad", {"-R=5", "-R=abc"},
-       [](const ListingSettings& s) { return s.rightMargin == 0 && s.rightPad == std::string(5, ' '); }},
-      {"one argument, two options", {"-7=-8=3"},
-       [](const ListingSettings& s) { return s.topBlankLines == 0 && s.bottomBlankLines == 3; }},
-      {"hex and sign", {"-7=$A", "-8=65537"},
-       [](const ListingSettings& s) { return s.topBlankLines == 10 && s.bottomBlankLines == 1; }},
-      {"plus sign", {"-7=+4"}, [](const ListingSettings& s) { return s.topBlankLines == 4; }},
-      {"-0= alone sets size 0", {"-0="}, [](const ListingSettings& s) { return s.fontSize == 0 && s.charsPerLine == 0; }},
-      {"value options only at the start", {"x-0=5"},
-       [](const ListingSettings& s) { return s.fontSize == 12 && s.fileName == "x-0=5"; }},
-      {"the last file name wins", {"a.txt", "-G", "b.txt"},
-       [](const ListingSettings& s) { return s.fileName == "b.txt" && s.goAndExit; }},
-      {"file name kept as typed, cut to 45", {std::string(50, 'f') + "Q"},
-       [](const ListingSettings& s) { return s.fileName == std::string(45, 'f'); }},
-      {".MEM anywhere, any case, beats -6", {"-6", "notes.Mem.bak"},
-       [](const ListingSettings& s) {
-         return s.outputTarget == TargetDisk && s.pageFeed == Off && s.headerLine == Off;
+       [](ListingSettings& s) {
+         s.pageFormat = PageFormat::Landscape, s.goAndExit = true, s.leftMargin = 3, s.normalFont = 3;
+         s.charsPerLine = 107, s.linesPerPage = 51;
        }},
-      {"MEM at the start is no .MEM", {"MEMO.TXT"},
-       [](const ListingSettings& s) { return s.pageFeed == On && s.headerLine == On; }},
-      {"help with other characters is a file", {"HELPME"}, [](const ListingSettings& s) { return s.fileName == "HELPME"; }},
-      {"landscape recomputes both metrics", {"-P"},
-       [](const ListingSettings& s) { return s.charsPerLine == 121 && s.linesPerPage == 51; }},
+      {"-N= sets the normal font, not copies", {"-N=3"},
+       [](ListingSettings& s) { s.normalFont = 3, s.charsPerLine = 82; }},
+      {"-5=2 from the help screen does nothing", {"-5=2"}, [](ListingSettings&) {}},
+      {"-foobar is neither option nor file", {"-foobar"}, [](ListingSettings&) {}},
+      {"foobar is a file", {"foobar"}, [](ListingSettings& s) { s.fileName = "foobar"; }},
+      {"-R= with letters keeps the pad", {"-R=5", "-R=abc"},
+       [](ListingSettings& s) { s.rightMargin = 0, s.rightPad = std::string(5, ' '); }},
+      {"one argument, two options", {"-7=-8=3"}, [](ListingSettings& s) { s.topBlankLines = 0, s.bottomBlankLines = 3; }},
+      {"hex and sign", {"-7=$A", "-8=65537"}, [](ListingSettings& s) { s.topBlankLines = 10, s.bottomBlankLines = 1; }},
+      {"plus sign", {"-7=+4"}, [](ListingSettings& s) { s.topBlankLines = 4; }},
+      {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0, s.charsPerLine = 0; }},
+      {"value options only at the start", {"x-0=5"}, [](ListingSettings& s) { s.fileName = "x-0=5"; }},
+      {"the last file name wins", {"a.txt", "-G", "b.txt"},
+       [](ListingSettings& s) { s.fileName = "b.txt", s.goAndExit = true; }},
+      {"file name kept whole, as typed", {std::string(300, 'f') + "Q"},
+       [](ListingSettings& s) { s.fileName = std::string(300, 'f') + "Q"; }},
+      {".MEM anywhere, any case, beats -6", {"-6", "notes.Mem.bak"},
+       [](ListingSettings& s) { s.fileName = "notes.Mem.bak", s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off; }},
+      {"MEM at the start is no .MEM", {"MEMO.TXT"}, [](ListingSettings& s) { s.fileName = "MEMO.TXT"; }},
+      {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
       {"a switch after a value option sees the shortened text", {"-L=-5"},
-       [](const ListingSettings& s) { return s.leftMargin == -5 && s.headerLine == Off; }},
+       [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_TRUE(c.check(parsed(c.args)));
+    ListingSettings expected;
+    c.expected(expected);
+    EXPECT_EQ(describe(parsed(c.args)), describe(expected));
   }
 }
 
-TEST(ParseCommandLine, HelpEndsTheProgramBeforeAnythingIsWritten) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"?"}, {"help"}, {"-P", "HeLp"}, {"-G", "file.txt", "?"}}) {
+TEST(ParseCommandLine, OnlyTheLastFileNameIsListedAndTheOthersAreNamed) {
+  ListingSettings set;
+  const CommandLine parsed = parseCommandLine(set, {"a.txt", "-G", "b.txt", "-P", "c.txt"});
+  EXPECT_EQ(set.fileName, "c.txt");
+  EXPECT_EQ(parsed.unlisted, (std::vector<std::string>{"a.txt", "b.txt"}));
+  Kvl kvl;
+  ScopedTempDir dir;
+  dir.write("c.txt", "c\n");
+  EXPECT_EQ(kvl.run({"a.txt", "-G", "b.txt", "c.txt"}).code, 0);
+  EXPECT_EQ(kvl.diagnostics.lines, (std::vector<std::string>{"a.txt: not listed: only the last file name on the command line is",
+                                                             "b.txt: not listed: only the last file name on the command line is"}));
+}
+
+TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"?"}, {"help"}, {"-P", "HeLp"},
+                                               {"-G", "file.txt", "?"}, {"--help"}, {"-h"}, {"-H", "-G", "x"}}) {
+    SCOPED_TRACE(args[0]);
     Kvl kvl;
     const ProgramExit end = kvl.run(args);
     EXPECT_EQ(end.code, 0);
@@ -111,36 +136,19 @@ TEST(ParseCommandLine, HelpEndsTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
     EXPECT_EQ(kvl.screen.cursorRow(), 22);
   }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"-G", "x", "--VERSION"}}) {
+    Kvl kvl;
+    const ProgramExit end = kvl.run(args);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_EQ(kvl.targets.diskOpens, 0);
+    EXPECT_EQ(kvl.screen.transcript(), "kvl 2.13\n");
+  }
 }
 
 TEST(ParseCommandLine, HelpScreenHasItsTwentyOneLines) {
   ASSERT_EQ(HelpLines.size(), 21u);
   for (std::string_view line : HelpLines) EXPECT_LE(line.size(), 80u);
   EXPECT_EQ(HelpLines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
-}
-
-TEST(CheckInputFile, MissingFileSoundsTheToneAndEndsWithZero) {
-  ScopedTempDir dir;
-  Kvl kvl;
-  const ProgramExit end = kvl.run({"-G", "missing.txt"});
-  EXPECT_EQ(end.code, 0);
-  EXPECT_EQ(end.message, "");
-  EXPECT_EQ(kvl.tone.sounds, 1);
-  EXPECT_EQ(kvl.tone.lastHertz, 1000);
-  EXPECT_EQ(kvl.tone.delayedMs, 500);
-  EXPECT_EQ(kvl.tone.silences, 1);
-  EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file missing.txt not found\n"), std::string::npos);
-  EXPECT_EQ(kvl.screen.intensity(), Intensity::High);
-  // The document keeps its header and gets no trailer.
-  EXPECT_EQ(kvl.targets.disk, testing::documentHeader());
-}
-
-TEST(CheckInputFile, ADirectoryDoesNotOpen) {
-  ScopedTempDir dir;
-  std::filesystem::create_directory(dir.path() + "/sub");
-  Kvl kvl;
-  EXPECT_EQ(kvl.run({"-G", "sub"}).code, 0);
-  EXPECT_NE(kvl.screen.transcript().find("file sub not found"), std::string::npos);
 }
 
 TEST(TextHelpers, SpacesAndUpperCase) {

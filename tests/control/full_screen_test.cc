@@ -131,20 +131,22 @@ TEST(FullScreen, TheSessionRunsInItAndLeavesItOnEveryEnd) {
   const struct {
     const char* what;
     std::vector<std::string> args;
-    std::string keys;
+    std::vector<std::string> keys;
     int code;
+    int entries;  // a -G run that cannot start shows no screen at all
   } cases[] = {
-      {"Q", {}, "q", exitcode::Ok},
-      {"end of input", {}, "", exitcode::EndOfInput},
-      {"a -G run", {"-G", "NOTES.TXT"}, "", exitcode::Ok},
-      {"a file not found", {"-G", "missing.txt"}, "", exitcode::Ok},
+      {"Q", {}, {"q"}, exitcode::Ok, 1},
+      {"end of input", {}, {}, exitcode::EndOfInput, 1},
+      {"a file not found from the menu", {"missing.txt"}, {"g", "x", "q"}, exitcode::Ok, 1},
+      {"a -G run", {"-G", "NOTES.TXT"}, {}, exitcode::Ok, 1},
+      {"a -G run of a file not found", {"-G", "missing.txt"}, {}, exitcode::NotListable, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Kvl kvl;
-    if (!c.keys.empty()) kvl.keys.press(c.keys);
+    for (const std::string& key : c.keys) kvl.keys.press(key);
     EXPECT_EQ(kvl.run(c.args).code, c.code);
-    EXPECT_EQ(kvl.screen.fullScreenEntries, 1);
+    EXPECT_EQ(kvl.screen.fullScreenEntries, c.entries);
     EXPECT_FALSE(kvl.screen.inFullScreen);
   }
 }
@@ -176,8 +178,9 @@ TEST(OutsideText, FileNamesAndAnswersShowTheirControlCharacters) {
   }
   {
     Kvl kvl;
-    EXPECT_EQ(kvl.run({"-G", "\x1b[2Jgone.txt"}).code, exitcode::Ok);
-    EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file ^[[2Jgone.txt not found\n"), std::string::npos);
+    kvl.keys.press("g").press("x");
+    EXPECT_EQ(kvl.run({"\x1b[2Jgone.txt"}).code, exitcode::EndOfInput);
+    EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file ^[[2Jgone.txt not found"), std::string::npos);
     EXPECT_EQ(kvl.screen.transcript().find('\x1b'), std::string::npos);
   }
 }

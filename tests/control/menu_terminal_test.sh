@@ -365,10 +365,15 @@ wait_row 19 "   F := File Name                : $shown"
 tm capture-pane -p -e -t kvl | grep -qF $'\e[41m' && fail "the file name painted the screen"
 keys q
 expect_shell_works 0 "after a file name with escape sequences"
+command_line ". ./inject.sh; $kvl \"\$n\""
+wait_row 1 "$title"
+keys g
+wait_row 25 "   -- Error! --   file $shown not found"
+keys x q
+expect_shell_works 0 "after a file with escape sequences that is not found"
 command_line ". ./inject.sh; $kvl -G \"\$n\""
-wait_for "   -- Error! --   file $shown not found"
-[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 0 ] || fail "the not-found message is in the alternate screen"
-expect_shell_works 0 "after a -G run with a file not found"
+wait_for "kvl: $shown: No such file or directory"
+expect_shell_works 2 "after a -G run with a file not found"
 
 # --- The help screen is on the normal screen and stays there.
 command_line "$kvl ?"

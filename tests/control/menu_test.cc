@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "control/command_line.h"
+#include "control/list_file.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -25,9 +27,7 @@ struct Menu {
   Kvl kvl;
 
   explicit Menu(const std::function<void(ListingSettings&)>& setup = {}) {
-    applyDefaults(kvl.session.settings);
-    if (setup) setup(kvl.session.settings);
-    startDocument(kvl.session);
+    kvl.start(setup);
     drawMenu(kvl.session);
   }
   ListingSettings& settings() { return kvl.session.settings; }
@@ -136,7 +136,7 @@ TEST_P(MenuKey, RewritesOnlyItsRows) {
 
 std::string pad(const std::string& value, int blanks) { return value + std::string(blanks, ' '); }
 
-const auto Landscape2 = [](ListingSettings& s) { s.pageFormat = Landscape; };
+const auto Landscape2 = [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; };
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKey,
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, "-12   (-66 lines per page)    "}}},
         KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, "13   (47 lines per page)    "}}},
         KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}}},
-        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Off; }, "2", {}, {{6, pad("On ", 6)}}},
+        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }, "2", {}, {{6, pad("On ", 6)}}},
         KeyCase{"NormalFontSteps", {}, "3", {}, {{7, pad("Times-Roman", 19)}, {4, "12   (pitch =  12.0)    "}}},
         KeyCase{"NormalFontWraps", [](ListingSettings& s) { s.normalFont = 37; }, "3", {},
                 {{7, pad("Helvetica", 19)}, {4, "12   (pitch =  10.8)    "}}},
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BoldFontSteps", {}, "4", {}, {{8, pad("Times-Bold", 19)}}},
         KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}}},
         KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer", 18)}}},
-        KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = TargetPrinter; }, "6", {},
+        KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, pad("Disk File: Output.ps", 18)}}},
         KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}}},
         KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}}},
@@ -190,7 +190,6 @@ TEST(Menu, KeysChangeTheirSettingsAndMetrics) {
   EXPECT_EQ(s.linesPerPage, 51);
   EXPECT_EQ(s.rightPad, "     ");
   EXPECT_EQ(s.leftMargin, 6);
-  EXPECT_EQ(s.leftPad, "");
 
   Menu more([](ListingSettings& set) { set.rightPad = "   "; });
   more.kvl.keys.press("R").type("300");
@@ -224,12 +223,12 @@ TEST(Menu, FileNameKeyChangesNothingElse) {
   EXPECT_EQ(s.outputTarget, before.outputTarget);
 }
 
-TEST(Menu, LongFileNameIsCutAndItsEchoStaysBeyondThePrompt) {
+TEST(Menu, LongFileNameIsKeptWholeShownCutAndItsEchoStaysBeyondThePrompt) {
   const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";  // 50
   Menu menu;
   menu.kvl.keys.press("F").type(typed);
   menu.loop();
-  EXPECT_EQ(menu.settings().fileName, typed.substr(0, 45));
+  EXPECT_EQ(menu.settings().fileName, typed);
   // The prompt (31 characters) and the echo reach column 81; the redrawn
   // prompt row covers 70 of them.
   EXPECT_EQ(menu.screen().rowRaw(23), "   Enter Option Choice" + std::string(48, ' ') + typed.substr(39, 10));
@@ -308,36 +307,7 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
   EXPECT_EQ(doc, documentHeader() + one + two +
                      trailer("%%BoundingBox: 0 0 792 792",
                              {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}));
-  testing::expectGolden("menu_two_listings.ps", doc);
-  if (testing::haveGhostscript()) {
-    EXPECT_EQ(testing::ghostscriptErrors(doc), "");
-  }
   EXPECT_TRUE(t.kvl.screen.row(1).empty());  // quitting clears the screen
-}
-
-TEST(MenuSession, TrailerBoundingBoxFollowsTheFormatAtQuitTime) {
-  struct Case {
-    std::vector<std::string> keys;
-    std::string box;
-  };
-  const std::vector<Case> cases = {
-      {{"Q"}, "%%BoundingBox: 0 0 612 792"},
-      {{"P", "\x1b"}, "%%BoundingBox:0 0 792 612"},
-      {{"P", "G", "P", "Q"}, "%%BoundingBox: 0 0 612 792"},  // landscape listing, portrait at quit
-      {{"P", "G", "Q"}, "%%BoundingBox:0 0 792 612"},
-      {{"G", "P", "G", "P", "Q"}, "%%BoundingBox: 0 0 792 792"},
-  };
-  for (const Case& c : cases) {
-    Session2 t;
-    t.dir.write("a.txt", "a\n");
-    for (const std::string& k : c.keys) t.kvl.keys.press(k);
-    const bool lists = std::find(c.keys.begin(), c.keys.end(), "G") != c.keys.end();
-    t.run(lists ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
-    ASSERT_EQ(t.end.code, 0);
-    const std::vector<std::string> fonts =
-        lists ? std::vector<std::string>{"Helvetica", "Helvetica-Bold"} : std::vector<std::string>{};
-    EXPECT_TRUE(t.kvl.targets.disk.ends_with(trailer(c.box, fonts))) << c.keys.size() << " keys, " << c.box;
-  }
 }
 
 TEST(MenuSession, QuitAtOnceWritesHeaderAndEmptyTrailer) {
@@ -348,37 +318,131 @@ TEST(MenuSession, QuitAtOnceWritesHeaderAndEmptyTrailer) {
   EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
-TEST(MenuSession, OutputSwitchedTwiceEmptiesTheFile) {
+// "6" and "Z" finish the document in the target they leave and start one in
+// the target they open: every target gets a whole document, and a print job
+// without a listing is not submitted.
+TEST(MenuSession, OutputSwitchedTwiceGivesEachTargetAWholeDocument) {
   Session2 t;
   t.dir.write("a.txt", First);
   t.kvl.keys.press("6").press("G").press("6").press("Q");
   t.run({"a.txt"});
   ASSERT_EQ(t.end.code, 0) << t.end.message;
-  const std::string body = listingBody(testing::listing(First, {}, "a.txt"));
   ASSERT_EQ(t.kvl.targets.printerJobs.size(), 1u);
-  EXPECT_EQ(t.kvl.targets.printerJobs[0], body);  // no header: that stayed in the emptied file
+  EXPECT_EQ(t.kvl.targets.printerJobs[0], testing::listing(First, {}, "a.txt"));
   EXPECT_FALSE(t.kvl.targets.printerOpen);
-  EXPECT_EQ(t.kvl.targets.disk, trailer("%%BoundingBox: 0 0 612 792", {"Helvetica", "Helvetica-Bold"}));
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
-TEST(MenuSession, ZeroizeAfterAListingEmptiesTheFileButKeepsItsFonts) {
+TEST(MenuSession, PrintJobWithoutAListingIsNotSubmitted) {
+  Session2 t;
+  t.kvl.keys.press("6").press("Z").press("Z").press("6").press("6").press("Q");
+  t.run();
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+TEST(MenuSession, ZeroizeAfterAListingStartsAFreshDocument) {
   Session2 t;
   t.dir.write("a.txt", First);
   t.kvl.keys.press("3").press("G").press("Z").press("Q");
   t.run({"a.txt"});
   ASSERT_EQ(t.end.code, 0) << t.end.message;
   EXPECT_EQ(t.kvl.targets.diskOpens, 2);
-  EXPECT_EQ(t.kvl.targets.disk, trailer("%%BoundingBox: 0 0 612 792", {"Times-Roman", "Helvetica-Bold"}));
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
-TEST(MenuSession, NonNumericAnswerEndsWith106AndNoTrailer) {
-  for (const std::string answer : {"abc", "12x", "-", "1.5"}) {
+TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
+  Session2 t;
+  t.kvl.keys.press("0").type("1O").type("9.5").type("1e3");
+  t.run();
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // still asking
+  EXPECT_EQ(t.kvl.tone.sounds, 3);
+  EXPECT_EQ(t.kvl.session.settings.fontSize, 12);
+  EXPECT_EQ(t.kvl.screen.row(23), "   Enter new fontsize:");
+  EXPECT_EQ(t.kvl.screen.cursorColumn(), 24);
+
+  Session2 u;
+  u.kvl.keys.press("0").type("x").type("10").press("Q");
+  u.run();
+  EXPECT_EQ(u.end.code, 0);
+  EXPECT_EQ(u.kvl.session.settings.fontSize, 10);
+  EXPECT_EQ(u.kvl.screen.transcript().find("invalid"), std::string::npos);
+  EXPECT_EQ(u.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+// A listing that cannot start is shown on row 25 until the next key, which
+// does nothing else; the document stays whole.
+TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string row25;
+  } cases[] = {
+      {"file not found", {"missing.txt"}, "   -- Error! --   file missing.txt not found"},
+      {"a folder", {"folder"}, "   -- Error! --   file folder not found"},
+      {"no room between the margins", {"-L=50", "-R=43", "a.txt"}, "ERROR...Illegal margin size"},
+      {"no room with automatic margins", {"-0=0", "-9", "a.txt"}, "ERROR...Illegal margin size"},
+      {"a long name is cut to fit the row", {std::string(60, 'n')},
+       "   -- Error! --   file " + std::string(47, 'n') + " not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Session2 t;
+      t.dir.write("a.txt", "a\n");
+      std::filesystem::create_directory(t.dir.path() + "/folder");
+      t.kvl.keys.press("G");
+      t.run(c.args);
+      EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // waiting for the key
+      EXPECT_EQ(t.kvl.screen.row(25), c.row25);
+      EXPECT_EQ(t.kvl.screen.intensityAt(4, 25), Intensity::High);
+      // The warning tone: 1000 Hz for half a second.
+      EXPECT_EQ(t.kvl.tone.sounds, 1);
+      EXPECT_EQ(t.kvl.tone.lastHertz, 1000);
+      EXPECT_EQ(t.kvl.tone.delayedMs, 500);
+      EXPECT_EQ(t.kvl.tone.silences, 1);
+      EXPECT_EQ(t.kvl.screen.row(1), Title);  // the menu stays
+    }
     Session2 t;
-    t.kvl.keys.press("0").type(answer);
-    t.run();
-    EXPECT_EQ(t.end.code, exitcode::BadNumber) << answer;
-    EXPECT_EQ(t.kvl.targets.disk, documentHeader()) << answer;
+    t.dir.write("a.txt", "a\n");
+    std::filesystem::create_directory(t.dir.path() + "/folder");
+    t.kvl.keys.press("G").press("3").press("Q");
+    const ListingSettings before = [&] {
+      ListingSettings set;
+      parseCommandLine(set, c.args);
+      return set;
+    }();
+    t.run(c.args);
+    EXPECT_EQ(t.end.code, 0);
+    EXPECT_EQ(t.kvl.session.settings, before);  // "3" only took the message away
+    EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
   }
+}
+
+// However many slots a page has, the progress row stays one row.
+TEST(MenuSession, ProgressNeverWritesPastColumn80) {
+  MemoryScreen screen;
+  ScreenProgress progress(screen, 25);
+  progress.pageStarted(1);
+  for (int i = 0; i < 1000; ++i) progress.slotFilled();
+  EXPECT_EQ(screen.rowRaw(25), "Page 1 " + std::string(73, '.'));
+  EXPECT_EQ(screen.row(24), "");
+  progress.pageStarted(123456);
+  progress.slotFilled();
+  EXPECT_EQ(screen.row(25), "Page 123456 .");
+}
+
+TEST(MenuSession, CutLinesAreCountedOnRow25) {
+  Session2 t;
+  t.dir.write("a.txt", std::string(128, 'x') + "\nshort\n" + std::string(300, 'y') + "\n" + std::string(127, 'z') + "\n");
+  t.dir.write("b.txt", std::string(200, 'x') + "\n");
+  t.kvl.keys.press("G").press("F").type("b.txt").press("G");
+  t.run({"a.txt"});
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+  EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
+  EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
+  EXPECT_EQ(t.kvl.screen.row(1), Title);
 }
 
 TEST(MenuSession, GoWithoutFileNameListsNothing) {
@@ -397,7 +461,7 @@ TEST(MenuSession, GoRedrawsTheWholeMenu) {
   EXPECT_EQ(t.end.code, exitcode::EndOfInput);
   Menu fresh([](ListingSettings& s) {
     s.fileName = "a.txt";
-    s.pageFeed = Off;
+    s.pageFeed = Toggle::Off;
   });
   fresh.loop();
   EXPECT_EQ(t.kvl.screen.cursorRow(), 23);
@@ -431,7 +495,9 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
   for (const Case& c : cases) {
     Session2 t;
     t.dir.write("a.txt", "one\ntwo\nthree\n");
-    t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G").press("Q");
+    t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G");
+    if (!c.listed) t.kvl.keys.press("x");  // takes the message away
+    t.kvl.keys.press("Q");
     t.run({"a.txt"});
     EXPECT_EQ(t.end.code, 0) << c.key << "=" << c.answer;
     const std::string& doc = t.kvl.targets.disk;

@@ -74,8 +74,9 @@ TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
     }
   }
   for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "KVL_PRINT_COMMAND"}) EXPECT_TRUE(hasItem(r.text, env)) << env;
-  for (int code : {exitcode::Ok, exitcode::ReadFailure, exitcode::WriteFailure, exitcode::OpenFailure,
-                   exitcode::EndOfInput, exitcode::BadNumber, exitcode::BadSetting, exitcode::DumbTerminal,
+  for (int code : {exitcode::Ok, exitcode::NotListable, exitcode::NoRoom, exitcode::ReadFailure,
+                   exitcode::WriteFailure, exitcode::OpenFailure, exitcode::EndOfInput, exitcode::BadSetting,
+                   exitcode::DumbTerminal,
                    exitcode::PrinterFailure})
     EXPECT_TRUE(hasItem(r.text, std::to_string(code) + " ")) << code;
 }

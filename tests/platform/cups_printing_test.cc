@@ -9,7 +9,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,23 +73,10 @@ bool accepts(int port) {
 }
 
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<std::string> argStore = args, envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
-  envStore.insert(envStore.end(), env.begin(), env.end());
-  std::vector<char*> argv, envp;
-  for (auto& a : argStore) argv.push_back(a.data());
-  for (auto& e : envStore) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argStore[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  std::vector<std::string> all;
+  for (char** e = environ; *e; ++e) all.emplace_back(*e);
+  all.insert(all.end(), env.begin(), env.end());
+  return spawnProcess(args, all, ProcessStreams{.out = log, .err = "", .append = true});
 }
 
 int runTool(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
@@ -234,7 +220,7 @@ class CupsPrinting : public ::testing::Test {
 TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
   const BinaryRun run = runBinary({"-6", "-G", "NOTES.TXT"}, dir_.path(), printerEnv());
   ASSERT_EQ(run.exitCode, 0) << run.err << logs();
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "kvl: NOTES.TXT: 1 line longer than 127 characters was cut\n");
   EXPECT_FALSE(fs::exists(dir_.path() + "/output.ps"));
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
@@ -243,23 +229,19 @@ TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
   EXPECT_EQ(jobs[0], disk);
 }
 
-// "6" sends the header to output.ps and opens the printer; the listing goes
-// to the printer; "6" submits it as a job and empties output.ps for the
-// second listing and the trailer.
-TEST_F(CupsPrinting, MenuKeySixSubmitsTheListingAsOneJob) {
+// "6" finishes the document in output.ps and opens the printer; the listing
+// goes to the printer; "6" submits it as a whole document and starts a new
+// one in output.ps for the second listing.
+TEST_F(CupsPrinting, MenuKeySixSubmitsTheListingAsOneWholeJob) {
   const BinaryRun run = runBinary({"NOTES.TXT"}, dir_.path(), printerEnv(), "6G6GQ");
   ASSERT_EQ(run.exitCode, 0) << run.err << logs();
   const std::string menuDisk = dir_.read("output.ps");
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
-
   const std::string full = diskDocument({"-G", "NOTES.TXT"});
-  ASSERT_TRUE(full.starts_with(documentHeader()) && full.ends_with(defaultTrailer()));
-  const std::string listingOnly =
-      full.substr(documentHeader().size(), full.size() - documentHeader().size() - defaultTrailer().size());
-  EXPECT_TRUE(listingOnly.starts_with("save mark\r\n"));
-  EXPECT_EQ(jobs[0], listingOnly);
-  EXPECT_EQ(menuDisk, listingOnly + defaultTrailer());
+  ASSERT_TRUE(full.starts_with(documentHeader() + "save mark\r\n") && full.ends_with(defaultTrailer()));
+  EXPECT_EQ(jobs[0], full);
+  EXPECT_EQ(menuDisk, full);
 }
 
 }  // namespace

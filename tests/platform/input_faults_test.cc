@@ -1,6 +1,7 @@
 // Bad input files and the end of standard input: how each run ends, what it
 // says and what output.ps keeps.
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,31 +20,32 @@ std::string everyByteButCtrlZ() {
   return bytes;
 }
 
-// A file that does not open ends the run with exit code 0, the tone and the
-// not-found message, and output.ps keeps the header and nothing else.
-void expectNotFound(const std::string& name) {
-  Kvl kvl;
-  const ProgramExit end = kvl.run({"-G", name});
-  EXPECT_EQ(end.code, 0);
-  EXPECT_EQ(end.message, "");
-  EXPECT_NE(kvl.screen.transcript().find("   -- Error! --   file " + name + " not found\n"), std::string::npos);
-  EXPECT_EQ(kvl.tone.lastHertz, 1000);
-  EXPECT_EQ(kvl.targets.disk, documentHeader());
+// A "-G" run with a file that does not open says why on standard error and
+// ends with exit code 2 before output.ps is touched: the document of the
+// last run stays as it was.
+void expectNotListed(const std::string& name, const std::string& reason) {
+  const std::string before = "the last run's document\r\n";
+  std::ofstream("output.ps", std::ios::binary) << before;
+  const BinaryRun run = runBinary({"-G", name}, std::filesystem::current_path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "kvl: " + name + ": " + reason + "\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(readFile("output.ps"), before);
 }
 
-TEST(InputFaults, FilesThatDoNotOpenEndWithTheNotFoundMessage) {
+TEST(InputFaults, FilesThatDoNotOpenLeaveTheLastDocument) {
   ScopedTempDir dir;
   std::filesystem::create_directory("folder");
-  expectNotFound("missing.txt");
-  expectNotFound("folder");
+  expectNotListed("missing.txt", "No such file or directory");
+  expectNotListed("folder", "Is a directory");
 }
 
-TEST(InputFaults, UnreadableFileEndsWithTheNotFoundMessage) {
+TEST(InputFaults, UnreadableFileLeavesTheLastDocument) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: mode 000 does not keep root from reading";
   ScopedTempDir dir;
   dir.write("secret.txt", "text\r\n");
   ASSERT_EQ(chmod("secret.txt", 0), 0);
-  expectNotFound("secret.txt");
+  expectNotListed("secret.txt", "Permission denied");
 }
 
 TEST(InputFaults, EveryByteValuePassesIntoTheListing) {
@@ -101,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndOfInputCase{"AtANumberPrompt", "0", 104, "standard input: end of input"},
                       EndOfInputCase{"AfterBlankAnswers", "7\n  \n\n", 104, "standard input: end of input"},
                       EndOfInputCase{"AtTheFileNamePrompt", "F", 104, "standard input: end of input"},
-                      EndOfInputCase{"AfterAnAnswerWithoutLineEnd", "Fname", 104, "standard input: end of input"},
-                      EndOfInputCase{"AtABadNumber", "0\n12x\n", 106, "invalid numeric format: 12x"}),
+                      EndOfInputCase{"AfterAnAnswerWithoutLineEnd", "Fname", 104, "standard input: end of input"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

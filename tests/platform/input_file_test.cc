@@ -1,6 +1,9 @@
 #include "platform/input_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
@@ -79,9 +82,52 @@ TEST(InputFile, SkipLineMeasuresUpToCapacity) {
 
 TEST(InputFile, OpenReportsTheReason) {
   ScopedTempDir dir;
+  dir.write("in", "text");
   InputFile in;
   EXPECT_EQ(in.open("missing"), ENOENT);
   EXPECT_EQ(in.open("."), EISDIR);
+  // Cut at the NUL the name would be "in", another file.
+  EXPECT_EQ(in.open(std::string("in\0.txt", 6)), ENOENT);
+  EXPECT_FALSE(in.file());
+}
+
+// A name is opened whole, up to the system's limit of PATH_MAX bytes with
+// the NUL: 4095 characters open, one more does not.
+TEST(InputFile, NamesOfAnyLengthUpToThePathLimit) {
+  ScopedTempDir dir;
+  std::string deep;
+  for (int i = 0; i < 20; ++i) {
+    deep += std::string(200, static_cast<char>('a' + i));
+    std::filesystem::create_directory(deep);
+    deep += "/";
+  }
+  deep += std::string(PATH_MAX - 1 - deep.size(), 'z');
+  std::string oneTooLong = deep;
+  oneTooLong.insert(200, "/");  // the same file, with a doubled slash
+  const struct {
+    const char* what;
+    std::string name;
+    int error;
+  } cases[] = {
+      {"46 characters", std::string(42, 'n') + ".txt", 0},
+      {"a folder and a file past 45 characters", "a folder with spaces/" + std::string(40, 'f'), 0},
+      {"NAME_MAX characters", std::string(NAME_MAX, 'm'), 0},
+      {"PATH_MAX - 1 characters through 20 folders", deep, 0},
+      {"PATH_MAX characters", oneTooLong, ENAMETOOLONG},
+  };
+  std::filesystem::create_directory("a folder with spaces");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Written by its relative name: the absolute one is past the limit.
+    if (c.error == 0) std::ofstream(c.name, std::ios::binary) << "line of " << c.name.size() << "\r\n";
+    InputFile in;
+    ASSERT_EQ(in.open(c.name), c.error);
+    if (c.error != 0) continue;
+    std::string line;
+    in.readLine(line, 255);
+    EXPECT_EQ(line, "line of " + std::to_string(c.name.size()));
+  }
+  EXPECT_EQ(deep.size(), std::size_t{PATH_MAX - 1});
 }
 
 }  // namespace

@@ -158,34 +158,41 @@ TEST(EditLine, KeepsAtMostTheAnswerLimit) {
   EXPECT_EQ(editLine(keys, screen, {}), std::string(AnswerLimit, '7'));
 }
 
-TEST(ReadInteger, SkipsBlankLinesAndKeepsLow16Bits) {
+TEST(ReadInteger, SkipsBlankLinesAndKeepsLow16BitsOfAnyInteger) {
   const struct {
     std::vector<std::string> lines;
-    int value;
+    std::optional<int> value;  // nullopt: not an integer
   } cases[] = {
-      {{"12"}, 12},       {{"", "   ", " 7 rest"}, 7}, {{"-3"}, -3}, {{"70000"}, 4464},
-      {{"+5"}, 5},        {{"\t9\t"}, 9},              {{"$10"}, 16},
+      {{"12"}, 12},
+      {{"", "   ", " 7 rest"}, 7},
+      {{"-3"}, -3},
+      {{"70000"}, 4464},
+      {{"+5"}, 5},
+      {{"\t9\t"}, 9},
+      {{"$10"}, 16},
+      {{"2147483648"}, 0},                     // beyond 32 bits too: the low 16 bits
+      {{"-2147483648"}, 0},
+      {{"123456789012345678901234567890"}, 2770},  // that value modulo 65536
+      {{"-65537"}, -1},
+      {{"$123456789"}, 0x6789},
+      {{"abc"}, {}},
+      {{"12x"}, {}},
+      {{"1.5"}, {}},
+      {{"1O"}, {}},
+      {{"1e3"}, {}},
+      {{"-"}, {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.back());
     MemoryScreen screen;
     ScriptedKeyboard keys(screen);
     for (const auto& line : c.lines) keys.type(line);
-    EXPECT_EQ(readInteger(keys), c.value) << c.lines.back();
-    EXPECT_TRUE(keys.exhausted());
-  }
-}
-
-TEST(ReadInteger, NotANumberEndsWith106) {
-  for (const char* answer : {"abc", "12x", "1.5", "-"}) {
-    MemoryScreen screen;
-    ScriptedKeyboard keys(screen);
-    keys.type(answer);
-    try {
-      readInteger(keys);
-      ADD_FAILURE() << answer;
-    } catch (const ProgramExit& end) {
-      EXPECT_EQ(end.code, exitcode::BadNumber) << answer;
+    const std::optional<std::int16_t> got = readInteger(keys);
+    ASSERT_EQ(got.has_value(), c.value.has_value());
+    if (got) {
+      EXPECT_EQ(*got, *c.value);
     }
+    EXPECT_TRUE(keys.exhausted());
   }
 }
 

@@ -3,14 +3,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/harness.h"
-
-extern char** environ;
 
 namespace kvl::testing {
 namespace {
@@ -22,42 +18,6 @@ std::string longFile() {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
   return text;
-}
-
-// kvl in cwd with standard output on stdoutFd (-1: /dev/null) and standard
-// error kept in the test's own directory, for working directories that
-// runBinary cannot use.
-struct Spawned {
-  int status = -1;  // exit code; -1 when ended by a signal
-  std::string err;
-};
-Spawned spawnKvl(std::vector<std::string> args, const std::string& cwd, int stdoutFd) {
-  const std::string errPath = std::filesystem::current_path() / "kvl-stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  args.insert(args.begin(), KVL_BINARY);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore = {FixedEpoch, "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Spawned result;
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, KVL_BINARY, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  result.err = readFile(errPath);
-  return result;
 }
 
 TEST(OutputFaults, DiskFullKeepsEveryByteWrittenBeforeIt) {
@@ -91,8 +51,8 @@ TEST(OutputFaults, ReadOnlyWorkingDirectory) {
   dir.write("NOTES.TXT", Sample);
   std::filesystem::create_directory("ro");
   ASSERT_EQ(chmod("ro", 0555), 0);
-  const Spawned run = spawnKvl({"-G", dir.path() + "/NOTES.TXT"}, dir.path() + "/ro", -1);
-  EXPECT_EQ(run.status, 102);
+  const BinaryRun run = runBinary({"-G", dir.path() + "/NOTES.TXT"}, dir.path() + "/ro");
+  EXPECT_EQ(run.exitCode, 102);
   EXPECT_EQ(run.err, "kvl: output.ps: Permission denied\n");
   EXPECT_FALSE(std::filesystem::exists("ro/output.ps"));
 }
@@ -146,18 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
         PrintFault{"StopsReading", "head -c 100 > job.ps", true, "head -c 100 > job.ps: Broken pipe", 100}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// Standard output a pipe whose reader has gone: the menu is flushed before
-// the listing starts, that write fails and ends kvl at once; output.ps keeps
-// the header written before it.
+// Standard output a pipe whose reader has gone: the menu is written before
+// the first key is read, that write fails and ends kvl at once; output.ps
+// keeps the header written before it.
 TEST(OutputFaults, ScreenOnAClosedPipe) {
   ScopedTempDir dir;
-  dir.write("NOTES.TXT", Sample);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  const Spawned run = spawnKvl({"-G", "NOTES.TXT"}, dir.path(), fds[1]);
+  const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, "q", fds[1]);
   close(fds[1]);
-  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.exitCode, 101);
   EXPECT_EQ(run.err, "kvl: standard output: Broken pipe\n");
   EXPECT_EQ(dir.read("output.ps"), documentHeader());
 }

@@ -43,8 +43,12 @@ class Spawned {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     std::vector<std::string> argStore = {"/bin/sh", "-c", prefix + " exec \"$0\" \"$@\"", KVL_BINARY};
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<std::string> envStore = testing::childEnvironment(env);
-    const std::vector<char*> argv = testing::cStrings(argStore), envp = testing::cStrings(envStore);
+    std::vector<std::string> envStore = testing::testEnvironment(env);
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore) argv.push_back(a.data());
+    for (auto& e : envStore) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
     EXPECT_EQ(posix_spawn(&pid_, "/bin/sh", &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -264,10 +268,13 @@ TEST(Keys, ALoneEscAtTheEndOfStandardInputQuits) {
 TEST(Messages, OutsideTextInAnErrorLineShowsItsControlCharacters) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello\r\n");
-  const BinaryRun r = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(),
-                                {Epoch, "KVL_PRINT_COMMAND=cat >/dev/null; exit 3 # \x1b]2;owned\a"});
-  EXPECT_EQ(r.exitCode, 160);
-  EXPECT_EQ(r.err, "kvl: cat >/dev/null; exit 3 # ^[]2;owned^G: print command failed (exit status 3)\n");
+  const BinaryRun printer = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(),
+                                      {Epoch, "KVL_PRINT_COMMAND=cat >/dev/null; exit 3 # \x1b]2;owned\a"});
+  EXPECT_EQ(printer.exitCode, 160);
+  EXPECT_EQ(printer.err, "kvl: cat >/dev/null; exit 3 # ^[]2;owned^G: print command failed (exit status 3)\n");
+  const BinaryRun missing = runBinary({"-G", "\x1b[2J\x9b" "2Jgone.txt"}, dir.path(), {Epoch});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "kvl: ^[[2JM-^[2Jgone.txt: No such file or directory\n");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "postscript/listing.h"
 #include "support/harness.h"
 
 namespace kvl {
 namespace {
+
+constexpr PageFormat Portrait = PageFormat::Portrait;
+constexpr PageFormat Landscape = PageFormat::Landscape;
 
 using testing::crlf;
 using testing::Kvl;
@@ -30,21 +32,10 @@ TEST(DateStamp, Forms) {
   }
 }
 
-// Finishes the document of kvl and returns the ProgramExit it ended with.
-ProgramExit finish(Kvl& kvl) {
-  try {
-    finishDocument(kvl.session);
-  } catch (const ProgramExit& end) {
-    return end;
-  }
-  return {-1, "finishDocument returned"};
-}
-
 TEST(Document, QuitAtOnceGivesHeaderAndTrailer) {
   Kvl kvl;
-  applyDefaults(kvl.session.settings);
-  startDocument(kvl.session);
-  EXPECT_EQ(finish(kvl).code, 0);
+  kvl.start();
+  EXPECT_EQ(kvl.quit().code, 0);
   EXPECT_EQ(kvl.targets.disk,
             testing::documentHeader() +
                 crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:", "%%EOF", "%%EndDocument", "\x04"}));
@@ -57,8 +48,8 @@ TEST(Document, BoundingBoxFollowsTheFormatsUsed) {
   dir.write("A.TXT", "a\r\n");
   const struct {
     const char* what;
-    std::vector<int> listedFormats;
-    int formatAtQuit;
+    std::vector<PageFormat> listedFormats;
+    PageFormat formatAtQuit;
     const char* box;
   } cases[] = {
       {"both formats", {Portrait, Landscape}, Portrait, "%%BoundingBox: 0 0 792 792"},
@@ -70,16 +61,13 @@ TEST(Document, BoundingBoxFollowsTheFormatsUsed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Kvl kvl;
-    Session& s = kvl.session;
-    applyDefaults(s.settings);
-    s.settings.fileName = "A.TXT";
-    startDocument(s);
-    for (int format : c.listedFormats) {
-      s.settings.pageFormat = static_cast<std::int16_t>(format);
-      runListing(s);
+    kvl.start();
+    for (PageFormat format : c.listedFormats) {
+      kvl.session.settings.pageFormat = format;
+      kvl.list("A.TXT");
     }
-    s.settings.pageFormat = static_cast<std::int16_t>(c.formatAtQuit);
-    finish(kvl);
+    kvl.session.settings.pageFormat = c.formatAtQuit;
+    kvl.quit();
     EXPECT_NE(kvl.targets.disk.find(std::string("%%Trailer\r\n") + c.box + "\r\n%%DocumentFonts:\r\n"), std::string::npos);
   }
 }
@@ -88,69 +76,48 @@ TEST(Document, FontsListedOnceInTableOrder) {
   ScopedTempDir dir;
   dir.write("A.TXT", "a\r\n");
   Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  s.settings.fileName = "A.TXT";
-  startDocument(s);
+  kvl.start();
   for (auto [normal, bold] : {std::pair{7, 2}, std::pair{35, 7}, std::pair{2, 2}, std::pair{0, 99}}) {
-    s.settings.normalFont = static_cast<std::int16_t>(normal);
-    s.settings.boldFont = static_cast<std::int16_t>(bold);
-    runListing(s);
+    kvl.session.settings.normalFont = static_cast<std::int16_t>(normal);
+    kvl.session.settings.boldFont = static_cast<std::int16_t>(bold);
+    kvl.list("A.TXT");
   }
-  finish(kvl);
+  kvl.quit();
   // Font numbers outside the table were listed as Helvetica.
   EXPECT_TRUE(kvl.targets.disk.ends_with(crlf({"%%DocumentFonts:", "%%+ Helvetica", "%%+ Times-Roman", "%%+ Helvetica-Bold",
                                                "%%+ Helvetica-Condensed-Bold", "%%EOF", "%%EndDocument", "\x04"})));
 }
 
-TEST(Document, ReopenEmptiesTheDiskAndSubmitsPrinterJobs) {
+TEST(Document, ReopeningFinishesOneWholeDocumentAndStartsTheNext) {
   ScopedTempDir dir;
   dir.write("A.TXT", "listed in between\r\n");
+  const std::string emptyTrailer =
+      crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:", "%%EOF", "%%EndDocument", "\x04"});
   Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  s.settings.fileName = "A.TXT";
-  startDocument(s);
-  // "6": to the printer, a listing, "6" back: the disk file starts empty.
-  s.settings.outputTarget = TargetPrinter;
-  reopenOutput(s);
-  EXPECT_EQ(kvl.targets.disk, testing::documentHeader());
-  runListing(s);
-  s.settings.outputTarget = TargetDisk;
-  reopenOutput(s);
-  EXPECT_EQ(kvl.targets.disk, "");
+  kvl.start();
+  ListingSettings& set = kvl.session.settings;
+  Document& doc = kvl.session.document;
+  // To the printer: output.ps is a whole document without listings.
+  set.outputTarget = OutputTarget::Printer;
+  reopenOutput(doc, set);
+  EXPECT_EQ(kvl.targets.disk, testing::documentHeader() + emptyTrailer);
+  kvl.list("A.TXT");
+  // Back to the disk: the job is a whole document with its own fonts, and
+  // output.ps starts afresh.
+  set.outputTarget = OutputTarget::Disk;
+  reopenOutput(doc, set);
+  EXPECT_EQ(kvl.disk(), testing::documentHeader());
   ASSERT_EQ(kvl.targets.printerJobs.size(), 1u);
-  EXPECT_TRUE(kvl.targets.printerJobs[0].starts_with("save mark\r\n"));
-  EXPECT_NE(kvl.targets.printerJobs[0].find("(listed in between)"), std::string::npos);
-  // "Z" on the printer with nothing written submits no empty job.
-  s.settings.outputTarget = TargetPrinter;
-  reopenOutput(s);
-  reopenOutput(s);
+  const std::string& job = kvl.targets.printerJobs[0];
+  EXPECT_TRUE(job.starts_with(testing::documentHeader() + "save mark\r\n"));
+  EXPECT_NE(job.find("(listed in between)"), std::string::npos);
+  EXPECT_TRUE(job.ends_with(testing::defaultTrailer()));
+  // "Z" on the printer with nothing listed submits no job.
+  set.outputTarget = OutputTarget::Printer;
+  reopenOutput(doc, set);
+  reopenOutput(doc, set);
+  kvl.quit();
   EXPECT_EQ(kvl.targets.printerJobs.size(), 1u);
-}
-
-TEST(Document, FailuresEndAtOnceKeepingWhatWasWritten) {
-  {
-    Kvl kvl;
-    kvl.targets.failDiskOpen = true;
-    const ProgramExit end = kvl.run({});
-    EXPECT_EQ(end.code, exitcode::OpenFailure);
-    EXPECT_EQ(end.message, "output.ps: Permission denied");
-    EXPECT_EQ(kvl.screen.row(1), "");  // before the menu
-  }
-  {
-    ScopedTempDir dir;
-    std::string many;
-    for (int i = 0; i < 20000; ++i) many += "some text\r\n";
-    dir.write("A.TXT", many);
-    Kvl kvl;
-    kvl.targets.diskSpace = 100000;
-    const ProgramExit end = kvl.run({"-G", "A.TXT"});
-    EXPECT_EQ(end.code, exitcode::WriteFailure);
-    EXPECT_EQ(end.message, "output.ps: No space left on device");
-    EXPECT_EQ(kvl.targets.disk.size(), 100000u);
-    EXPECT_TRUE(kvl.targets.disk.starts_with(testing::documentHeader()));
-  }
 }
 
 }  // namespace

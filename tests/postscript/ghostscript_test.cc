@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <regex>
 
-#include "postscript/listing.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -69,24 +68,18 @@ struct Job {
 std::string document(const std::vector<Job>& jobs) {
   ScopedTempDir dir;
   Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  startDocument(s);
+  ListingSettings& s = kvl.session.settings;
+  kvl.start();
   int n = 0;
   for (const Job& job : jobs) {
     const std::string name = "F" + std::to_string(++n) + ".TXT";
     dir.write(name, job.content);
-    applyDefaults(s.settings);
-    s.settings.fileName = name;
-    job.adjust(s.settings);
-    recomputeCharsPerLine(s.settings);
-    recomputeLinesPerPage(s.settings);
-    runListing(s);
+    applyDefaults(s);
+    job.adjust(s);
+    refreshMetrics(s);
+    kvl.list(name);
   }
-  try {
-    finishDocument(s);
-  } catch (const ProgramExit&) {
-  }
+  kvl.quit();
   return kvl.targets.disk;
 }
 
@@ -100,7 +93,7 @@ TEST(Ghostscript, TwoListingsBoldAndLandscapePrint) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
   const std::string doc = document({
       {lines(60, "alpha") + "plain \x1bGbold words\x1bH plain\r\n", [](ListingSettings&) {}},
-      {lines(45, "beta"), [](ListingSettings& s) { s.pageFormat = Landscape; s.normalFont = 3; }},
+      {lines(45, "beta"), [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; s.normalFont = 3; }},
   });
   const Rendered r = render(doc);
   expectClean(r);
@@ -138,8 +131,8 @@ TEST(Ghostscript, AutomaticMarginsFormFeedsAndLongLinesPrint) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
   const std::string doc = document({
       {"centred\r\n\f\r\nsecond page (with parens) and \\ backslash\r\n" + std::string(300, 'w') + "\r\n",
-       [](ListingSettings& s) { s.autoMargins = On; }},
-      {"\ttab\t\ttabs\r\n", [](ListingSettings& s) { s.pageFeed = Off; }},
+       [](ListingSettings& s) { s.autoMargins = Toggle::On; }},
+      {"\ttab\t\ttabs\r\n", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }},
   });
   const Rendered r = render(doc);
   expectClean(r);

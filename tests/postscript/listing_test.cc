@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/command_line.h"
-#include "postscript/document.h"
+#include "platform/input_file.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -50,11 +49,10 @@ TEST(Listing, ProgressLineCountsEverySlot) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
   Kvl kvl;
-  applyDefaults(kvl.session.settings);
-  kvl.session.settings.fileName = "NOTES.TXT";
-  startDocument(kvl.session);
-  runListing(kvl.session);
-  EXPECT_EQ(kvl.screen.row(25), "Page 1 .....");
+  kvl.start();
+  kvl.list("NOTES.TXT");
+  // Five dots, then the menu drawn again.
+  EXPECT_NE(kvl.screen.transcript().find("Page 1 .....Postscript File Listing"), std::string::npos);
 }
 
 // Whole documents compared with files under tests/golden that were read
@@ -68,12 +66,20 @@ TEST(Listing, GoldenDocuments) {
   } cases[] = {
       // 56 lines fill page 1; the break writes page 2's header, the epilog prints it.
       {"full_page.ps", fiftySix, {}},
-      // A form feed ends the page; the next page starts in slot 2 without a header.
+      // A form feed ends the page; the next gets its page top, and its text
+      // starts in slot 4 as after an automatic break.
       {"form_feed_middle.ps", "one\r\ntwo\r\n\f\r\nthree\r\nfour\r\n", {}},
       // A form feed right after an automatic break: a page with only its header.
       {"form_feed_after_break.ps", fiftySix + "\f\r\nafter\r\n", {}},
-      // The last line a form feed: the listing ends with an empty page.
+      // The last line a form feed: the listing ends with a page holding its page top.
       {"form_feed_last.ps", "only\r\n\f", {}},
+      // Text beside form feeds: what comes before one ends its page, what
+      // follows starts the next; two in a row leave a page with only its top;
+      // a long part wraps as any line; the 127-character cut comes first.
+      {"form_feed_in_a_line.ps",
+       "before\fafter\r\nend of page\f\fthe page after next " + std::string(100, 'w') + "\fx\r\n" +
+           std::string(127, 'c') + "\fcut away\r\n",
+       {}},
       // Page feed off: no header, no top lines, no automatic break; slot 66 at y 0.
       {"page_feed_off.ps", numberedLines(70) + "\fnext\r\n", {"-2"}},
       // Header off and no top blank lines: text from slot 1, 59 lines a page.
@@ -139,16 +145,29 @@ TEST(Listing, PageNumbersKeepCountingPast32767) {
   EXPECT_EQ(kvl.screen.transcript().find("Page -"), std::string::npos);
 }
 
-TEST(Listing, IllegalMarginsStopAfterTheProlog) {
+TEST(Listing, IllegalMarginsWriteNothing) {
+  ListingSettings set;
+  set.leftMargin = 50;
+  set.rightMargin = 43;
+  EXPECT_FALSE(marginsLeaveRoom(set));
+  set.rightMargin = 42;
+  EXPECT_TRUE(marginsLeaveRoom(set));
+  set.rightMargin = 43;
+  testing::MemoryTargets targets;
+  testing::FixedClock clock;
+  Document doc(targets, clock);
+  doc.out.open(OutputTarget::Disk);
   ScopedTempDir dir;
   dir.write("A.TXT", "text\r\n");
-  Kvl kvl;
-  const ProgramExit end = kvl.run({"-L=50", "-R=43", "-G", "A.TXT"});
-  EXPECT_EQ(end.code, 0);
-  EXPECT_EQ(kvl.screen.row(1), "ERROR...Illegal margin size");
-  const std::string& doc = kvl.targets.disk;
-  EXPECT_TRUE(doc.ends_with("/saveobj2 save def\r\nnormalfont\r\n")) << doc;
-  EXPECT_EQ(doc.find("%%Trailer"), std::string::npos);
+  InputFile input;
+  ASSERT_EQ(input.open("A.TXT"), 0);
+  struct : ProgressSink {
+    void pageStarted(std::int64_t) override {}
+    void slotFilled() override {}
+  } progress;
+  EXPECT_EQ(runListing(set, input, doc, progress).outcome, ListingOutcome::NoRoom);
+  doc.out.flush();
+  EXPECT_EQ(targets.disk, "");
 }
 
 TEST(Listing, TwoListingsGolden) {
@@ -156,28 +175,20 @@ TEST(Listing, TwoListingsGolden) {
   dir.write("A.TXT", "first\r\n");
   dir.write("B.TXT", "second\r\n");
   Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  startDocument(s);
-  s.settings.fileName = "A.TXT";
-  s.settings.normalFont = 7;
-  s.settings.boldFont = 2;
-  recomputeCharsPerLine(s.settings);
-  runListing(s);
+  ListingSettings& s = kvl.session.settings;
+  kvl.start([](ListingSettings& set) {
+    set.normalFont = 7;
+    set.boldFont = 2;
+  });
+  kvl.list("A.TXT");
   kvl.clock.time.second = 31;
-  s.settings.fileName = "B.TXT";
-  s.settings.normalFont = 35;
-  s.settings.boldFont = 7;
-  s.settings.pageFormat = Landscape;
-  recomputeCharsPerLine(s.settings);
-  recomputeLinesPerPage(s.settings);
-  runListing(s);
-  s.settings.pageFormat = Portrait;
-  try {
-    finishDocument(s);
-  } catch (const ProgramExit& end) {
-    EXPECT_EQ(end.code, 0);
-  }
+  s.normalFont = 35;
+  s.boldFont = 7;
+  s.pageFormat = PageFormat::Landscape;
+  refreshMetrics(s);
+  kvl.list("B.TXT");
+  s.pageFormat = PageFormat::Portrait;
+  EXPECT_EQ(kvl.quit().code, 0);
   const std::string& doc = kvl.targets.disk;
   EXPECT_NE(doc.find(crlf({"%%Trailer", "%%BoundingBox: 0 0 792 792", "%%DocumentFonts:", "%%+ Times-Roman",
                            "%%+ Helvetica-Bold", "%%+ Helvetica-Condensed-Bold", "%%EOF"})),
@@ -185,32 +196,31 @@ TEST(Listing, TwoListingsGolden) {
   expectGolden("two_listings.ps", doc);
 }
 
-TEST(Listing, AutomaticMarginsLeaveTheLeftPadBehind) {
+TEST(Listing, AutomaticMarginsLeaveNoTrace) {
   ScopedTempDir dir;
-  dir.write("A.TXT", std::string(40, 'a') + "\r\n");
+  const std::string text = std::string(40, 'a') + "\r\n";
+  dir.write("A.TXT", text);
   Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  startDocument(s);
-  s.settings.fileName = "A.TXT";
-  s.settings.autoMargins = On;
-  s.settings.leftMargin = 5;
-  s.settings.rightMargin = 4;
-  s.settings.rightPad = spaces(4);
-  runListing(s);
-  EXPECT_EQ(s.settings.leftMargin, 5);
-  EXPECT_EQ(s.settings.rightMargin, 4);
-  EXPECT_EQ(s.settings.leftPad, spaces(5));
-  EXPECT_EQ(s.settings.rightPad, spaces(4));
-  s.out.flush();
-  const std::string first = kvl.targets.disk;
+  ListingSettings& s = kvl.session.settings;
+  kvl.start([](ListingSettings& set) {
+    set.autoMargins = Toggle::On;
+    set.leftMargin = 5;
+    set.rightMargin = 4;
+    set.rightPad = spaces(4);
+  });
+  s.fileName = "A.TXT";
+  const ListingSettings user = s;
+  kvl.list("A.TXT");
+  EXPECT_EQ(s, user);
+  const std::string first = kvl.disk();
   EXPECT_NE(first.find("173.5 744 m (" + std::string(40, 'a') + ") s "), std::string::npos);
-  // The next ordinary listing puts the pad before every piece, besides the margin.
-  s.settings.autoMargins = Off;
-  runListing(s);
-  s.out.flush();
-  const std::string second = kvl.targets.disk.substr(first.size());
-  EXPECT_NE(second.find(" 51.4 744 m (     " + std::string(40, 'a') + "    ) s "), std::string::npos) << second;
+  // The next ordinary listing is what the user's margins make of the file.
+  s.autoMargins = Toggle::Off;
+  kvl.list("A.TXT");
+  const std::string second = kvl.disk().substr(first.size());
+  const std::string alone = listing(text, {"-L=5", "-R=4"}, "A.TXT");
+  EXPECT_EQ(second, alone.substr(documentHeader().size(), alone.size() - documentHeader().size() - testing::defaultTrailer().size()));
+  EXPECT_NE(second.find(" 51.4 744 m (" + std::string(40, 'a') + "    ) s "), std::string::npos) << second;
 }
 
 TEST(Listing, AutomaticMarginsOnAnEmptyFileUseHalfTheLine) {

@@ -2,36 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include "postscript/output_channel.h"
 #include "postscript/page_state.h"
-#include "postscript/wrap.h"
 #include "support/harness.h"
 
 namespace kvl {
 namespace {
 
 using testing::crlf;
-using testing::Kvl;
+using testing::MemoryTargets;
 
-// Draws one line on fresh default settings changed by adjust; returns the
+// Draws one line on the default settings changed by adjust; returns the
 // PostScript written.
 template <typename Adjust>
-std::string drawn(const std::string& line, int lineOnPage, Adjust adjust) {
-  Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  adjust(s.settings);
-  recomputeCharsPerLine(s.settings);
-  recomputeLinesPerPage(s.settings);
-  s.out.open(TargetDisk);
-  s.page.lineOnPage = static_cast<std::int16_t>(lineOnPage);
-  s.currentLine = line;
-  renderLine(s);
-  s.out.flush();
-  return kvl.targets.disk;
+std::string drawn(std::string_view line, int slot, Adjust adjust) {
+  ListingSettings set;
+  adjust(set);
+  refreshMetrics(set);
+  MemoryTargets targets;
+  OutputChannel out(targets);
+  out.open(OutputTarget::Disk);
+  PenPositions pens;
+  pens.follow(set);
+  EXPECT_EQ(LineRenderer(set, pens, out).renderLine(line, static_cast<std::int16_t>(slot)), LineDrawn::Drawn);
+  out.flush();
+  return targets.disk;
 }
 
-std::string drawn(const std::string& line, int lineOnPage) {
-  return drawn(line, lineOnPage, [](ListingSettings&) {});
+std::string drawn(std::string_view line, int slot) {
+  return drawn(line, slot, [](ListingSettings&) {});
 }
 
 TEST(RenderLine, WorkedExamples) {
@@ -79,12 +78,12 @@ TEST(RenderLine, SettingsThatMoveThePen) {
   } cases[] = {
       {"Courier 10 with left margin 5", [](ListingSettings& s) { s.normalFont = 3; s.fontSize = 10; s.leftMargin = 5; },
        4, " 48.0 744 m (x) s "},
-      {"automatic margins drop the 18 points", [](ListingSettings& s) { s.autoMargins = On; s.leftMargin = 10; }, 4,
+      {"automatic margins drop the 18 points", [](ListingSettings& s) { s.autoMargins = Toggle::On; s.leftMargin = 10; }, 4,
        " 66.7 744 m (x) s "},
-      {"automatic margins, margin 0", [](ListingSettings& s) { s.autoMargins = On; }, 4, "  0.0 744 m (x) s "},
-      {"landscape", [](ListingSettings& s) { s.pageFormat = Landscape; }, 4, " 18.0 564 m (x) s "},
+      {"automatic margins, margin 0", [](ListingSettings& s) { s.autoMargins = Toggle::On; }, 4, "  0.0 744 m (x) s "},
+      {"landscape", [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; }, 4, " 18.0 564 m (x) s "},
       {"negative margin", [](ListingSettings& s) { s.leftMargin = -5; }, 4, "-15.4 744 m (x) s "},
-      {"automatic margin from the worked example", [](ListingSettings& s) { s.autoMargins = On; s.leftMargin = 26; }, 4,
+      {"automatic margin from the worked example", [](ListingSettings& s) { s.autoMargins = Toggle::On; s.leftMargin = 26; }, 4,
        "173.5 744 m (x) s "},
   };
   for (const auto& c : cases) {
@@ -105,20 +104,29 @@ TEST(RenderLine, BoldFontEqualToNormalWritesNormalfont) {
             crlf({" 18.0 744 m (a) s ", "normalfont", "(b) s "}));
 }
 
-TEST(RenderLine, FormFeedBreaksThePageAndDrawsNothing) {
-  Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  s.out.open(TargetDisk);
-  s.page = PageState{7, 30};
-  s.currentLine = "text\x1bG\tmore\fafter";
-  renderLine(s);
-  s.out.flush();
-  EXPECT_EQ(kvl.targets.disk, crlf({" showpage", "saveobj2 restore", "/saveobj2 save def", "normalfont"}));
-  EXPECT_EQ(s.page.lineOnPage, 1);
-  EXPECT_EQ(s.page.pageNumber, 8);
-  EXPECT_EQ(kvl.screen.row(25), "Page 8");
-  EXPECT_EQ(kvl.screen.cursorColumn(), 8);
+TEST(RenderLine, FormFeedAsksForAPageBreakAndDrawsNothing) {
+  ListingSettings set;
+  MemoryTargets targets;
+  OutputChannel out(targets);
+  out.open(OutputTarget::Disk);
+  PenPositions pens;
+  pens.follow(set);
+  EXPECT_EQ(LineRenderer(set, pens, out).renderLine("text\x1bG\tmore\fafter", 30), LineDrawn::PageBreak);
+  out.flush();
+  EXPECT_EQ(targets.disk, "");
+}
+
+TEST(StartNewPage, ClosesThePageAndOpensTheNextInTheNormalFont) {
+  ListingSettings set;
+  MemoryTargets targets;
+  OutputChannel out(targets);
+  out.open(OutputTarget::Disk);
+  PageState page{7, 30};
+  startNewPage(out, set, page);
+  out.flush();
+  EXPECT_EQ(targets.disk, crlf({" showpage", "saveobj2 restore", "/saveobj2 save def", "normalfont"}));
+  EXPECT_EQ(page.lineOnPage, 1);
+  EXPECT_EQ(page.pageNumber, 8);
 }
 
 TEST(RenderLine, LongEscapedPieceStaysOneValidString) {
@@ -142,17 +150,6 @@ TEST(CountLeadingSpaces, CountsOnlyBlanksWithin127) {
   EXPECT_EQ(countLeadingSpaces("  \tx"), 2);
   EXPECT_EQ(countLeadingSpaces("\t  x"), 0);
   EXPECT_EQ(countLeadingSpaces(std::string(200, ' ')), 127);
-}
-
-TEST(EscapeChar, PutsOneBackslashBeforeEach) {
-  std::string text = "a\\b(c)";
-  escapeChar(text, '\\');
-  escapeChar(text, ')');
-  escapeChar(text, '(');
-  EXPECT_EQ(text, "a\\\\b\\(c\\)");
-  std::string empty;
-  escapeChar(empty, '(');
-  EXPECT_EQ(empty, "");
 }
 
 }  // namespace

@@ -2,25 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "control/command_line.h"
-#include "support/harness.h"
-
 namespace kvl {
 namespace {
 
-using testing::Kvl;
-
-// The pieces wrapLine cuts from line on default settings changed by adjust.
+// The pieces wrapLine cuts from line on the default settings changed by adjust.
 template <typename Adjust>
 std::vector<std::string> pieces(const std::string& line, Adjust adjust) {
-  Kvl kvl;
-  Session& s = kvl.session;
-  applyDefaults(s.settings);
-  adjust(s.settings);
-  recomputeCharsPerLine(s.settings);
+  ListingSettings set;
+  adjust(set);
+  refreshMetrics(set);
   std::vector<std::string> out;
-  s.currentLine = line;
-  wrapLine(s, [&out](Session& session) { out.push_back(session.currentLine); });
+  std::string buffer;
+  wrapLine(set, line, buffer, [&out](std::string_view piece) { out.emplace_back(piece); });
   return out;
 }
 
@@ -74,14 +67,13 @@ TEST(WrapLine, PieceBoundaries) {
   EXPECT_EQ(pieces(std::string(100, ' ')), (std::vector<std::string>{std::string(100, ' ')}));
 }
 
-TEST(WrapLine, PadsAndTextAreCutTo255) {
+TEST(WrapLine, TextAndPadAreCutTo255) {
   const auto got = pieces(letters(0, 127), [](ListingSettings& s) {
     s.fontSize = 1;  // a very long printed line
-    s.leftPad = std::string(100, ' ');
-    s.rightPad = std::string(100, ' ');
+    s.rightPad = std::string(200, ' ');
   });
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0], std::string(100, ' ') + letters(0, 127) + std::string(28, ' '));
+  EXPECT_EQ(got[0], letters(0, 127) + std::string(128, ' '));
 }
 
 TEST(WrapLine, NegativeMarginsLengthenPieces) {

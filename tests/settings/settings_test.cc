@@ -8,6 +8,8 @@
 namespace kvl {
 namespace {
 
+constexpr int Portrait = 1, Landscape = 2;
+
 TEST(FontTable, HoldsTheExactWidthFactors) {
   EXPECT_EQ(FontTable[0].widthFactor(), 0x1.1cac083126p-1);   // 0.556
   EXPECT_EQ(FontTable[1].widthFactor(), 0.5);
@@ -36,9 +38,13 @@ TEST(Settings, DefaultsGiveTheStartMetrics) {
   EXPECT_EQ(s.charsPerLine, 93);
   EXPECT_EQ(s.linesPerPage, 66);
   EXPECT_EQ(s.fileName, "");
-  EXPECT_EQ(s.outputTarget, TargetDisk);
+  EXPECT_EQ(s.outputTarget, OutputTarget::Disk);
   EXPECT_EQ(s.topBlankLines, 2);
   EXPECT_EQ(formatFixed1(pitchOf(s)), " 10.8");
+  // The record's own start values agree with the metrics worked out.
+  ListingSettings fresh;
+  refreshMetrics(fresh);
+  EXPECT_EQ(fresh, ListingSettings{});
 }
 
 struct MetricCase {
@@ -93,8 +99,8 @@ TEST(Settings, CharsPerLineReferenceValues) {
     applyDefaults(s);
     s.normalFont = static_cast<std::int16_t>(c.font);
     s.fontSize = static_cast<std::int16_t>(c.size);
-    s.pageFormat = static_cast<std::int16_t>(c.format);
-    recomputeCharsPerLine(s);
+    s.pageFormat = static_cast<PageFormat>(c.format);
+    refreshMetrics(s);
     EXPECT_EQ(s.charsPerLine, c.chars);
   }
 }
@@ -106,7 +112,7 @@ TEST(Settings, CharsPerLineNeverFailsForAnySize) {
     s.normalFont = static_cast<std::int16_t>(font);
     for (int size = -32768; size <= 32767; size += 7) {
       s.fontSize = static_cast<std::int16_t>(size);
-      recomputeCharsPerLine(s);
+      refreshMetrics(s);
       EXPECT_LE(std::abs(s.charsPerLine), 1900);
       EXPECT_TRUE(std::isfinite(static_cast<double>(pitchOf(s))));
     }
@@ -121,8 +127,8 @@ TEST(Settings, LinesPerPage) {
   for (const auto& c : cases) {
     ListingSettings s;
     s.lineSpacing = static_cast<std::int16_t>(c.spacing);
-    s.pageFormat = static_cast<std::int16_t>(c.format);
-    recomputeLinesPerPage(s);
+    s.pageFormat = static_cast<PageFormat>(c.format);
+    refreshMetrics(s);
     EXPECT_EQ(s.linesPerPage, c.lines) << c.spacing << " " << c.format;
   }
 }
@@ -148,7 +154,7 @@ TEST(Settings, BoldFontDoesNotChangeTheMetrics) {
   ListingSettings s;
   applyDefaults(s);
   s.boldFont = 17;
-  recomputeCharsPerLine(s);
+  refreshMetrics(s);
   EXPECT_EQ(s.charsPerLine, 93);
 }
 

@@ -139,6 +139,7 @@ class MemoryDiskSink : public OutputSink {
     t_.disk.append(bytes);
   }
   void close() override {}
+  std::optional<FileIdentity> file() const override { return t_.diskIdentity; }
 
  private:
   MemoryTargets& t_;
@@ -152,7 +153,6 @@ class MemoryPrinterSink : public OutputSink {
     t_.printerOpen = false;
     std::string job = std::move(t_.printerPending);
     t_.printerPending.clear();
-    if (t_.failPrinterClose) throw ProgramExit{exitcode::PrinterFailure, "lp: print command failed (exit status 1)"};
     if (!job.empty()) t_.printerJobs.push_back(std::move(job));
   }
 
@@ -162,9 +162,8 @@ class MemoryPrinterSink : public OutputSink {
 
 }  // namespace
 
-std::unique_ptr<OutputSink> MemoryTargets::open(int target) {
-  if (target == TargetPrinter) return std::make_unique<MemoryPrinterSink>(*this);
-  if (failDiskOpen) failWith(exitcode::OpenFailure, "output.ps", EACCES);
+std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target) {
+  if (target == OutputTarget::Printer) return std::make_unique<MemoryPrinterSink>(*this);
   ++diskOpens;
   disk.clear();
   return std::make_unique<MemoryDiskSink>(*this);

@@ -29,6 +29,8 @@ class MemoryScreen : public Console {
   void write(std::string_view text) override;
   void setIntensity(Intensity intensity) override { intensity_ = intensity; }
   void flush() override {}
+  bool isTerminal() const override { return terminal; }
+  bool terminal = true;  // false: the screen stands for a file or a pipe
   WindowSize windowSize() override { return window; }
   bool isDumbTerminal() const override { return dumbTerminal; }
   void enterFullScreen() override {
@@ -116,6 +118,13 @@ class CountingTone : public Tone {
   void silence() override { ++silences; }
 };
 
+// Standard error's lines, kept in order.
+class ReportedLines : public Diagnostics {
+ public:
+  std::vector<std::string> lines;
+  void report(const std::string& line) override { lines.push_back(line); }
+};
+
 // output.ps and the printer in memory, with switches for faults.
 class MemoryTargets : public OutputTargets {
  public:
@@ -125,11 +134,13 @@ class MemoryTargets : public OutputTargets {
   std::string printerPending;            // the job being written
   bool printerOpen = false;
 
-  bool failDiskOpen = false;
   std::optional<std::size_t> diskSpace;  // bytes output.ps can take before writes fail
-  bool failPrinterClose = false;
+  // The file output.ps stands for, as the disk sink and diskFile report it:
+  // set it to a real file's identity to have that file be the document.
+  std::optional<FileIdentity> diskIdentity;
 
-  std::unique_ptr<OutputSink> open(int target) override;
+  std::unique_ptr<OutputSink> open(OutputTarget target) override;
+  std::optional<FileIdentity> diskFile() const override { return diskIdentity; }
 };
 
 }  // namespace kvl::testing

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "control/list_file.h"
 #include "control/main_sequence.h"
+#include "control/menu.h"
 
 extern char** environ;
 
@@ -42,6 +44,31 @@ void ScopedTempDir::write(const std::string& name, const std::string& content) c
 std::string ScopedTempDir::read(const std::string& name) const { return readFile(path_ + "/" + name); }
 
 ProgramExit Kvl::run(const std::vector<std::string>& args) { return runKvl(session, args); }
+
+void Kvl::start(const std::function<void(ListingSettings&)>& adjust) {
+  applyDefaults(session.settings);
+  if (adjust) adjust(session.settings);
+  refreshMetrics(session.settings);
+  startDocument(session.document, session.settings);
+}
+
+void Kvl::list(const std::string& name) {
+  session.settings.fileName = name;
+  listFromMenu(session);
+}
+
+ProgramExit Kvl::quit() {
+  try {
+    kvl::quit(session);
+  } catch (const ProgramExit& end) {
+    return end;
+  }
+}
+
+const std::string& Kvl::disk() {
+  session.document.out.flush();
+  return targets.disk;
+}
 
 std::string listing(const std::string& content, std::vector<std::string> options, const std::string& name) {
   ScopedTempDir dir;
@@ -102,51 +129,65 @@ void expectGolden(const std::string& name, const std::string& actual) {
   EXPECT_EQ(readFile(path), actual) << "differs from " << path;
 }
 
-std::vector<char*> cStrings(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (auto& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const ProcessStreams& streams, const std::string& cwd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
+  if (streams.outFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams.outFd, 1);
+  } else if (streams.outFd == ClosedStream) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    const int mode = O_WRONLY | O_CREAT | (streams.append ? O_APPEND : O_TRUNC);
+    posix_spawn_file_actions_addopen(&actions, 1, streams.out.c_str(), mode, 0644);
+  }
+  if (streams.err.empty() && streams.outFd != ClosedStream) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else posix_spawn_file_actions_addopen(&actions, 2, streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> argStore = argv, envStore = env;
+  std::vector<char*> args, envp;
+  for (auto& a : argStore) args.push_back(a.data());
+  for (auto& e : envStore) envp.push_back(e.data());
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argStore[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
-std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
-  std::vector<std::string> entries;
+std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_")) continue;
-    entries.push_back(entry);
+    env.push_back(entry);
   }
-  entries.insert(entries.end(), extra.begin(), extra.end());
-  return entries;
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
 }
 
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::vector<std::string>& env, const std::string& input) {
-  const std::string inPath = cwd + "/.stdin", outPath = cwd + "/.stdout", errPath = cwd + "/.stderr";
-  std::ofstream(inPath, std::ios::binary) << input;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  std::vector<std::string> argStore = {KVL_BINARY};
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<std::string> envStore = childEnvironment(env);
-  const std::vector<char*> argv = cStrings(argStore), envp = cStrings(envStore);
-  pid_t pid = 0;
+                    const std::vector<std::string>& env, const std::string& input, int stdoutFd) {
+  // The streams are kept beside the test, not in cwd, which may be read-only.
+  std::string captures = (std::filesystem::temp_directory_path() / "kvl-run-XXXXXX").string();
+  if (mkdtemp(captures.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  ProcessStreams streams{captures + "/in", captures + "/out", captures + "/err", stdoutFd};
+  std::ofstream(streams.in, std::ios::binary) << input;
+  std::vector<std::string> argv = {KVL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
   BinaryRun result;
-  if (posix_spawn(&pid, KVL_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) return result;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  std::filesystem::remove(inPath);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
+  const pid_t pid = spawnProcess(argv, testEnvironment(env), streams, cwd);
+  if (pid > 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.out = readFile(streams.out);
+    result.err = readFile(streams.err);
+  }
+  std::filesystem::remove_all(captures);
   return result;
 }
 

@@ -1,6 +1,8 @@
 // A small test language: run kvl in-process on fakes, or the built binary.
 #pragma once
 
+#include <functional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,22 @@ struct Kvl {
   CountingTone tone;
   FixedClock clock;
   MemoryTargets targets;
-  Session session{Platform{screen, keys, tone, clock, targets}};
+  ReportedLines diagnostics;
+  Session session{Platform{screen, keys, tone, clock, targets, diagnostics}};
 
+  // The whole program on these arguments, to its end.
   ProgramExit run(const std::vector<std::string>& args);
+
+  // Start-up without a command line: the defaults changed by adjust (the
+  // metrics worked out again), then the document header.
+  void start(const std::function<void(ListingSettings&)>& adjust = {});
+  // Lists name with the settings in force, as the key "G" does (a file
+  // that cannot be listed is shown until the next key).
+  void list(const std::string& name);
+  // Quits as ESC does: the trailer, then the end of the program.
+  ProgramExit quit();
+  // What the output holds so far, the pending part included.
+  const std::string& disk();
 };
 
 // The whole document of "kvl OPTIONS -G NAME" on a file holding content.
@@ -56,19 +71,37 @@ std::string goldenPath(const std::string& name);
 // Compares with a golden document; KVL_UPDATE_GOLDEN=1 rewrites it instead.
 void expectGolden(const std::string& name, const std::string& actual);
 
+constexpr int ClosedStream = -2;
+
+// Where a started program's standard streams go. Paths are opened for
+// reading (in) or writing (out, err); err empty: where out goes.
+struct ProcessStreams {
+  std::string in = "/dev/null";
+  std::string out = "/dev/null";
+  std::string err = "/dev/null";
+  int outFd = -1;       // when 0 or more: standard output, instead of out; ClosedStream: none
+  bool append = false;  // out is appended to, not emptied
+};
+
+// Starts the program argv[0] (a path) in cwd (empty: here) with env as its
+// whole environment. -1 when it cannot start.
+pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const ProcessStreams& streams, const std::string& cwd = "");
+// This process's environment without SOURCE_DATE_EPOCH and KVL_*, then extra.
+std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
+
 // The built kvl in a working directory, with extra environment entries.
 struct BinaryRun {
   int exitCode = -1;    // -1 when ended by a signal
   int signal = 0;
-  std::string out;
+  std::string out;      // empty when standard output went to stdoutFd
   std::string err;
 };
-// For a child: the strings as a list of pointers ending in a null pointer.
-std::vector<char*> cStrings(std::vector<std::string>& strings);
-// This environment without SOURCE_DATE_EPOCH and KVL_ variables, then extra.
-std::vector<std::string> childEnvironment(const std::vector<std::string>& extra);
+// input is standard input; stdoutFd, when 0 or more, is standard output
+// (ClosedStream: it starts closed).
+// Nothing is written into cwd but what kvl writes there.
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
-                    const std::vector<std::string>& env = {}, const std::string& input = "");
+                    const std::vector<std::string>& env = {}, const std::string& input = "", int stdoutFd = -1);
 
 // SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
 inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";

@@ -1,0 +1,140 @@
+#include "control/list_file.h"
+
+#include <cstring>
+
+#include "control/menu.h"
+#include "control/session.h"
+#include "platform/output_targets.h"
+#include "postscript/listing.h"
+#include "postscript/wrap.h"
+
+namespace kvl {
+
+namespace {
+constexpr int ScreenColumns = 80;
+
+int progressRow(const Session& s) { return s.settings.promptRow + 2; }
+
+// The document's file: the one being written, or before the document is
+// started (a "-G" run checks first) the output.ps it will write.
+std::optional<FileIdentity> documentFile(const Session& s) {
+  const OutputChannel& out = s.document.out;
+  if (out.isOpen()) return out.file();
+  return s.settings.outputTarget == OutputTarget::Disk ? out.diskFile() : std::nullopt;
+}
+
+// Row 25 holds one line: a longer text would scroll the screen.
+std::string fitted(std::string text) {
+  if (text.size() > ScreenColumns) text.resize(ScreenColumns);
+  return text;
+}
+
+void clearProgressRow(Session& s) {
+  s.console.goTo(1, progressRow(s));
+  s.console.setIntensity(Intensity::Normal);
+  s.console.clearToEndOfLine();
+}
+
+// Shows why a listing cannot start until the next key, which only
+// dismisses it.
+void showRefusal(Session& s, const std::string& message) {
+  s.console.goTo(1, progressRow(s));
+  s.console.clearToEndOfLine();
+  s.console.setIntensity(Intensity::High);
+  warningTone(s);
+  s.console.write(fitted(s.console.shown(message)));
+  readKey(s.keyboard);
+  clearProgressRow(s);
+}
+}  // namespace
+
+void ScreenProgress::pageStarted(std::int64_t pageNumber) {
+  const std::string text = "Page " + std::to_string(pageNumber) + " ";
+  console_.goTo(1, row_);
+  console_.clearToEndOfLine();
+  console_.write(text);
+  column_ = 1 + static_cast<int>(text.size());
+  console_.flush();  // the screen shows progress page by page, not per 16 KB of dots
+}
+
+void ScreenProgress::slotFilled() {
+  if (column_ > ScreenColumns) return;
+  console_.write(".");
+  ++column_;
+}
+
+void warningTone(Session& s) {
+  s.tone.sound(1000);
+  s.tone.delay(500);
+  s.tone.silence();
+}
+
+std::variant<ReadyListing, Refusal> prepareListing(Session& s) {
+  const ListingSettings& user = s.settings;
+  InputFile input;
+  if (const int error = input.open(user.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+  // Listing the document being written would read back what the listing
+  // writes, until the disk is full.
+  if (isOutputDocument(input.file(), documentFile(s))) return Refusal{Refusal::Reason::OutputDocument};
+  input.setEncoding(s.inputEncoding);
+  ListingSettings set = user;
+  if (user.autoMargins == Toggle::On) {
+    input.makeRereadable();  // a pipe or FIFO is read once, into a copy
+    set = scanAutoMargins(user, input);
+    input.rewind();
+  }
+  if (!marginsLeaveRoom(set)) return Refusal{Refusal::Reason::NoRoom};
+  return ReadyListing{std::move(input), std::move(set)};
+}
+
+std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName) {
+  switch (refusal.reason) {
+    case Refusal::Reason::NotFound: {
+      // The name is cut so that the message fits its row.
+      constexpr std::string_view Before = "   -- Error! --   file ", After = " not found";
+      const std::size_t room = ScreenColumns - Before.size() - After.size();
+      return std::string(Before) + fileName.substr(0, room) + std::string(After);
+    }
+    case Refusal::Reason::OutputDocument:
+      return "   -- Error! --   " + outputDocumentMessage(DiskFileName);
+    case Refusal::Reason::NoRoom:
+      break;
+  }
+  return "ERROR...Illegal margin size";
+}
+
+std::string refusalLine(const Refusal& refusal, const std::string& fileName) {
+  switch (refusal.reason) {
+    case Refusal::Reason::NotFound:
+      return fileName + ": " + std::strerror(refusal.error);
+    case Refusal::Reason::OutputDocument:
+      return outputDocumentMessage(DiskFileName);
+    case Refusal::Reason::NoRoom:
+      break;
+  }
+  return "ERROR...Illegal margin size";
+}
+
+std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines) {
+  const bool one = cutLines == 1;
+  return fileName + ": " + std::to_string(cutLines) + (one ? " line" : " lines") + " longer than " +
+         std::to_string(ListedCharacters) + " characters " + (one ? "was" : "were") + " cut";
+}
+
+void listFromMenu(Session& s) {
+  auto prepared = prepareListing(s);
+  if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
+    showRefusal(s, refusalOnScreen(*refusal, s.settings.fileName));
+    return;
+  }
+  ReadyListing& job = std::get<ReadyListing>(prepared);
+  ScreenProgress progress(s.console, progressRow(s));
+  const ListingResult result = runListing(job.settings, job.input, s.document, progress);
+  drawMenu(s);
+  if (result.cutLines > 0) {
+    s.console.goTo(1, progressRow(s));
+    s.console.write(fitted(s.console.shown(cutLinesNote(s.settings.fileName, result.cutLines))));
+  }
+}
+
+}  // namespace kvl

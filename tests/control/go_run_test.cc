@@ -1,0 +1,87 @@
+// "-G" runs: what is checked before the document is started, what is shown
+// and said, and files of any name.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+namespace kvl::testing {
+namespace {
+
+const std::string Sample = crlf(std::vector<std::string>{"Hello, world", "Total (net): 42"});
+
+// A listing that cannot start ends the run before output.ps is created or
+// emptied, and before anything is drawn.
+TEST(GoRun, ListingThatCannotStartEndsBeforeTheDocument) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"missing file", {"-G", "missing.txt"}, 2, "missing.txt: No such file or directory"},
+      {"a folder", {"-G", "folder"}, 2, "folder: Is a directory"},
+      {"no room between the margins", {"-L=50", "-R=43", "-G", "NOTES.TXT"}, 3, "ERROR...Illegal margin size"},
+      {"no room after the automatic margins", {"-0=0", "-9", "-G", "NOTES.TXT"}, 3, "ERROR...Illegal margin size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.write("NOTES.TXT", Sample);
+    std::filesystem::create_directory("folder");
+    Kvl kvl;
+    const ProgramExit end = kvl.run(c.args);
+    EXPECT_EQ(end.code, c.code);
+    EXPECT_EQ(end.message, c.message);
+    EXPECT_EQ(kvl.targets.diskOpens, 0);
+    EXPECT_EQ(kvl.screen.transcript(), "");
+  }
+}
+
+TEST(GoRun, QuietWhereNobodySeesTheScreen) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  Kvl kvl;
+  kvl.screen.terminal = false;
+  ASSERT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, 0);
+  EXPECT_EQ(kvl.screen.transcript(), "");
+  EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("worked_example.ps")));
+}
+
+TEST(GoRun, CutLinesAreCountedOnStandardError) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", std::string(128, 'x') + "\n" + std::string(127, 'y') + "\n" + std::string(1000, 'z') + "\n");
+  Kvl kvl;
+  ASSERT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, 0);
+  EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{"NOTES.TXT: 2 lines longer than 127 characters were cut"});
+  dir.write("ONE.TXT", std::string(128, 'x') + "\n");
+  Kvl one;
+  ASSERT_EQ(one.run({"-G", "ONE.TXT"}).code, 0);
+  EXPECT_EQ(one.diagnostics.lines, std::vector<std::string>{"ONE.TXT: 1 line longer than 127 characters was cut"});
+  Kvl none;
+  ASSERT_EQ(none.run({"-G", "ONE.TXT", "-0=1"}).code, 0);
+  EXPECT_EQ(none.diagnostics.lines.size(), 1u);  // the size does not matter: the 127 characters do
+}
+
+// A file is opened by its whole name; the page header line shows its first
+// 45 characters, as for any name.
+TEST(GoRun, FileNamesOfAnyLength) {
+  ScopedTempDir dir;
+  const std::string folder(100, 'd');
+  const std::string name = folder + "/" + std::string(60, 'n') + ".txt";
+  std::filesystem::create_directory(folder);
+  dir.write(name, "long name\r\n");
+  Kvl kvl;
+  ASSERT_EQ(kvl.run({"-G", name}).code, 0) << kvl.diagnostics.lines.size();
+  // (93 - 36 - 45) div 2: six blanks on each side of the date.
+  EXPECT_NE(kvl.targets.disk.find("(File: " + name.substr(0, 45) + "      Mon 12 Mar 1990"), std::string::npos);
+  EXPECT_NE(kvl.targets.disk.find("(long name) s"), std::string::npos);
+
+  Kvl menu;
+  menu.keys.press("F").type(name).press("G").press("Q");
+  ASSERT_EQ(menu.run({}).code, 0);
+  EXPECT_NE(menu.targets.disk.find("(long name) s"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvl::testing
