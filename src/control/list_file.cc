@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "control/full_screen.h"
 #include "control/menu.h"
 #include "control/session.h"
 #include "platform/output_targets.h"
@@ -43,7 +44,7 @@ void showRefusal(Session& s, const std::string& message) {
   s.console.setIntensity(Intensity::High);
   warningTone(s);
   s.console.write(fitted(s.console.shown(message)));
-  readKey(s.keyboard);
+  if (readKey(s.keyboard) == RedrawKey) redrawMenu(s);  // a new window size dismisses it too
   clearProgressRow(s);
 }
 }  // namespace

@@ -64,13 +64,14 @@ void TerminalConsole::write(std::string_view text) {
 
 void TerminalConsole::flush() {
   if (buffer_.empty()) return;
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(ConsoleBufferLimit * 2);
+  struct Emptied {  // on every way out, a failure or a signal included
+    std::string& buffer;
+    ~Emptied() { buffer.clear(); }
+  } emptied{buffer_};
   // A terminal that a signal has given back gets nothing more; a pipe or a
   // file still gets what it takes without waiting.
   if (isTerminal_ && signalPending()) return;
-  if (const int err = writeAll(fd_, pending, isTerminal_ ? AfterSignal::Stop : AfterSignal::Finish))
+  if (const int err = writeAll(fd_, buffer_, isTerminal_ ? AfterSignal::Stop : AfterSignal::Finish))
     failWith(exitcode::WriteFailure, StandardOutput, err);
 }
 

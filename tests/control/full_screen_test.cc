@@ -55,6 +55,15 @@ TEST(Redraw, AnAnswerFinishedAfterARedrawIsTaken) {
 
 // Window sizes at start-up: smaller than 80x25 in either direction waits
 // with one line; Q quits from there with a whole, empty document.
+TEST(Redraw, ARefusalOnRow25GivesWayToTheWholeMenu) {
+  Kvl kvl;
+  kvl.keys.press("g").redraw();
+  EXPECT_EQ(kvl.run({"missing.txt"}).code, exitcode::EndOfInput);
+  EXPECT_EQ(count(kvl.screen.transcript(), Title), 2u);
+  EXPECT_EQ(kvl.screen.row(25), "");
+  EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : missing.txt");
+}
+
 TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
   const struct {
     WindowSize window;
