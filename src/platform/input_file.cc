@@ -50,6 +50,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     len_ = other.len_;
     physicalEnd_ = other.physicalEnd_;
     ended_ = other.ended_;
+    atStart_ = other.atStart_;
     encoding_ = other.encoding_;
     raw_ = std::move(other.raw_);
     other.fd_ = -1;
@@ -89,6 +90,7 @@ void InputFile::close() {
 void InputFile::startReading() {
   pos_ = len_ = 0;
   physicalEnd_ = ended_ = false;
+  atStart_ = true;
 }
 
 void InputFile::makeRereadable() {
@@ -178,21 +180,30 @@ std::size_t InputFile::scanLine(std::string* line, std::size_t capacity) {
   return length;
 }
 
-// In UTF-8 the bytes of capacity characters are read first and decoded
-// afterwards, so that the bound counts characters, not bytes.
+const std::string& InputFile::scanUtf8Line(std::size_t capacity) {
+  const bool first = atStart_;
+  atStart_ = false;
+  scanLine(&raw_, capacity * MaxUtf8Bytes + (first ? Utf8ByteOrderMark.size() : 0));
+  if (first && raw_.starts_with(Utf8ByteOrderMark)) raw_.erase(0, Utf8ByteOrderMark.size());
+  return raw_;
+}
+
 void InputFile::readLine(std::string& line, std::size_t capacity) {
   if (encoding_ == InputEncoding::Bytes) {
     scanLine(&line, capacity);
     return;
   }
-  scanLine(&raw_, capacity * MaxUtf8Bytes);
-  latin1FromUtf8(raw_, &line, capacity);
+  if (isSingleByte(encoding_)) {
+    scanLine(&line, capacity);
+    decodeSingleByte(line, encoding_);
+    return;
+  }
+  latin1FromUtf8(scanUtf8Line(capacity), &line, capacity);
 }
 
 std::size_t InputFile::skipLine(std::size_t capacity) {
-  if (encoding_ == InputEncoding::Bytes) return scanLine(nullptr, capacity);
-  scanLine(&raw_, capacity * MaxUtf8Bytes);
-  return latin1FromUtf8(raw_, nullptr, capacity);
+  if (encoding_ != InputEncoding::Utf8) return scanLine(nullptr, capacity);
+  return latin1FromUtf8(scanUtf8Line(capacity), nullptr, capacity);
 }
 
 }  // namespace kvl

@@ -1,6 +1,6 @@
 // A text file read line by line in large blocks. Bytes pass as they are, or
-// UTF-8 is decoded to Latin-1 (setEncoding); a line ends at CR LF, a lone LF
-// or a lone CR; Ctrl-Z ends the input.
+// the text is decoded into the listing fonts' encoding (setEncoding); a line
+// ends at CR LF, a lone LF or a lone CR; Ctrl-Z ends the input.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +51,8 @@ class InputFile {
   void rewind();
 
   // Lengths and capacities below count characters, which are bytes unless
-  // the encoding is Utf8. Bytes until set.
+  // the encoding is Utf8; in Utf8 a byte order mark at the start of the file
+  // is skipped. Bytes until set.
   void setEncoding(InputEncoding encoding) { encoding_ = encoding; }
   InputEncoding encoding() const { return encoding_; }
 
@@ -71,6 +72,9 @@ class InputFile {
   std::size_t readBlock();  // into buffer_; 0 at the physical end
   void startReading();      // the buffer state of a fresh start
   std::size_t scanLine(std::string* line, std::size_t capacity);
+  // The next line's bytes into raw_, enough for capacity characters, so
+  // that the bound counts characters, not bytes.
+  const std::string& scanUtf8Line(std::size_t capacity);
 
   int fd_ = -1;
   std::string name_;
@@ -81,6 +85,7 @@ class InputFile {
   std::size_t len_ = 0;
   bool physicalEnd_ = false;
   bool ended_ = false;  // a Ctrl-Z was reached
+  bool atStart_ = true;  // no line has been read since open
   InputEncoding encoding_ = InputEncoding::Bytes;
   std::string raw_;  // a line's bytes before decoding
 };

@@ -1,6 +1,7 @@
 #include "platform/text_encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace kvl {
@@ -12,9 +13,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// Characters beyond Latin-1 that have a plain one-character form; the rest
-// print as "?". One character stays one character so columns keep their
-// meaning, which rules out forms like "..." for the ellipsis.
+// Characters beyond the fonts' encoding that have a plain one-character
+// form; the rest print as "?". One character stays one character so columns
+// keep their meaning, which rules out forms like "..." for the ellipsis.
 struct PlainForm {
   char32_t from;
   char32_t to;  // inclusive range from..to
@@ -23,24 +24,39 @@ struct PlainForm {
 constexpr PlainForm PlainForms[] = {
     {0x1680, 0x1680, ' '},   // ogham space mark
     {0x2000, 0x200A, ' '},   // en quad .. hair space
-    {0x2010, 0x2015, '-'},   // hyphen, non-breaking hyphen, figure, en and em dash, bar
-    {0x2018, 0x201B, '\''},  // single curly quotes
-    {0x201C, 0x201F, '"'},   // double curly quotes
-    {0x2022, 0x2022, 0xB7},  // bullet: middle dot
+    {0x2010, 0x2012, '-'},   // hyphen, non-breaking hyphen, figure dash
+    {0x2015, 0x2015, '-'},   // horizontal bar
+    {0x201B, 0x201B, '\''},  // single high-reversed-9 quote
+    {0x201F, 0x201F, '"'},   // double high-reversed-9 quote
     {0x202F, 0x202F, ' '},   // narrow no-break space
-    {0x2039, 0x2039, '<'},   // single angle quotes
-    {0x203A, 0x203A, '>'},
     {0x205F, 0x205F, ' '},   // medium mathematical space
     {0x2212, 0x2212, '-'},   // minus sign
     {0x3000, 0x3000, ' '},   // ideographic space
 };
 
+constexpr bool isC1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
+
 unsigned char latin1Of(char32_t c) {
-  if (c <= 0xFF) return static_cast<unsigned char>(c);
+  if (c <= 0xFF) return isC1Control(c) ? '?' : static_cast<unsigned char>(c);
+  for (const TypographicCharacter& t : TypographicCharacters)
+    if (c == t.codePoint) return t.byte;
   for (const PlainForm& f : PlainForms)
     if (c >= f.from && c <= f.to) return f.plain;
   return '?';
 }
+
+using ByteTable = std::array<unsigned char, 256>;
+
+// Each byte of a single-byte encoding as the fonts' encoding prints it.
+constexpr ByteTable byteTable(InputEncoding encoding) {
+  ByteTable table{};
+  for (char32_t b = 0; b < table.size(); ++b) table[b] = isC1Control(b) ? '?' : static_cast<unsigned char>(b);
+  if (encoding == InputEncoding::Cp1252)
+    for (const TypographicCharacter& t : TypographicCharacters) table[t.byte] = t.byte;
+  return table;
+}
+constexpr ByteTable Latin1Table = byteTable(InputEncoding::Latin1);
+constexpr ByteTable Cp1252Table = byteTable(InputEncoding::Cp1252);
 
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -79,6 +95,8 @@ std::optional<InputEncoding> parseInputEncoding(const char* value) {
   const std::string_view text(value);
   if (text.empty() || equalsIgnoringCase(text, "bytes")) return InputEncoding::Bytes;
   if (equalsIgnoringCase(text, "UTF-8") || equalsIgnoringCase(text, "utf8")) return InputEncoding::Utf8;
+  if (equalsIgnoringCase(text, "latin1") || equalsIgnoringCase(text, "ISO-8859-1")) return InputEncoding::Latin1;
+  if (equalsIgnoringCase(text, "cp1252") || equalsIgnoringCase(text, "windows-1252")) return InputEncoding::Cp1252;
   return std::nullopt;
 }
 
@@ -87,7 +105,7 @@ std::string badInputEncodingMessage(std::string_view value) {
   // Control characters would break the one line or play on the terminal.
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return std::string(InputEncodingVariable) + ": \"" + shown + "\" is not an input encoding; use bytes or UTF-8";
+  return std::string(InputEncodingVariable) + ": \"" + shown + "\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252";
 }
 
 std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t capacity) {
@@ -108,6 +126,18 @@ std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t 
     ++count;
   }
   return count;
+}
+
+void decodeSingleByte(std::string& text, InputEncoding encoding) {
+  const ByteTable& table = encoding == InputEncoding::Cp1252 ? Cp1252Table : Latin1Table;
+  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+}
+
+std::string printedFileName(std::string_view name, InputEncoding encoding) {
+  if (encoding == InputEncoding::Bytes) return std::string(name);
+  std::string printed;
+  latin1FromUtf8(name, &printed, name.size());
+  return printed;
 }
 
 }  // namespace kvl

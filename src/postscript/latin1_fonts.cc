@@ -1,5 +1,8 @@
 #include "postscript/latin1_fonts.h"
 
+#include <array>
+
+#include "platform/text_encoding.h"
 #include "postscript/output_channel.h"
 #include "settings/settings.h"
 
@@ -7,6 +10,26 @@ namespace kvl {
 
 namespace {
 constexpr const char* Latin1Suffix = "-ISOLatin1";
+
+// Puts the typographic glyphs into latin1encoding at their bytes; the other
+// places of 128..159 get none, since no decoded text holds those bytes.
+void writeTypographicGlyphs(OutputChannel& out) {
+  std::array<const char*, TypographicByteCount> glyphs;
+  glyphs.fill(".notdef");
+  for (const TypographicCharacter& t : TypographicCharacters) glyphs[t.byte - FirstTypographicByte] = t.glyph;
+  // Two lines of 16 names stay well below 255 characters.
+  out.write("latin1encoding " + std::to_string(FirstTypographicByte) + " [");
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (i == glyphs.size() / 2) {
+      out.endLine();
+    } else if (i > 0) {
+      out.write(" ");
+    }
+    out.write("/");
+    out.write(glyphs[i]);
+  }
+  out.writeLine("] putinterval");
+}
 }  // namespace
 
 std::string prologFontName(int fontNumber, bool latin1) {
@@ -19,6 +42,7 @@ void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
   // ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII
   // text looking as it does in the fonts' standard encoding.
   out.writeLine("/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def");
+  writeTypographicGlyphs(out);
   out.writeLine(
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
       "/Encoding latin1encoding def currentdict end definefont pop} def");

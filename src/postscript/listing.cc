@@ -29,7 +29,8 @@ class ListingJob {
   ListingResult run(InputFile& input) {
     ListingResult result;
     if (!marginsLeaveRoom(set_)) return {ListingOutcome::NoRoom, 0};
-    writeProlog(input.encoding() == InputEncoding::Utf8);
+    writeProlog(input.encoding() != InputEncoding::Bytes);
+    fileName_ = shownName(printedFileName(set_.fileName, input.encoding()));
     page_ = PageState{1, 1};
     do {
       if (page_.lineOnPage == 1) writePageTop();
@@ -122,7 +123,7 @@ class ListingJob {
 
   void writePageHeaderLine() {
     const int divisor = isMonospaced(set_.normalFont) ? 4 : 2;
-    const std::string_view name = shownName(set_.fileName);
+    const std::string_view name = fileName_;
     const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(name.size())) / divisor;
     std::string& line = header_;
     line.assign("File: ");
@@ -166,6 +167,7 @@ class ListingJob {
   const std::string stamp_;
   std::string line_;    // the input line being listed
   std::string header_;  // the page header line
+  std::string fileName_;  // as the header line shows it
 };
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/text_encoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "platform/input_file.h"
 #include "support/harness.h"
@@ -13,18 +14,25 @@ TEST(InputEncoding, AcceptsTheDocumentedValuesInAnyCase) {
     const char* value;
     std::optional<InputEncoding> expected;
   } cases[] = {
-      {nullptr, InputEncoding::Bytes}, {"", InputEncoding::Bytes},       {"bytes", InputEncoding::Bytes},
-      {"BYTES", InputEncoding::Bytes}, {"UTF-8", InputEncoding::Utf8},   {"utf-8", InputEncoding::Utf8},
-      {"Utf8", InputEncoding::Utf8},   {"UTF8", InputEncoding::Utf8},    {"latin1", std::nullopt},
-      {"utf-16", std::nullopt},        {" utf8", std::nullopt},          {"utf_8", std::nullopt},
-      {"UTF-8 ", std::nullopt},        {"byte", std::nullopt},
+      {nullptr, InputEncoding::Bytes},          {"", InputEncoding::Bytes},
+      {"bytes", InputEncoding::Bytes},          {"BYTES", InputEncoding::Bytes},
+      {"UTF-8", InputEncoding::Utf8},           {"utf-8", InputEncoding::Utf8},
+      {"Utf8", InputEncoding::Utf8},            {"UTF8", InputEncoding::Utf8},
+      {"latin1", InputEncoding::Latin1},        {"LATIN1", InputEncoding::Latin1},
+      {"ISO-8859-1", InputEncoding::Latin1},    {"iso-8859-1", InputEncoding::Latin1},
+      {"cp1252", InputEncoding::Cp1252},        {"CP1252", InputEncoding::Cp1252},
+      {"windows-1252", InputEncoding::Cp1252},  {"Windows-1252", InputEncoding::Cp1252},
+      {"utf-16", std::nullopt},                 {" utf8", std::nullopt},
+      {"utf_8", std::nullopt},                  {"UTF-8 ", std::nullopt},
+      {"byte", std::nullopt},                   {"latin2", std::nullopt},
+      {"ISO-8859-15", std::nullopt},            {"cp1251", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parseInputEncoding(c.value), c.expected) << (c.value ? c.value : "unset");
 }
 
 TEST(InputEncoding, ComplaintIsOneLineNamingVariableAndValues) {
   EXPECT_EQ(badInputEncodingMessage("a\nb\x1b"),
-            "KVL_INPUT_ENCODING: \"a?b?\" is not an input encoding; use bytes or UTF-8");
+            "KVL_INPUT_ENCODING: \"a?b?\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252");
 }
 
 std::string latin1(std::string_view utf8, std::size_t capacity = 255) {
@@ -43,21 +51,26 @@ TEST(Utf8ToLatin1, OneCharacterInGivesOneCharacterOut) {
   } cases[] = {
       {"ASCII and the codes with a meaning", "a\tb\x1bGc\x1bH\f", "a\tb\x1bGc\x1bH\f"},
       {"two-byte Latin-1", "caf\xC3\xA9 \xC3\x9F \xC3\x85 \xC3\xB1 \xC2\xBF", "caf\xE9 \xDF \xC5 \xF1 \xBF"},
-      {"the ends of Latin-1", "\xC2\x80\xC2\xA0\xC3\xBF", "\x80\xA0\xFF"},
-      {"curly quotes", "\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9A\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x9E", "'''\"\"\""},
-      {"dashes and minus", "\xE2\x80\x90\xE2\x80\x93\xE2\x80\x94\xE2\x88\x92", "----"},
+      {"the ends of Latin-1", "\xC2\xA0\xC3\xBF", "\xA0\xFF"},
+      {"C1 controls", "\xC2\x80\xC2\x85\xC2\x93\xC2\x9F", "????"},
+      {"curly and low quotes", "\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9A\xE2\x80\x9C\xE2\x80\x9D\xE2\x80\x9E",
+       "\x91\x92\x82\x93\x94\x84"},
+      {"reversed quotes keep their plain form", "\xE2\x80\x9B\xE2\x80\x9F", "'\""},
+      {"en and em dash", "\xE2\x80\x93\xE2\x80\x94", "\x96\x97"},
+      {"other dashes and minus", "\xE2\x80\x90\xE2\x80\x91\xE2\x80\x92\xE2\x80\x95\xE2\x88\x92", "-----"},
       {"Unicode spaces", "\xE2\x80\x82\xE2\x80\x89\xE2\x80\xAF\xE3\x80\x80", "    "},
-      {"bullet to middle dot", "\xE2\x80\xA2", "\xB7"},
-      {"angle quotes", "\xE2\x80\xB9x\xE2\x80\xBA", "<x>"},
-      {"outside Latin-1: euro, ellipsis, CJK, emoji", "\xE2\x82\xAC\xE2\x80\xA6\xE4\xB8\xAD\xF0\x9F\x98\x80", "????"},
+      {"euro, ellipsis, bullet", "\xE2\x82\xAC\xE2\x80\xA6\xE2\x80\xA2", "\x80\x85\x95"},
+      {"angle quotes", "\xE2\x80\xB9x\xE2\x80\xBA", "\x8Bx\x9B"},
+      {"OE, S and Z caron", "\xC5\x92\xC5\x93\xC5\xA0\xC5\xA1\xC5\xBD\xC5\xBE\xC5\xB8", "\x8C\x9C\x8A\x9A\x8E\x9E\x9F"},
+      {"outside: CJK, emoji, Greek", "\xE4\xB8\xAD\xF0\x9F\x98\x80\xCE\xB1", "???"},
       {"zero-width characters still take a column", "a\xE2\x80\x8B\xEF\xBB\xBFz", "a??z"},
       {"a lone Latin-1 byte", "caf\xE9!", "caf\xE9!"},
-      {"a sequence cut short, then ASCII", "\xE2\x82x", "\xE2\x82x"},
+      {"a sequence cut short, then ASCII", "\xE2\x82x", "\xE2?x"},
       {"a lead byte at the very end", "ab\xC3", "ab\xC3"},
-      {"overlong forms", "\xC0\xAF\xE0\x80\xAF", "\xC0\xAF\xE0\x80\xAF"},
-      {"surrogates", "\xED\xA0\x80", "\xED\xA0\x80"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
-      {"stray continuation bytes", "\x80\xBF", "\x80\xBF"},
+      {"overlong forms", "\xC0\xAF\xE0\x80\xAF", "\xC0\xAF\xE0?\xAF"},
+      {"surrogates", "\xED\xA0\x80", "\xED\xA0?"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xF4???"},
+      {"stray continuation bytes: C1 controls print as ?", "\x80\x9F\xA0\xBF", "??\xA0\xBF"},
   };
   for (const auto& c : cases) EXPECT_EQ(latin1(c.in), c.out) << c.what;
 }
@@ -70,19 +83,112 @@ TEST(Utf8ToLatin1, CapacityCountsCharacters) {
   EXPECT_EQ(latin1("abc", 0), "");
 }
 
-class Utf8InputFile : public ::testing::Test {
+// The system's converter, for a second opinion on which character a
+// Windows-1252 byte is: its UTF-8, or nullopt for the unassigned bytes.
+class Windows1252Converter {
+ public:
+  Windows1252Converter() : cd_(iconv_open("UTF-8", "WINDOWS-1252")) {}
+  ~Windows1252Converter() {
+    if (ok()) iconv_close(cd_);
+  }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  std::optional<std::string> utf8Of(unsigned char byte) {
+    char in = static_cast<char>(byte);
+    char out[8];
+    char* from = &in;
+    char* to = out;
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd_, &from, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+    return std::string(out, to);
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// Each byte of 128..159: its character in UTF-8 decodes to the byte itself
+// when Windows-1252 has one there; in both single-byte encodings the byte
+// prints as itself or as "?".
+TEST(TypographicCharacters, AgreeWithTheSystemsWindows1252) {
+  Windows1252Converter system;
+  if (!system.ok()) GTEST_SKIP() << "iconv has no Windows-1252";
+  int assigned = 0;
+  for (int b = 128; b < 160; ++b) {
+    SCOPED_TRACE(b);
+    const auto byte = static_cast<unsigned char>(b);
+    const std::optional<std::string> utf8 = system.utf8Of(byte);
+    std::string cp1252(1, static_cast<char>(byte));
+    std::string latin1 = cp1252;
+    decodeSingleByte(cp1252, InputEncoding::Cp1252);
+    decodeSingleByte(latin1, InputEncoding::Latin1);
+    EXPECT_EQ(latin1, "?");
+    if (utf8) {
+      ++assigned;
+      EXPECT_EQ(std::string(1, static_cast<char>(byte)), cp1252);
+      EXPECT_EQ(latin1FromUtf8(*utf8, nullptr, 1), 1u);
+      std::string decoded;
+      latin1FromUtf8(*utf8, &decoded, 1);
+      EXPECT_EQ(decoded, cp1252);
+    } else {
+      EXPECT_EQ(cp1252, "?");
+    }
+  }
+  EXPECT_EQ(assigned, std::size(TypographicCharacters));
+}
+
+TEST(SingleByteEncodings, EveryByteBelow128AndAbove159PrintsAsItself) {
+  for (InputEncoding encoding : {InputEncoding::Latin1, InputEncoding::Cp1252}) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    decodeSingleByte(all, encoding);
+    ASSERT_EQ(all.size(), 256u);
+    for (int b = 0; b < 256; ++b) {
+      if (b >= 128 && b <= 159) continue;  // the test above
+      EXPECT_EQ(static_cast<unsigned char>(all[b]), b) << b;
+    }
+  }
+}
+
+TEST(PrintedFileName, DecodedFromUtf8OutsideBytesMode) {
+  const struct {
+    InputEncoding encoding;
+    std::string_view name;
+    std::string_view printed;
+  } cases[] = {
+      {InputEncoding::Bytes, "M\xC3\xBCller \xE2\x80\x93 Notes.txt", "M\xC3\xBCller \xE2\x80\x93 Notes.txt"},
+      {InputEncoding::Utf8, "M\xC3\xBCller \xE2\x80\x93 Notes.txt", "M\xFCller \x96 Notes.txt"},
+      {InputEncoding::Latin1, "M\xC3\xBCller.txt", "M\xFCller.txt"},
+      {InputEncoding::Cp1252, "\xE2\x82\xAC.txt", "\x80.txt"},
+      {InputEncoding::Latin1, "M\xFCller.txt", "M\xFCller.txt"},  // not UTF-8: taken as Latin-1
+      {InputEncoding::Utf8, "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printedFileName(c.name, c.encoding), c.printed) << c.name;
+}
+
+class DecodingInputFile : public ::testing::Test {
  protected:
-  InputFile open(const std::string& content) {
+  InputFile open(const std::string& content, InputEncoding encoding = InputEncoding::Utf8) {
     dir_.write("in.txt", content);
     InputFile input;
     EXPECT_EQ(input.open("in.txt"), 0);
-    input.setEncoding(InputEncoding::Utf8);
+    input.setEncoding(encoding);
     return input;
+  }
+  // Every line as the listing reads them: read, then test for the end.
+  std::vector<std::string> readAll(const std::string& content, InputEncoding encoding) {
+    InputFile input = open(content, encoding);
+    std::vector<std::string> lines;
+    do {
+      lines.emplace_back();
+      input.readLine(lines.back(), 255);
+    } while (!input.atEnd());
+    return lines;
   }
   testing::ScopedTempDir dir_;
 };
 
-TEST_F(Utf8InputFile, BoundsCountCharactersNotBytes) {
+TEST_F(DecodingInputFile, BoundsCountCharactersNotBytes) {
   std::string longLine;  // 300 four-byte characters, then 10 more two-byte ones
   for (int i = 0; i < 300; ++i) longLine += "\xF0\x9F\x98\x80";
   InputFile input = open(longLine + "\r\n" + "\xC3\xA9t\xC3\xA9\n" + "x\r");
@@ -99,6 +205,51 @@ TEST_F(Utf8InputFile, BoundsCountCharactersNotBytes) {
   EXPECT_EQ(measured.skipLine(255), 255u);
   EXPECT_EQ(measured.skipLine(255), 3u);
   EXPECT_TRUE(measured.atEnd());
+}
+
+TEST_F(DecodingInputFile, EachEncodingReadsItsLines) {
+  const std::string bom(Utf8ByteOrderMark);
+  std::string emoji;  // 300 four-byte characters
+  for (int i = 0; i < 300; ++i) emoji += "\xF0\x9F\x98\x80";
+  const struct {
+    const char* what;
+    InputEncoding encoding;
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF-8: the byte order mark at the start is skipped", InputEncoding::Utf8, bom + "caf\xC3\xA9\r\nx",
+       {"caf\xE9", "x"}},
+      {"UTF-8: only at the start", InputEncoding::Utf8, "a\n" + bom + "b", {"a", "?b"}},
+      {"UTF-8: one mark alone is an empty file", InputEncoding::Utf8, bom, {""}},
+      {"UTF-8: a second mark is a character", InputEncoding::Utf8, bom + bom + "\x1a", {"?"}},
+      {"UTF-8: the mark takes none of the 255", InputEncoding::Utf8, bom + emoji, {std::string(255, '?')}},
+      {"UTF-8: half a mark is two characters", InputEncoding::Utf8, "\xEF\xBB", {"\xEF\xBB"}},
+      {"bytes: the mark stays", InputEncoding::Bytes, bom + "\x93x\x81", {bom + "\x93x\x81"}},
+      {"Latin-1: the mark is three letters", InputEncoding::Latin1, bom + "x", {bom + "x"}},
+      {"Latin-1: C1 controls print as ?", InputEncoding::Latin1, "\x80\x93\x9F \xA0\xE9\xFF\t\x1bG",
+       {"??? \xA0\xE9\xFF\t\x1bG"}},
+      {"Windows-1252: quotes and unassigned bytes", InputEncoding::Cp1252, "\x93q\x94 \x81\x8D\x8F\x90\x9D\x80\r\n\xE9",
+       {"\x93q\x94 ?????\x80", "\xE9"}},
+      {"Windows-1252: Ctrl-Z still ends the input", InputEncoding::Cp1252, "\x85\x1a\x85", {"\x85"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(readAll(c.content, c.encoding), c.lines);
+  }
+}
+
+TEST_F(DecodingInputFile, MeasuringSkipsTheByteOrderMarkToo) {
+  const std::string bom(Utf8ByteOrderMark);
+  InputFile input = open(bom + std::string(300, 'e') + "\n" + bom + "abc\n");
+  EXPECT_EQ(input.skipLine(255), 255u);
+  EXPECT_EQ(input.skipLine(255), 4u);
+  // Opened again, the file starts again.
+  ASSERT_EQ(input.open("in.txt"), 0);
+  EXPECT_EQ(input.skipLine(10), 10u);
+  ASSERT_EQ(input.open("in.txt"), 0);
+  std::string line;
+  input.readLine(line, 3);
+  EXPECT_EQ(line, "eee");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Listings of UTF-8 input: characters, not bytes, shape the page, and the
-// Latin-1 fonts print them.
+// Listings of decoded input (UTF-8, ISO 8859-1, Windows-1252): characters,
+// not bytes, shape the page, and the re-encoded fonts print them.
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,14 +17,44 @@ using testing::ScopedTempDir;
 
 // SOURCE_DATE_EPOCH of the fixed clock, Mon 12 Mar 1990 09:05:30 UTC.
 
-std::string sampleText() { return testing::readFile(std::string(KVL_TEST_DATA) + "/../samples/UTF8.TXT"); }
+std::string sampleText(const std::string& name = "UTF8.TXT") {
+  return testing::readFile(std::string(KVL_TEST_DATA) + "/../samples/" + name);
+}
 
-std::string listingIn(InputEncoding encoding, const std::string& content, std::vector<std::string> options = {}) {
+// The Windows-1252 sample in UTF-8; its unassigned bytes are C1 controls.
+const std::string Cp1252SampleInUtf8 = testing::crlf({
+    "Windows-1252 sample – list it with KVL_INPUT_ENCODING=cp1252",
+    "",
+    "Quotes: “double”, ‘single’, „low“ and ‚low‘, «guillemets» and ‹angles›.",
+    "Dashes: en – and em — … an ellipsis, • a bullet, † and ‡ daggers.",
+    "Signs: 5 € or ƒ 3, 2 ‰, Trade™, ˆ and ˜ alone.",
+    "Names: Œuvre and œuf, Šárka and Škoda, Žižka and žal, Ÿvette.",
+    "Latin-1 as well: Ça coûte cher, Grüße, smørrebrød, ¿Qué tal?",
+    "Unassigned bytes print as ?: [\u0081] [\u008D] [\u008F] [\u0090] [\u009D]",
+});
+
+// ISO 8859-1 text in UTF-8: every byte is the character of its value.
+std::string utf8FromLatin1(std::string_view latin1) {
+  std::string utf8;
+  for (const char c : latin1) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      utf8.push_back(c);
+    } else {
+      utf8.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return utf8;
+}
+
+std::string listingIn(InputEncoding encoding, const std::string& content, std::vector<std::string> options = {},
+                      const std::string& name = "UTF8.TXT") {
   ScopedTempDir dir;
-  dir.write("UTF8.TXT", content);
+  dir.write(name, content);
   Kvl kvl;
   kvl.session.inputEncoding = encoding;
-  options.insert(options.end(), {"-G", "UTF8.TXT"});
+  options.insert(options.end(), {"-G", name});
   const ProgramExit end = kvl.run(options);
   EXPECT_EQ(end.code, 0) << end.message;
   return kvl.targets.disk;
@@ -41,7 +71,68 @@ TEST(Utf8Listing, SampleDocumentsInBothModes) {
   testing::expectGolden("utf8_sample_bytes.ps", listingIn(InputEncoding::Bytes, sampleText()));
 }
 
-TEST(Utf8Listing, PrologDefinesOneLatin1CopyPerFont) {
+// One small file in each single-byte encoding; the same characters in
+// UTF-8, with a byte order mark or without, give the same document.
+TEST(EncodingListing, SampleDocumentsAndTheirUtf8Twins) {
+  const std::string bom(Utf8ByteOrderMark);
+  const struct {
+    const char* golden;
+    const char* name;
+    InputEncoding encoding;
+    std::string utf8Twin;
+  } cases[] = {
+      {"cp1252_sample.ps", "CP1252.TXT", InputEncoding::Cp1252, Cp1252SampleInUtf8},
+      {"latin1_sample.ps", "LATIN1.TXT", InputEncoding::Latin1, utf8FromLatin1(sampleText("LATIN1.TXT"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string doc = listingIn(c.encoding, sampleText(c.name), {}, c.name);
+    testing::expectGolden(c.golden, doc);
+    EXPECT_EQ(listingIn(InputEncoding::Utf8, c.utf8Twin, {}, c.name), doc);
+    EXPECT_EQ(listingIn(InputEncoding::Utf8, bom + c.utf8Twin, {}, c.name), doc);
+  }
+}
+
+// Both encodings print every byte alike but for 128..159, where Latin-1 has
+// only C1 controls and Windows-1252 its typographic characters.
+TEST(EncodingListing, Latin1AndWindows1252DifferOnlyIn128To159) {
+  std::string every;  // 32 to 255 in lines of 32
+  for (int b = 32; b < 256; ++b) every += std::string(1, static_cast<char>(b)) + (b % 32 == 31 ? "\r\n" : "");
+  const std::string latin1 = listingIn(InputEncoding::Latin1, every);
+  const std::string cp1252 = listingIn(InputEncoding::Cp1252, every);
+  ASSERT_EQ(latin1.size(), cp1252.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < latin1.size(); ++i) {
+    if (latin1[i] == cp1252[i]) continue;
+    ++differing;
+    EXPECT_EQ(latin1[i], '?') << i;
+    EXPECT_GE(static_cast<unsigned char>(cp1252[i]), 128) << i;
+    EXPECT_LE(static_cast<unsigned char>(cp1252[i]), 159) << i;
+  }
+  EXPECT_EQ(differing, std::size(TypographicCharacters));
+}
+
+// The header line prints the file name decoded, and lays it out by its
+// characters: a name with the same number of plain letters gives the same
+// page. In bytes mode the name stays as typed.
+TEST(EncodingListing, HeaderLineFileNameIsDecoded) {
+  const std::string utf8Name = "M\xC3\xBCller \xE2\x80\x93 \xE2\x82\xAC.TXT";  // "Müller – €.TXT"
+  const std::string plainName = "Muller x y.TXT";
+  const std::string content = "text\r\n";
+  for (InputEncoding encoding : {InputEncoding::Utf8, InputEncoding::Latin1, InputEncoding::Cp1252}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-3=3"}}) {
+      const std::string decoded = listingIn(encoding, content, options, utf8Name);
+      EXPECT_NE(decoded.find("File: M\xFCller \x96 \x80.TXT"), std::string::npos);
+      const std::string plain = listingIn(encoding, content, options, plainName);
+      EXPECT_EQ(replaceAll(replaceAll(replaceAll(decoded, "\xFC", "u"), "\x96", "x"), "\x80", "y"), plain);
+    }
+  }
+  const std::string bytes = listingIn(InputEncoding::Bytes, content, {}, utf8Name);
+  EXPECT_NE(bytes.find("File: " + utf8Name), std::string::npos);
+}
+
+// Every decoding mode writes the same prolog; bytes mode writes none of it.
+TEST(EncodingListing, PrologDefinesOneReencodedCopyPerFont) {
   const struct {
     std::vector<std::string> options;
     std::vector<std::string> prologLines;
@@ -59,24 +150,31 @@ TEST(Utf8Listing, PrologDefinesOneLatin1CopyPerFont) {
         "/normalfont {/Helvetica-ISOLatin1 findfont 12  scalefont setfont} def",
         "/boldfont {/Helvetica-ISOLatin1 findfont 12  scalefont setfont} def"}},
   };
-  for (const auto& c : cases) {
-    const std::string doc = listingIn(InputEncoding::Utf8, "x\r\n", c.options);
-    const std::string start = "/s {show} def\r\n";
+  const std::string start = "/s {show} def\r\n";
+  auto prolog = [&](const std::string& doc) {
     const std::size_t from = doc.find(start) + start.size();
-    const std::size_t to = doc.find("/#copies");
+    return doc.substr(from, doc.find("/#copies") - from);
+  };
+  for (const auto& c : cases) {
     std::vector<std::string> expected = {
         "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def",
+        "latin1encoding 128 [/Euro /.notdef /quotesinglbase /florin /quotedblbase /ellipsis /dagger /daggerdbl "
+        "/circumflex /perthousand /Scaron /guilsinglleft /OE /.notdef /Zcaron /.notdef",
+        "/.notdef /quoteleft /quoteright /quotedblleft /quotedblright /bullet /endash /emdash /tilde /trademark "
+        "/scaron /guilsinglright /oe /.notdef /zcaron /Ydieresis] putinterval",
         "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
         "/Encoding latin1encoding def currentdict end definefont pop} def"};
     expected.insert(expected.end(), c.prologLines.begin(), c.prologLines.end());
-    EXPECT_EQ(doc.substr(from, to - from), testing::crlf(expected)) << c.options[0];
+    for (InputEncoding encoding : {InputEncoding::Utf8, InputEncoding::Latin1, InputEncoding::Cp1252})
+      EXPECT_EQ(prolog(listingIn(encoding, "x\r\n", c.options)), testing::crlf(expected)) << c.options[0];
+    EXPECT_EQ(prolog(listingIn(InputEncoding::Bytes, "x\r\n", c.options)).find("latin1"), std::string::npos);
   }
 }
 
-// The same text with accented letters and in plain ASCII gives the same
+// The same text with other characters and in plain ASCII gives the same
 // pages: wrapping, tab stops, automatic margins and the 127-character bound
-// count characters.
-TEST(Utf8Listing, AccentedTextLaysOutLikeAscii) {
+// count characters, in every encoding; a byte order mark takes no room.
+TEST(EncodingListing, TextLaysOutLikeAsciiOfTheSameLength) {
   const std::string longLines = testing::crlf(std::vector<std::string>{
       std::string(150, 'e') + " end",
       "    " + std::string(100, 'e') + " indented",
@@ -85,76 +183,128 @@ TEST(Utf8Listing, AccentedTextLaysOutLikeAscii) {
       "short e"});
   // Automatic margins centre only lines shorter than a printed line.
   const std::string shortLines = testing::crlf(std::vector<std::string>{std::string(40, 'e'), "e\te"});
+  const struct {
+    const char* what;
+    InputEncoding encoding;
+    std::string_view e;        // what stands for each "e" in the file
+    std::string_view printed;  // and what the document shows for it
+    std::string_view start;    // before the text
+  } cases[] = {
+      {"UTF-8 e acute", InputEncoding::Utf8, "\xC3\xA9", "\xE9", ""},
+      {"UTF-8 ellipsis", InputEncoding::Utf8, "\xE2\x80\xA6", "\x85", ""},
+      {"UTF-8 euro after a byte order mark", InputEncoding::Utf8, "\xE2\x82\xAC", "\x80", Utf8ByteOrderMark},
+      {"UTF-8 emoji", InputEncoding::Utf8, "\xF0\x9F\x98\x80", "?", ""},
+      {"Latin-1 e acute", InputEncoding::Latin1, "\xE9", "\xE9", ""},
+      {"Windows-1252 em dash", InputEncoding::Cp1252, "\x97", "\x97", ""},
+  };
   const std::vector<std::string> optionSets[] = {{}, {"-9"}, {"-3=3"}, {"-L=5", "-R=3"}, {"-P", "-0=7"}};
-  for (const std::string& ascii : {longLines, shortLines}) {
-    const std::string accented = replaceAll(ascii, "e", "\xC3\xA9");
-    for (const auto& options : optionSets) {
-      const std::string plain = listingIn(InputEncoding::Utf8, ascii, options);
-      const std::string decoded = listingIn(InputEncoding::Utf8, accented, options);
-      EXPECT_EQ(replaceAll(decoded, "\xE9", "e"), plain) << (options.empty() ? "defaults" : options[0]);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& ascii : {longLines, shortLines}) {
+      const std::string text = std::string(c.start) + replaceAll(ascii, "e", c.e);
+      for (const auto& options : optionSets) {
+        const std::string plain = listingIn(InputEncoding::Utf8, ascii, options);
+        const std::string decoded = listingIn(c.encoding, text, options);
+        EXPECT_EQ(replaceAll(decoded, c.printed, "e"), plain) << (options.empty() ? "defaults" : options[0]);
+      }
     }
   }
 }
 
 TEST(Utf8Listing, InvalidBytesPassAsLatin1) {
-  const std::string doc = listingIn(InputEncoding::Utf8, "caf\xE9 na\xEFve \xFF\xC3 \xE2\x82\r\n");
-  EXPECT_NE(doc.find(" 18.0 744 m (caf\xE9 na\xEFve \xFF\xC3 \xE2\x82) s \r\n"), std::string::npos);
+  const std::string doc = listingIn(InputEncoding::Utf8, "caf\xE9 na\xEFve \xFF\xC3 \xE2\x82 \x93\r\n");
+  EXPECT_NE(doc.find(" 18.0 744 m (caf\xE9 na\xEFve \xFF\xC3 \xE2? ?) s \r\n"), std::string::npos);
 }
 
-class Utf8Binary : public ::testing::Test {
+// The built kvl, which reads the variable, on the three samples.
+class EncodingBinary : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.write("UTF8.TXT", sampleText()); }
-  BinaryRun run(const std::vector<std::string>& env) {
+  void SetUp() override {
+    for (const char* name : {"UTF8.TXT", "CP1252.TXT", "LATIN1.TXT"}) dir_.write(name, sampleText(name));
+    dir_.write("TWIN.TXT", Cp1252SampleInUtf8);
+  }
+  BinaryRun run(const std::vector<std::string>& env, const std::string& name = "UTF8.TXT") {
     std::filesystem::remove(dir_.path() + "/output.ps");
     std::vector<std::string> all = {FixedEpoch};
     all.insert(all.end(), env.begin(), env.end());
-    return testing::runBinary({"-G", "UTF8.TXT"}, dir_.path(), all);
+    return testing::runBinary({"-G", name}, dir_.path(), all);
   }
   ScopedTempDir dir_;
 };
 
-TEST_F(Utf8Binary, DefaultValuesKeepTheBytesDocument) {
-  const std::string expected = testing::readFile(testing::goldenPath("utf8_sample_bytes.ps"));
-  for (const std::vector<std::string>& env :
-       {std::vector<std::string>{}, {"KVL_INPUT_ENCODING="}, {"KVL_INPUT_ENCODING=bytes"}}) {
-    const BinaryRun r = run(env);
+TEST_F(EncodingBinary, EachValueGivesItsDocument) {
+  const struct {
+    std::string env;
+    const char* name;
+    const char* golden;
+  } cases[] = {
+      {"", "UTF8.TXT", "utf8_sample_bytes.ps"},  // unset
+      {"KVL_INPUT_ENCODING=", "UTF8.TXT", "utf8_sample_bytes.ps"},
+      {"KVL_INPUT_ENCODING=bytes", "UTF8.TXT", "utf8_sample_bytes.ps"},
+      {"KVL_INPUT_ENCODING=utf8", "UTF8.TXT", "utf8_sample_utf8.ps"},
+      {"KVL_INPUT_ENCODING=Windows-1252", "CP1252.TXT", "cp1252_sample.ps"},
+      {"KVL_INPUT_ENCODING=CP1252", "CP1252.TXT", "cp1252_sample.ps"},
+      {"KVL_INPUT_ENCODING=iso-8859-1", "LATIN1.TXT", "latin1_sample.ps"},
+      {"KVL_INPUT_ENCODING=Latin1", "LATIN1.TXT", "latin1_sample.ps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env.empty() ? "unset" : c.env);
+    const BinaryRun r = run(c.env.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.env}, c.name);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(dir_.read("output.ps"), expected) << (env.empty() ? "unset" : env[0]);
+    EXPECT_EQ(dir_.read("output.ps"), testing::readFile(testing::goldenPath(c.golden)));
   }
-  const BinaryRun r = run({"KVL_INPUT_ENCODING=utf8"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(dir_.read("output.ps"), testing::readFile(testing::goldenPath("utf8_sample_utf8.ps")));
 }
 
-TEST_F(Utf8Binary, BadValueEndsBeforeAnythingIsWritten) {
-  const BinaryRun r = run({"KVL_INPUT_ENCODING=latin1"});
+TEST_F(EncodingBinary, BadValueEndsBeforeAnythingIsWritten) {
+  const BinaryRun r = run({"KVL_INPUT_ENCODING=latin2"});
   EXPECT_EQ(r.exitCode, exitcode::BadSetting);
-  EXPECT_EQ(r.err, "kvl: KVL_INPUT_ENCODING: \"latin1\" is not an input encoding; use bytes or UTF-8\n");
+  EXPECT_EQ(r.err,
+            "kvl: KVL_INPUT_ENCODING: \"latin2\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/output.ps"));
 }
 
-// Ghostscript prints the document; its text device gives back what was
+// Ghostscript prints each document; its text device gives back what was
 // printed, in UTF-8.
-TEST_F(Utf8Binary, GhostscriptPrintsTheLetters) {
+TEST_F(EncodingBinary, GhostscriptPrintsTheCharacters) {
   if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
-  const BinaryRun r = run({"KVL_INPUT_ENCODING=UTF-8"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string command = "cd '" + dir_.path() +
-                              "' && gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
-                              "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
-  const std::string printed = dir_.read("printed.txt");
-  // The printers' quote glyph at "'" is the right quote, in both modes.
-  for (const char* line : {
-           "Français : « Ça coûte cher », dit la mère à l’élève naïf.",
-           "Deutsch: Grüße aus München - Straße, Öl, Ärger, Übermut.",
-           "Nordisk: Ærø, Åsa, Øyvind og smørrebrød på færgen.",
-           "Español: ¿Qué tal, señor Muñoz? ¡Olé!",
-           "Quotes: \"double\" and ’single’ - em dash · bullet",
-           "Emoji: ? is not Latin-1.",
-       })
-    EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
+  const std::vector<std::string> typography = {
+      "Quotes: “double”, ‘single’, „low“ and ‚low‘, «guillemets» and ‹angles›.",
+      "Dashes: en – and em — … an ellipsis, • a bullet, † and ‡ daggers.",
+      "Signs: 5 € or ƒ 3, 2 ‰, Trade™, ˆ and ˜ alone.",
+      "Names: Œuvre and œuf, Šárka and Škoda, Žižka and žal, Ÿvette.",
+      "Latin-1 as well: Ça coûte cher, Grüße, smørrebrød, ¿Qué tal?",
+      "Unassigned bytes print as ?: [?] [?] [?] [?] [?]",
+  };
+  const struct {
+    const char* encoding;
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // The printers' quote glyph at "'" is the right quote, in every mode.
+      {"UTF-8", "UTF8.TXT",
+       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.",
+        "Deutsch: Grüße aus München – Straße, Öl, Ärger, Übermut.",
+        "Nordisk: Ærø, Åsa, Øyvind og smørrebrød på færgen.", "Español: ¿Qué tal, señor Muñoz? ¡Olé!",
+        "Quotes: “double” and ‘single’ — em dash • bullet", "Emoji: ? is not Latin-1."}},
+      {"UTF-8", "TWIN.TXT", typography},
+      {"cp1252", "CP1252.TXT", typography},
+      {"latin1", "LATIN1.TXT",
+       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Deutsch: Grüße aus München, Öl, Ärger, Übermut.",
+        "Signs: 10¢, 5 £, 7 ¥, § 3, © ®, 20°C ± ½, 3 × 4 ÷ 2, µm, ¶.", "C1 controls print as ?: [?] [?] [?] [?]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BinaryRun r = run({std::string("KVL_INPUT_ENCODING=") + c.encoding}, c.name);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string command = "cd '" + dir_.path() +
+                                "' && gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
+                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
+    const std::string printed = dir_.read("printed.txt");
+    for (const std::string& line : c.lines)
+      EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
+  }
 }
 
 }  // namespace
