@@ -129,6 +129,14 @@ TEST(EncodingListing, HeaderLineFileNameIsDecoded) {
   }
   const std::string bytes = listingIn(InputEncoding::Bytes, content, {}, utf8Name);
   EXPECT_NE(bytes.find("File: " + utf8Name), std::string::npos);
+
+  // The header shows the first 45 characters of a longer name, not bytes.
+  std::string longName;
+  for (int i = 0; i < 50; ++i) longName += "\xC3\xA9";
+  EXPECT_NE(listingIn(InputEncoding::Utf8, content, {}, longName).find("File: " + std::string(45, '\xE9') + " "),
+            std::string::npos);
+  EXPECT_NE(listingIn(InputEncoding::Bytes, content, {}, longName).find("File: " + longName.substr(0, 45) + " "),
+            std::string::npos);
 }
 
 // Every decoding mode writes the same prolog; bytes mode writes none of it.
