@@ -85,7 +85,7 @@ class InputFile {
   std::size_t len_ = 0;
   bool physicalEnd_ = false;
   bool ended_ = false;  // a Ctrl-Z was reached
-  bool atStart_ = true;  // no line has been read since open
+  bool atStart_ = true;  // no line has been read since reading started
   InputEncoding encoding_ = InputEncoding::Bytes;
   std::string raw_;  // a line's bytes before decoding
 };

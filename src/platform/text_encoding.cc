@@ -105,7 +105,8 @@ std::string badInputEncodingMessage(std::string_view value) {
   // Control characters would break the one line or play on the terminal.
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return std::string(InputEncodingVariable) + ": \"" + shown + "\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252";
+  return std::string(InputEncodingVariable) + ": \"" + shown +
+         "\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252";
 }
 
 std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t capacity) {
