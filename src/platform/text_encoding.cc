@@ -36,13 +36,19 @@ constexpr PlainForm PlainForms[] = {
 
 constexpr bool isC1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
 
-unsigned char latin1Of(char32_t c) {
-  if (c <= 0xFF) return isC1Control(c) ? '?' : static_cast<unsigned char>(c);
+// Characters beyond Latin-1 are rare: out of line, so that the decoding loop
+// stays small.
+[[gnu::noinline]] unsigned char beyondLatin1(char32_t c) {
   for (const TypographicCharacter& t : TypographicCharacters)
     if (c == t.codePoint) return t.byte;
   for (const PlainForm& f : PlainForms)
     if (c >= f.from && c <= f.to) return f.plain;
   return '?';
+}
+
+unsigned char latin1Of(char32_t c) {
+  if (c <= 0xFF) return isC1Control(c) ? '?' : static_cast<unsigned char>(c);
+  return beyondLatin1(c);
 }
 
 using ByteTable = std::array<unsigned char, 256>;
@@ -114,6 +120,16 @@ std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t 
   std::size_t count = 0;
   std::size_t pos = 0;
   while (pos < utf8.size() && count < capacity) {
+    // A run of ASCII, the bulk of most text, is copied whole.
+    const std::size_t limit = pos + std::min(utf8.size() - pos, capacity - count);
+    std::size_t end = pos;
+    while (end < limit && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    if (end > pos) {
+      if (out) out->append(utf8.data() + pos, end - pos);
+      count += end - pos;
+      pos = end;
+      continue;
+    }
     char32_t c = 0;
     const std::size_t length = decodeOne(utf8.substr(pos), c);
     if (length == 0) {

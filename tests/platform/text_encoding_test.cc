@@ -81,6 +81,8 @@ TEST(Utf8ToLatin1, CapacityCountsCharacters) {
   EXPECT_EQ(latin1(accented, 255), std::string(255, '\xE9'));
   EXPECT_EQ(latin1("\xF0\x9F\x98\x80z", 1), "?");
   EXPECT_EQ(latin1("abc", 0), "");
+  EXPECT_EQ(latin1("abcdef", 3), "abc");  // inside a run of ASCII
+  EXPECT_EQ(latin1("ab\xC3\xA9" "cd\xE2\x80\x94", 4), "ab\xE9" "c");
 }
 
 // The system's converter, for a second opinion on which character a
