@@ -310,17 +310,6 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
   EXPECT_TRUE(t.kvl.screen.row(1).empty());  // quitting clears the screen
 }
 
-TEST(MenuSession, QuitAtOnceWritesHeaderAndEmptyTrailer) {
-  Session2 t;
-  t.kvl.keys.press("\x1b");
-  t.run();
-  EXPECT_EQ(t.end.code, 0);
-  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
-}
-
-// "6" and "Z" finish the document in the target they leave and start one in
-// the target they open: every target gets a whole document, and a print job
-// without a listing is not submitted.
 TEST(MenuSession, OutputSwitchedTwiceGivesEachTargetAWholeDocument) {
   Session2 t;
   t.dir.write("a.txt", First);
@@ -333,13 +322,29 @@ TEST(MenuSession, OutputSwitchedTwiceGivesEachTargetAWholeDocument) {
   EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
-TEST(MenuSession, PrintJobWithoutAListingIsNotSubmitted) {
-  Session2 t;
-  t.kvl.keys.press("6").press("Z").press("Z").press("6").press("6").press("Q");
-  t.run();
-  ASSERT_EQ(t.end.code, 0) << t.end.message;
-  EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
-  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+// Sessions without a listing leave the header and a trailer naming no font,
+// and submit no print job.
+TEST(MenuSession, SessionsWithoutAListingLeaveAnEmptyDocument) {
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // the entry after "F" is its answer
+  } cases[] = {
+      {"ESC at once", {"\x1b"}},
+      {"G without a file name", {"G", "F", "", "G", "Q"}},
+      {"to the printer and back, emptied twice", {"6", "Z", "Z", "6", "6", "Q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session2 t;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      if (i > 0 && c.keys[i - 1] == "F") t.kvl.keys.type(c.keys[i]);
+      else t.kvl.keys.press(c.keys[i]);
+    }
+    t.run();
+    ASSERT_EQ(t.end.code, 0) << t.end.message;
+    EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
+    EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+  }
 }
 
 TEST(MenuSession, ZeroizeAfterAListingStartsAFreshDocument) {
@@ -443,14 +448,6 @@ TEST(MenuSession, CutLinesAreCountedOnRow25) {
   EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
   EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
   EXPECT_EQ(t.kvl.screen.row(1), Title);
-}
-
-TEST(MenuSession, GoWithoutFileNameListsNothing) {
-  Session2 t;
-  t.kvl.keys.press("G").press("F").type("").press("G").press("Q");
-  t.run();
-  EXPECT_EQ(t.end.code, 0);
-  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
 TEST(MenuSession, GoRedrawsTheWholeMenu) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,27 +30,14 @@ class Spawned {
     int in[2], out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    std::vector<std::string> argStore = {"/bin/sh", "-c", prefix + " exec \"$0\" \"$@\"", KVL_BINARY};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<std::string> envStore = testing::testEnvironment(env);
-    std::vector<char*> argv, envp;
-    for (auto& a : argStore) argv.push_back(a.data());
-    for (auto& e : envStore) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, "/bin/sh", &actions, &attributes, argv.data(), envp.data()), 0);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    testing::ProcessStreams streams;
+    streams.inFd = in[0];
+    streams.outFd = out[1];
+    streams.ownGroup = true;
+    std::vector<std::string> argv = {"/bin/sh", "-c", prefix + " exec \"$0\" \"$@\"", KVL_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = testing::spawnProcess(argv, testing::testEnvironment(env), streams, cwd);
+    EXPECT_GT(pid_, 0);
     ::close(in[0]);
     ::close(out[1]);
     in_ = in[1];

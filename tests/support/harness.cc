@@ -133,7 +133,8 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
                    const ProcessStreams& streams, const std::string& cwd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
+  if (streams.inFd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.inFd, 0);
+  else posix_spawn_file_actions_addopen(&actions, 0, streams.in.c_str(), O_RDONLY, 0);
   if (streams.outFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, streams.outFd, 1);
   } else if (streams.outFd == ClosedStream) {
@@ -151,8 +152,15 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
   for (auto& e : envStore) envp.push_back(e.data());
   args.push_back(nullptr);
   envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (streams.ownGroup) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  }
   pid_t pid = -1;
-  if (posix_spawn(&pid, argStore[0].c_str(), &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, argStore[0].c_str(), &actions, &attributes, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }

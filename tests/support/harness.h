@@ -81,6 +81,8 @@ struct ProcessStreams {
   std::string err = "/dev/null";
   int outFd = -1;       // when 0 or more: standard output, instead of out; ClosedStream: none
   bool append = false;  // out is appended to, not emptied
+  int inFd = -1;        // when 0 or more: standard input, instead of in
+  bool ownGroup = false;  // the program leads a process group of its own
 };
 
 // Starts the program argv[0] (a path) in cwd (empty: here) with env as its
