@@ -24,11 +24,6 @@ std::optional<FileIdentity> documentFile(const Session& s) {
   return s.settings.outputTarget == OutputTarget::Disk ? out.diskFile() : std::nullopt;
 }
 
-// Row 25 holds one line: a longer text would scroll the screen.
-std::string fitted(std::string text) {
-  if (text.size() > ScreenColumns) text.resize(ScreenColumns);
-  return text;
-}
 
 void clearProgressRow(Session& s) {
   s.console.goTo(1, progressRow(s));
@@ -43,7 +38,7 @@ void showRefusal(Session& s, const std::string& message) {
   s.console.clearToEndOfLine();
   s.console.setIntensity(Intensity::High);
   warningTone(s);
-  s.console.write(fitted(s.console.shown(message)));
+  s.console.write(message);
   if (readKey(s.keyboard) == RedrawKey) redrawMenu(s);  // a new window size dismisses it too
   clearProgressRow(s);
 }
@@ -88,13 +83,14 @@ std::variant<ReadyListing, Refusal> prepareListing(Session& s) {
   return ReadyListing{std::move(input), std::move(set)};
 }
 
-std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName) {
+std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName, const Console& console) {
   switch (refusal.reason) {
     case Refusal::Reason::NotFound: {
-      // The name is cut so that the message fits its row.
+      // The name is cut so that the message fits its row: a longer one
+      // would scroll the screen.
       constexpr std::string_view Before = "   -- Error! --   file ", After = " not found";
-      const std::size_t room = ScreenColumns - Before.size() - After.size();
-      return std::string(Before) + fileName.substr(0, room) + std::string(After);
+      const std::size_t room = ScreenColumns - (Before.size() + After.size());
+      return std::string(Before) + console.shown(fileName, room) + std::string(After);
     }
     case Refusal::Reason::OutputDocument:
       return "   -- Error! --   " + outputDocumentMessage(DiskFileName);
@@ -125,16 +121,19 @@ std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines) {
 void listFromMenu(Session& s) {
   auto prepared = prepareListing(s);
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
-    showRefusal(s, refusalOnScreen(*refusal, s.settings.fileName));
+    showRefusal(s, refusalOnScreen(*refusal, s.settings.fileName, s.console));
     return;
   }
   ReadyListing& job = std::get<ReadyListing>(prepared);
   ScreenProgress progress(s.console, progressRow(s));
   const ListingResult result = runListing(job.settings, job.input, s.document, progress);
+  s.document.out.flush();  // the listing is in output.ps while the menu waits
   drawMenu(s);
   if (result.cutLines > 0) {
+    // The name is cut so that the note fits its row.
+    const std::size_t room = ScreenColumns - cutLinesNote("", result.cutLines).size();
     s.console.goTo(1, progressRow(s));
-    s.console.write(fitted(s.console.shown(cutLinesNote(s.settings.fileName, result.cutLines))));
+    s.console.write(cutLinesNote(s.console.shown(s.settings.fileName, room), result.cutLines));
   }
 }
 

@@ -44,8 +44,9 @@ struct Refusal {
 // Opens s.settings.fileName and checks it can be listed into the document.
 std::variant<ReadyListing, Refusal> prepareListing(Session& s);
 
-// The refusal as the menu shows it on row 25, and as a line for standard error.
-std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName);
+// The refusal as the menu shows it on row 25 of console, and as a line for
+// standard error.
+std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName, const Console& console);
 std::string refusalLine(const Refusal& refusal, const std::string& fileName);
 
 // "NAME: N lines longer than 127 characters were cut".

@@ -15,6 +15,7 @@
 int main(int argc, char** argv) {
   // A standard stream started closed would otherwise be taken by output.ps,
   // and the screen would be written into the listing.
+  const bool outputClosed = fcntl(1, F_GETFD) < 0;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
   }
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     }
   }
   kvl::installSignalHandlers();
-  kvl::TerminalConsole console;
+  kvl::TerminalConsole console(1, outputClosed);
   kvl::TerminalKeyboard keyboard(console);
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock(fixedInstant);

@@ -83,6 +83,9 @@ ProgramExit runKvl(Session& s, const std::vector<std::string>& args) {
       if (result.code == exitcode::Ok && result.signal == 0) result = failure;
     }
   };
+  // Standard input ended between listings: nothing was cut short, so the
+  // document gets its end.
+  if (result.code == exitcode::EndOfInput) keep([&] { finishDocument(s.document, s.settings); });
   keep([&] { abandonDocument(s.document); });
   keep([&] { s.console.flush(); });
   keep([&] { s.console.leaveFullScreen(); });  // what main reports stays on the user's screen

@@ -13,7 +13,9 @@ namespace kvl {
 
 namespace {
 
+constexpr std::size_t ScreenColumns = 80;
 constexpr int ValueColumn = 36;
+constexpr std::size_t ValueColumns = ScreenColumns - ValueColumn + 1;
 constexpr int WaitColumn = 35;
 
 std::string number(long long v) { return std::to_string(v); }
@@ -100,8 +102,7 @@ const MenuRow MenuRows[] = {
     {'N', 17, "   N := Number of Copies         : ",
      [](const ListingSettings& set) { return number(set.copies); }, 13, Answer::Number,
      "   Enter number of copies: ", &ListingSettings::copies},
-    {'F', 19, "   F := File Name                : ",
-     [](const ListingSettings& set) { return std::string(shownName(set.fileName)); }, 43,
+    {'F', 19, "   F := File Name                : ", [](const ListingSettings& set) { return set.fileName; }, 43,
      Answer::FileName, "   Enter name of file to list: "},
 };
 
@@ -120,9 +121,10 @@ const MenuRow* rowAt(int row) {
   return found == std::end(MenuRows) ? nullptr : found;
 }
 
-// A row's value as the screen shows it: a file name with its control
-// characters made visible.
-std::string shownValue(Session& s, const MenuRow& r) { return s.console.shown(r.value(s.settings)); }
+// A row's value as the screen shows it, in the 45 columns from the value
+// column to the end of the row: a file name's first characters, with its
+// control characters made visible.
+std::string shownValue(Session& s, const MenuRow& r) { return s.console.shown(r.value(s.settings), ValueColumns); }
 
 // Rewrites a row's value in place; the blanks blot out a longer old value.
 void rewrite(Session& s, const MenuRow& r) {
@@ -141,16 +143,18 @@ void writePrompt(Session& s, const MenuRow& r) {
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
 void ask(Session& s, const MenuRow& r) {
   writePrompt(s, r);
-  const Redraw redraw = [&s, &r] {
-    redrawMenu(s);
-    writePrompt(s, r);
-  };
+  // The echo keeps to the prompt row: one column is left free, so that the
+  // cursor stays on the row.
+  const AnswerField field{ScreenColumns - 1 - r.prompt.size(), [&s, &r] {
+                            redrawMenu(s);
+                            writePrompt(s, r);
+                          }};
   if (r.answer == Answer::FileName) {
-    s.settings.fileName = readTextLine(s.keyboard, FileNameCapacity, redraw);
+    s.settings.fileName = readTextLine(s.keyboard, FileNameCapacity, field);
     return;
   }
   for (;;) {
-    if (const auto value = readInteger(s.keyboard, redraw)) {
+    if (const auto value = readInteger(s.keyboard, field)) {
       s.settings.*r.field = *value;
       return;
     }

@@ -48,6 +48,10 @@ class Console {
   // Text from outside (file names, answers) as it may be written here: its
   // control characters shown visibly (visibleText).
   std::string shown(std::string_view outside) const { return visibleText(outside, charset()); }
+  // The same, at most columns wide: a row holds it without wrapping.
+  std::string shown(std::string_view outside, std::size_t columns) const {
+    return visibleText(outside, charset(), columns);
+  }
 };
 
 }  // namespace kvl

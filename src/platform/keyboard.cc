@@ -1,5 +1,8 @@
 #include "platform/keyboard.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/key_decoder.h"
 #include "platform/number_text.h"
@@ -15,10 +18,12 @@ constexpr int CtrlW = 23;
 constexpr int Delete = 127;
 
 // An answer being typed: what was typed and how much of it is on the screen
-// (a character whose bytes are not all in yet waits to be shown).
+// (a character whose bytes are not all in yet waits to be shown). The echo
+// keeps to the room left on its row: a longer answer shows its last
+// characters, so that it never wraps or scrolls the screen.
 class AnswerEditor {
  public:
-  explicit AnswerEditor(Console& echo) : echo_(echo), charset_(echo.charset()) {}
+  AnswerEditor(Console& echo, std::size_t room) : echo_(echo), charset_(echo.charset()), room_(room) {}
   const std::string& text() const { return text_; }
 
   void add(char byte) {
@@ -33,9 +38,11 @@ class AnswerEditor {
       return;
     }
     const std::size_t start = lastCharacterStart();
-    erase(visibleWidth(std::string_view(text_).substr(start), charset_));
+    const std::size_t columns = width(start, shown_);
     text_.resize(start);
     shown_ = start;
+    if (firstShown_ > 0) rewrite();  // characters scrolled off come back
+    else erase(columns);
   }
   // Ctrl-W: the blanks before the cursor, then the word before them.
   void takeBackWord() {
@@ -44,11 +51,11 @@ class AnswerEditor {
     while (!text_.empty() && !lastIsBlank()) takeBackOne();
   }
   void takeBackAll() {
-    erase(visibleWidth(std::string_view(text_).substr(0, shown_), charset_));
+    erase(width(firstShown_, shown_));
     text_.clear();
-    shown_ = 0;
+    shown_ = firstShown_ = 0;
   }
-  void showAgain() { echo_.write(visibleText(std::string_view(text_).substr(0, shown_), charset_)); }
+  void showAgain() { echo_.write(visible(firstShown_, shown_)); }
   void finish() {
     showNew(true);
     echo_.write("\n");
@@ -65,8 +72,44 @@ class AnswerEditor {
       complete += length;
     }
     if (all) complete = rest.size();
-    echo_.write(visibleText(rest.substr(0, complete), charset_));
+    const std::size_t before = shown_;
     shown_ += complete;
+    if (width(firstShown_, shown_) > room_) {
+      rewrite();
+      return;
+    }
+    echo_.write(visible(before, shown_));
+  }
+  // Shows the answer again: whole when it fits the room, else its last
+  // characters in half the room, so that typing goes on a while before the
+  // next rewrite.
+  void rewrite() {
+    echo_.write(std::string(onScreen_, '\b') + std::string(onScreen_, ' ') + std::string(onScreen_, '\b'));
+    onScreen_ = 0;
+    firstShown_ = 0;
+    if (width(0, shown_) > room_) {
+      std::vector<std::size_t> starts;
+      for (std::size_t at = 0; at < shown_;) {
+        starts.push_back(at);
+        const std::size_t length = characterLength(std::string_view(text_).substr(at, shown_ - at), charset_);
+        at += length == 0 ? 1 : length;
+      }
+      std::size_t columns = 0, end = shown_;
+      for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        columns += width(*start, end);
+        if (columns > room_ / 2) break;
+        firstShown_ = end = *start;
+      }
+    }
+    echo_.write(visible(firstShown_, shown_));
+  }
+  std::string visible(std::size_t from, std::size_t to) {
+    const std::string_view part = std::string_view(text_).substr(from, to - from);
+    onScreen_ += visibleWidth(part, charset_);
+    return visibleText(part, charset_);
+  }
+  std::size_t width(std::size_t from, std::size_t to) const {
+    return visibleWidth(std::string_view(text_).substr(from, to - from), charset_);
   }
   std::size_t lastCharacterStart() const {
     std::size_t start = 0;
@@ -80,12 +123,16 @@ class AnswerEditor {
   void erase(std::size_t columns) {
     const std::string back(columns, '\b');
     echo_.write(back + std::string(columns, ' ') + back);
+    onScreen_ -= std::min(onScreen_, columns);
   }
 
   Console& echo_;
   TerminalCharset charset_;
+  std::size_t room_;            // columns the echo may take
   std::string text_;
-  std::size_t shown_ = 0;  // bytes of text_ on the screen
+  std::size_t shown_ = 0;       // bytes of text_ that are whole characters, on the screen or scrolled off
+  std::size_t firstShown_ = 0;  // the first byte on the screen
+  std::size_t onScreen_ = 0;    // columns the echo takes now
 };
 }  // namespace
 
@@ -104,8 +151,8 @@ int readKey(Keyboard& keyboard) {
   }
 }
 
-std::string editLine(Keyboard& keyboard, Console& echo, const Redraw& redraw) {
-  AnswerEditor answer(echo);
+std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field) {
+  AnswerEditor answer(echo, field.room);
   for (;;) {
     const int key = readKey(keyboard);
     switch (key) {
@@ -127,8 +174,8 @@ std::string editLine(Keyboard& keyboard, Console& echo, const Redraw& redraw) {
         if (answer.text().empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
         break;
       case RedrawKey:
-        if (redraw) {
-          redraw();
+        if (field.redraw) {
+          field.redraw();
           answer.showAgain();
         }
         break;
@@ -141,16 +188,16 @@ std::string editLine(Keyboard& keyboard, Console& echo, const Redraw& redraw) {
   }
 }
 
-std::string readTextLine(Keyboard& keyboard, std::size_t capacity, const Redraw& redraw) {
-  std::string line = keyboard.readLine(redraw);
+std::string readTextLine(Keyboard& keyboard, std::size_t capacity, const AnswerField& field) {
+  std::string line = keyboard.readLine(field);
   if (line.size() > capacity) line.resize(capacity);
   return line;
 }
 
-std::optional<std::int16_t> readInteger(Keyboard& keyboard, const Redraw& redraw) {
+std::optional<std::int16_t> readInteger(Keyboard& keyboard, const AnswerField& field) {
   auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   for (;;) {
-    const std::string line = keyboard.readLine(redraw);
+    const std::string line = keyboard.readLine(field);
     std::size_t start = 0;
     while (start < line.size() && isBlank(line[start])) ++start;
     if (start == line.size()) continue;  // an empty answer waits for another line

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/interrupts.h"
 #include "platform/program_exit.h"
@@ -28,8 +29,9 @@ bool addressesCursor(const char* term) {
 }
 }  // namespace
 
-TerminalConsole::TerminalConsole(int fd)
+TerminalConsole::TerminalConsole(int fd, bool startedClosed)
     : fd_(fd),
+      startedClosed_(startedClosed),
       isTerminal_(isatty(fd) == 1),
       controls_(isTerminal_ && addressesCursor(std::getenv("TERM"))),
       charset_(terminalCharset()) {
@@ -71,6 +73,7 @@ void TerminalConsole::flush() {
   // A terminal that a signal has given back gets nothing more; a pipe or a
   // file still gets what it takes without waiting.
   if (isTerminal_ && signalPending()) return;
+  if (startedClosed_) failWith(exitcode::WriteFailure, StandardOutput, EBADF);
   if (const int err = writeAll(fd_, buffer_, isTerminal_ ? AfterSignal::Stop : AfterSignal::Finish))
     failWith(exitcode::WriteFailure, StandardOutput, err);
 }
@@ -134,6 +137,7 @@ bool TerminalKeyboard::fill(int timeoutMs, bool redrawEnds) {
 }
 
 std::optional<unsigned char> TerminalKeyboard::readByte(int timeoutMs) {
+  skipLineFeed_ = false;
   if (at_ == buffer_.size()) {
     console_.flush();
     enterKeyMode();
@@ -146,8 +150,8 @@ std::optional<unsigned char> TerminalKeyboard::readByte(int timeoutMs) {
 
 bool TerminalKeyboard::takeRedraw() { return takeRedrawRequest(); }
 
-std::string TerminalKeyboard::readLine(const Redraw& redraw) {
-  if (isTerminal_) return editLine(*this, console_, redraw);
+std::string TerminalKeyboard::readLine(const AnswerField& field) {
+  if (isTerminal_) return editLine(*this, console_, field);
   return plainLine();
 }
 
@@ -167,11 +171,15 @@ std::string TerminalKeyboard::plainLine() {
       }
     }
     const char byte = buffer_[at_++];
+    if (std::exchange(skipLineFeed_, false) && byte == '\n') continue;  // the rest of a CR LF
     any = true;
     if (byte == '\n') break;
+    if (byte == '\r') {  // a lone CR ends a line too
+      skipLineFeed_ = true;
+      break;
+    }
     if (line.size() < AnswerLimit) line.push_back(byte);
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 

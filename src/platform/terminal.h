@@ -17,7 +17,9 @@ namespace kvl {
 // Output is buffered; flush() writes it out.
 class TerminalConsole : public Console {
  public:
-  explicit TerminalConsole(int fd = 1);
+  // startedClosed: fd was closed when the program started (and now reads
+  // /dev/null): text written to it is a failure, as it would have been.
+  explicit TerminalConsole(int fd = 1, bool startedClosed = false);
   ~TerminalConsole() override;
   void clearScreen() override;
   void goTo(int column, int row) override;
@@ -38,6 +40,7 @@ class TerminalConsole : public Console {
  private:
   void control(std::string_view sequence);
   int fd_;
+  bool startedClosed_;
   bool isTerminal_;
   bool controls_;  // control sequences are understood
   TerminalCharset charset_;
@@ -54,7 +57,7 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard(Console& console, int fd = 0);
   std::optional<unsigned char> readByte(int timeoutMs) override;
   bool takeRedraw() override;
-  std::string readLine(const Redraw& redraw) override;
+  std::string readLine(const AnswerField& field) override;
 
  private:
   void enterKeyMode();
@@ -63,6 +66,7 @@ class TerminalKeyboard : public Keyboard {
   bool fill(int timeoutMs, bool redrawEnds);
   std::string plainLine();
   Console& console_;
+  bool skipLineFeed_ = false;  // the last answer ended at a CR, whose LF may follow
   int fd_;
   bool isTerminal_;
   bool keyMode_ = false;

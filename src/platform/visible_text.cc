@@ -100,6 +100,22 @@ std::string visibleText(std::string_view text, TerminalCharset charset) {
   return out;
 }
 
+std::string visibleText(std::string_view text, TerminalCharset charset, std::size_t columns) {
+  std::string out;
+  std::size_t width = 0;
+  bool full = false;
+  forEachCharacter(text, charset, [&](std::string_view character) {
+    if (full) return;
+    const std::string shown = visibleText(character, charset);
+    const std::size_t w = shown.size() == character.size() ? 1 : shown.size();  // a mark is ASCII
+    full = width + w > columns;
+    if (full) return;
+    out += shown;
+    width += w;
+  });
+  return out;
+}
+
 std::size_t visibleWidth(std::string_view text, TerminalCharset charset) {
   std::size_t width = 0;
   forEachCharacter(visibleText(text, charset), charset, [&](std::string_view) { ++width; });

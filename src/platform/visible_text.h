@@ -38,4 +38,7 @@ std::string visibleText(std::string_view text, TerminalCharset charset);
 // The columns visibleText(text) takes on the terminal, one per character.
 std::size_t visibleWidth(std::string_view text, TerminalCharset charset);
 
+// visibleText(text) cut to its first whole characters that fit columns.
+std::string visibleText(std::string_view text, TerminalCharset charset, std::size_t columns);
+
 }  // namespace kvl

@@ -25,6 +25,17 @@ TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
   }
 }
 
+// Where standard output started closed, what would go there is a failure,
+// not a silent success; a "-G" run, which writes nothing there, works.
+TEST(Binary, ClosedStandardOutputIsAWriteFailure) {
+  ScopedTempDir dir;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"--help"}}) {
+    const BinaryRun r = runBinary(args, dir.path(), {Epoch}, "", testing::ClosedStream);
+    EXPECT_EQ(r.exitCode, 101) << args[0];
+    EXPECT_EQ(r.err, "kvl: standard output: Bad file descriptor\n") << args[0];
+  }
+}
+
 TEST(Binary, GoRunOnAPipeListsQuietly) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");

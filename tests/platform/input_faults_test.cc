@@ -88,12 +88,22 @@ void PrintTo(const EndOfInputCase& c, std::ostream* os) { *os << c.name; }
 
 class EndOfInput : public ::testing::TestWithParam<EndOfInputCase> {};
 
-TEST_P(EndOfInput, EndsTheRunAndKeepsTheHeader) {
+// Nothing was cut short when the keys ran out: the document gets its end.
+TEST_P(EndOfInput, EndsTheRunWithAWholeDocument) {
   ScopedTempDir dir;
   const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, GetParam().input);
   EXPECT_EQ(run.exitCode, GetParam().code);
   EXPECT_EQ(run.err, std::string("kvl: ") + GetParam().message + "\n");
-  EXPECT_EQ(dir.read("output.ps"), documentHeader());
+  EXPECT_EQ(dir.read("output.ps"), documentHeader() + crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:",
+                                                            "%%EOF", "%%EndDocument", "\x04"}));
+}
+
+TEST(InputFaults, EndOfInputAfterAListingKeepsTheWholeListing) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
+  const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, "FNOTES.TXT\nG");
+  EXPECT_EQ(run.exitCode, 104);
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("worked_example.ps")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -122,7 +122,7 @@ TEST(EditLine, EditsEchoesAndShowsTheTextAgainAfterARedraw) {
       screen.clearScreen();
       screen.write("P>");
     };
-    EXPECT_EQ(editLine(keys, screen, redraw), c.answer);
+    EXPECT_EQ(editLine(keys, screen, {80, redraw}), c.answer);
     EXPECT_EQ(screen.row(1), c.row);
     EXPECT_EQ(screen.cursorRow(), 2);  // Enter echoes a line end
     EXPECT_TRUE(keys.exhausted());
@@ -137,6 +137,42 @@ TEST(EditLine, EchoesUtf8CharactersWhole) {
   keys.press("a").press("\xc3").press("\x84").press("\b").press("\r");
   EXPECT_EQ(editLine(keys, screen, {}), "a");
   EXPECT_EQ(screen.transcript(), "a\xc3\x84\b \b\n");
+}
+
+// An answer wider than its room shows its last characters on its row: the
+// echo never wraps or scrolls the screen, taking characters back brings the
+// earlier ones back, and a redraw shows the same last characters.
+TEST(EditLine, KeepsToItsRoom) {
+  const std::string typed = "abcdefghijklmnopqrstuvwxy";  // 25 columns in a room of 10
+  MemoryScreen screen;
+  ScriptedKeyboard keys(screen);
+  screen.write("P>");
+  for (char c : typed) keys.press(std::string(1, c));
+  keys.press("\x01");  // shown as ^A: two columns
+  for (int i = 0; i < 20; ++i) keys.press("\b");
+  keys.press("\r");
+  EXPECT_EQ(editLine(keys, screen, {10, {}}), "abcdef");
+  EXPECT_EQ(screen.row(1), "P>abcdef");
+  // Played back byte by byte, the echo stays on its row in its room.
+  MemoryScreen replay;
+  for (char c : screen.transcript()) {
+    replay.write(std::string(1, c));
+    ASSERT_LE(replay.row(1).size(), 2u + 10u);
+    if (c != '\n') {
+      ASSERT_EQ(replay.cursorRow(), 1);
+    }
+  }
+
+  MemoryScreen tail;
+  ScriptedKeyboard more(tail);
+  for (char c : typed) more.press(std::string(1, c));
+  more.redraw();
+  more.press("\r");
+  EXPECT_EQ(editLine(more, tail, {10, [&] { tail.clearScreen(); }}), typed);
+  const std::string shown = tail.row(1);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_LE(shown.size(), 10u);
+  EXPECT_TRUE(typed.ends_with(shown)) << shown;
 }
 
 TEST(EditLine, CtrlDOnAnEmptyLineIsTheEndOfInput) {

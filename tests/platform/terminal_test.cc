@@ -45,6 +45,21 @@ TEST(TerminalKeyboard, AnswersFromAPipeAreCutAt4096Bytes) {
   EXPECT_EQ(p.screen.transcript(), "");  // a pipe is not echoed
 }
 
+// Answers from a pipe end at CR LF, a lone LF or a lone CR, as input lines do.
+TEST(TerminalKeyboard, AnswersFromAPipeEndAtEveryLineEnd) {
+  KeyPipe p;
+  TerminalKeyboard keyboard(p.screen, p.fds[0]);
+  p.send("dos\r\nunix\nmac\r\rempty before\rG\n");
+  p.end();
+  EXPECT_EQ(keyboard.readLine({}), "dos");
+  EXPECT_EQ(keyboard.readLine({}), "unix");
+  EXPECT_EQ(keyboard.readLine({}), "mac");
+  EXPECT_EQ(keyboard.readLine({}), "");  // CR CR: an empty line between
+  EXPECT_EQ(keyboard.readLine({}), "empty before");
+  EXPECT_EQ(readKey(keyboard), 'G');  // a key after a lone CR is read as it is
+  EXPECT_EQ(readKey(keyboard), '\n');
+}
+
 TEST(TerminalKeyboard, ALoneEscAtTheEndOfInputIsTheEscKey) {
   KeyPipe p;
   TerminalKeyboard keyboard(p.screen, p.fds[0]);

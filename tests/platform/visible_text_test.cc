@@ -83,5 +83,26 @@ TEST(VisibleText, CharsetComesFromTheFirstLocaleVariableSet) {
   }
 }
 
+// Cut to a number of columns, whole characters and whole marks only.
+TEST(VisibleText, CutToColumns) {
+  const struct {
+    const char* text;
+    std::size_t columns;
+    const char* shown;
+  } cases[] = {
+      {"abcdef", 4, "abcd"},
+      {"ab\x01" "cd", 3, "ab"},  // "^A" does not fit in the one column left
+      {"ab\x01" "cd", 4, "ab^A"},
+      {"\xc3\x84rger", 2, "\xc3\x84r"},  // a letter is one column
+      {"x\xc2\x9b", 4, "x"},       // "M-^[" takes four
+      {"abc", 0, ""},
+      {"abc", 10, "abc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(visibleText(c.text, TerminalCharset::Utf8, c.columns), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace kvl

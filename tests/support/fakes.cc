@@ -107,17 +107,17 @@ bool ScriptedKeyboard::takeRedraw() {
   return due;
 }
 
-std::string ScriptedKeyboard::readLine(const Redraw& redraw) {
+std::string ScriptedKeyboard::readLine(const AnswerField& field) {
   for (;;) {
-    if (at_ < burst_.size()) return editLine(*this, echo_, redraw);
+    if (at_ < burst_.size()) return editLine(*this, echo_, field);
     if (script_.empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
     if (auto* request = std::get_if<RedrawRequest>(&script_.front())) {
       if (request->change) request->change();
       script_.pop_front();
-      if (redraw) redraw();
+      if (field.redraw) field.redraw();
       continue;
     }
-    if (std::holds_alternative<std::string>(script_.front())) return editLine(*this, echo_, redraw);
+    if (std::holds_alternative<std::string>(script_.front())) return editLine(*this, echo_, field);
     std::string text = std::get<Line>(script_.front()).text;
     script_.pop_front();
     echo_.write(text);

@@ -81,7 +81,7 @@ class ScriptedKeyboard : public Keyboard {
   ScriptedKeyboard& redraw(std::function<void()> change = {});
   std::optional<unsigned char> readByte(int timeoutMs) override;
   bool takeRedraw() override;
-  std::string readLine(const Redraw& redraw) override;
+  std::string readLine(const AnswerField& field) override;
   bool exhausted() const { return script_.empty() && at_ >= burst_.size(); }
 
  private:
