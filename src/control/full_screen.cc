@@ -30,7 +30,7 @@ void waitForWindow(Session& s) {
     s.console.clearScreen();
     s.console.setIntensity(Intensity::Normal);
     s.console.write(SmallWindowText);
-    const int key = readKey(s.keyboard);
+    const int key = readMenuKey(s.keyboard);
     if (key == 'q' || key == 'Q' || key == EscapeKey) handleMenuKey(s, 'Q');
   }
 }

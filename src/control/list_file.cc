@@ -39,7 +39,7 @@ void showRefusal(Session& s, const std::string& message) {
   s.console.setIntensity(Intensity::High);
   warningTone(s);
   s.console.write(message);
-  if (readKey(s.keyboard) == RedrawKey) redrawMenu(s);  // a new window size dismisses it too
+  if (readMenuKey(s.keyboard) == RedrawKey) redrawMenu(s);  // a new window size dismisses it too
   clearProgressRow(s);
 }
 }  // namespace

@@ -235,7 +235,7 @@ void keyLoop(Session& s) {
     s.console.goTo(WaitColumn, s.settings.promptRow);
     int key;
     do {
-      key = readKey(s.keyboard);
+      key = readMenuKey(s.keyboard);
       if (key == RedrawKey) {
         redrawMenu(s);
         s.console.goTo(WaitColumn, s.settings.promptRow);

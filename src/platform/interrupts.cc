@@ -33,8 +33,10 @@ struct TerminalUndo {
 struct sigaction crashPrevious[NSIG];
 
 constexpr char ResetAttributes[] = "\033[0m";
-constexpr char EnterAlternate[] = "\033[?1049h";
-constexpr char LeaveAlternate[] = "\033[?1049l";
+// The full screen is the alternate screen with bracketed paste, so that
+// pasted text can be told from typed keys.
+constexpr char EnterAlternate[] = "\033[?1049h\033[?2004h";
+constexpr char LeaveAlternate[] = "\033[?2004l\033[?1049l";
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 constexpr int FixedDeadlySignals[] = {

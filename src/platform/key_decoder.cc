@@ -21,7 +21,12 @@ DecodedKey decodeCsi(std::string_view p) {
   if (p[2] == 'M') return p.size() >= 6 ? key(NotACommand, 6) : incomplete();
   for (std::size_t i = 2; i < p.size(); ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
-    if (c >= 0x40 && c <= 0x7E) return key(NotACommand, i + 1);
+    if (c >= 0x40 && c <= 0x7E) {
+      const std::string_view whole = p.substr(0, i + 1);
+      if (whole == "\x1b[200~") return key(PasteStart, i + 1);
+      if (whole == "\x1b[201~") return key(PasteEnd, i + 1);
+      return key(NotACommand, i + 1);
+    }
     if (c < 0x20 || c > 0x3F) return key(NotACommand, i + 1);  // malformed: swallow up to here
   }
   return incomplete();

@@ -18,10 +18,10 @@ struct DecodedKey {
 //
 // Each of these is one NotACommand key: CSI (ESC [ parameters final) and SS3
 // (ESC O x) keys, the Linux console's ESC [ [ x, X10 mouse reports (ESC [ M
-// and three bytes), SGR mouse reports (ESC [ < ... M or m) and bracketed
-// paste markers (ESC [ 200~, ESC [ 201~), whole OSC, DCS, APC and PM strings
-// (ESC ], ESC P, ESC _, ESC ^ up to BEL or ESC \), and Alt with a key.
-// Ctrl-L is RedrawKey. A sequence still unfinished at LongestSequence bytes
+// and three bytes), SGR mouse reports (ESC [ < ... M or m), whole OSC, DCS,
+// APC and PM strings (ESC ], ESC P, ESC _, ESC ^ up to BEL or ESC \), and
+// Alt with a key. The bracketed paste markers ESC [ 200~ and ESC [ 201~ are
+// PasteStart and PasteEnd; Ctrl-L is RedrawKey. A sequence still unfinished at LongestSequence bytes
 // ends there, so that endless input cannot pile up.
 constexpr std::size_t LongestSequence = 4096;
 DecodedKey decodeKey(std::string_view pending);

@@ -151,6 +151,14 @@ int readKey(Keyboard& keyboard) {
   }
 }
 
+int readMenuKey(Keyboard& keyboard) {
+  const int key = readKey(keyboard);
+  if (key != PasteStart) return key;
+  bool redraw = false;
+  for (int pasted; (pasted = readKey(keyboard)) != PasteEnd;) redraw = redraw || pasted == RedrawKey;
+  return redraw ? RedrawKey : NotACommand;
+}
+
 std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field) {
   AnswerEditor answer(echo, field.room);
   for (;;) {
@@ -181,6 +189,8 @@ std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field
         break;
       case NotACommand:
       case EscapeKey:
+      case PasteStart:
+      case PasteEnd:
         break;
       default:
         answer.add(static_cast<char>(key));

@@ -49,6 +49,8 @@ class Keyboard {
 // for Ctrl-L and for a request to draw the screen again.
 constexpr int NotACommand = -1;
 constexpr int RedrawKey = -2;
+constexpr int PasteStart = -3;  // the markers around pasted text
+constexpr int PasteEnd = -4;
 constexpr int EscapeKey = 27;
 
 // How long a lone ESC waits for the rest of an escape sequence.
@@ -56,11 +58,17 @@ constexpr int EscapeWaitMs = 40;
 
 int readKey(Keyboard& keyboard);
 
+// A key for the menu: as readKey, but pasted text is one key that does
+// nothing (NotACommand), so that no letter of it acts as a command; a
+// redraw asked for meanwhile comes after it.
+int readMenuKey(Keyboard& keyboard);
+
 // An answer line typed key by key, as kvl edits it on a terminal, echoed on
 // echo with control characters shown visibly: Backspace and DEL take back
 // the last character, Ctrl-W the last word, Ctrl-U the whole line, Enter
 // ends it (echoing a line end), Ctrl-D on an empty line is the end of input;
-// cursor and function keys and ESC do nothing; RedrawKey calls the field's
+// cursor and function keys and ESC do nothing; pasted text is typed (its
+// markers are dropped); RedrawKey calls the field's
 // redraw and shows the text again. An answer wider than the field's room
 // shows its last characters. At most AnswerLimit bytes are taken.
 std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field);

@@ -49,8 +49,8 @@ TEST(KeyDecoder, PlainEscapeAndSequences) {
       {"SGR mouse press", "\x1b[<0;49;17M", S::Key, NotACommand, 11},
       {"SGR mouse release", "\x1b[<0;49;17m", S::Key, NotACommand, 11},
       {"SGR mouse waits", "\x1b[<0;49", S::Incomplete, 0, 0},
-      {"bracketed paste start", "\x1b[200~q", S::Key, NotACommand, 6},
-      {"bracketed paste end", "\x1b[201~", S::Key, NotACommand, 6},
+      {"bracketed paste start", "\x1b[200~q", S::Key, PasteStart, 6},
+      {"bracketed paste end", "\x1b[201~", S::Key, PasteEnd, 6},
       {"an endless sequence is cut", "\x1b]" + std::string(LongestSequence - 2, 'G'), S::Key, NotACommand,
        LongestSequence},
   };
@@ -173,6 +173,19 @@ TEST(EditLine, KeepsToItsRoom) {
   EXPECT_FALSE(shown.empty());
   EXPECT_LE(shown.size(), 10u);
   EXPECT_TRUE(typed.ends_with(shown)) << shown;
+}
+
+// Pasted text is no command at the menu, and typed text in an answer.
+TEST(ReadMenuKey, PastedTextIsOneKeyThatDoesNothing) {
+  MemoryScreen screen;
+  ScriptedKeyboard keys(screen);
+  keys.press("\x1b[200~").press("q").press("Z").press("\x1b[201~").press("G");
+  EXPECT_EQ(readMenuKey(keys), NotACommand);
+  EXPECT_EQ(readMenuKey(keys), 'G');
+  keys.press("\x1b[200~").press("\x0c").press("\x1b[201~");
+  EXPECT_EQ(readMenuKey(keys), RedrawKey);  // a redraw asked for meanwhile comes after it
+  keys.press("a").press("\x1b[200~").press("b/c q").press("\x1b[201~").press("\r");
+  EXPECT_EQ(editLine(keys, screen, {}), "ab/c q");
 }
 
 TEST(EditLine, CtrlDOnAnEmptyLineIsTheEndOfInput) {
