@@ -1,8 +1,12 @@
 #include "platform/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,22 +37,68 @@ std::optional<FileIdentity> documentIdentity(const struct stat& st) {
   return identityOf(st);
 }
 
-// In a shared folder: the link is opened only when its owner is the caller
-// or the folder's owner. Nobody else can remove or rename such a link there
-// (the sticky bit), so it cannot change between the check and the open.
-int openInSharedFolder(int folderFd, const struct stat& folder, const char* name) {
-  const int fd = ::openat(folderFd, name, WriteFlags | O_NOFOLLOW, 0666);
-  // A link stops O_NOFOLLOW with ELOOP, or with EACCES where the kernel
-  // also refuses to create through another's link in a sticky folder.
-  if (fd >= 0 || (errno != ELOOP && errno != EACCES)) return fd;
-  const int err = errno;
-  struct stat link {};
-  if (fstatat(folderFd, name, &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
-    errno = err;  // no link (or it went while being looked at): the open's own failure
-    return -1;
+// The path a link leads to, split into its names; an absolute one starts
+// with "/".
+std::deque<std::string> namesOf(std::string_view path) {
+  std::deque<std::string> names;
+  if (path.starts_with('/')) names.emplace_back("/");
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) names.emplace_back(path.substr(at, end - at));
+    at = end + 1;
   }
-  if (link.st_uid != geteuid() && link.st_uid != folder.st_uid) refuse(name, SharedLinkReason);
-  return ::openat(folderFd, name, WriteFlags, 0666);
+  return names;
+}
+
+// Opens name in folder for writing as the kernel does with protected
+// symlinks on: each symbolic link met on the way, the one named output.ps
+// and any it leads to, is followed only when it does not lie in a shared
+// folder, or its owner is the caller or that folder's owner. Nobody else can
+// remove or rename such a link there (the sticky bit), and every step opens
+// with O_NOFOLLOW, so no link can be slipped in between a check and an open.
+int openFollowingTrustedLinks(int folderFd, const char* name) {
+  constexpr int MostLinks = 40;  // as the kernel's limit, then ELOOP
+  ScopedFd folder(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+  std::deque<std::string> names = namesOf(name);
+  int links = 0;
+  while (!names.empty()) {
+    const std::string next = std::move(names.front());
+    names.pop_front();
+    const bool last = names.empty();
+    if (next == "/") {
+      folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      continue;
+    }
+    const int fd = last ? ::openat(folder.get(), next.c_str(), WriteFlags | O_NOFOLLOW, 0666)
+                        : ::openat(folder.get(), next.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link stops O_NOFOLLOW with ELOOP (ENOTDIR on the way), or with
+    // EACCES where the kernel refuses another's link in a sticky folder.
+    if (fd >= 0) {
+      if (last) return fd;
+      folder.reset(fd);
+      continue;
+    }
+    const int err = errno;
+    struct stat link {}, here {};
+    if (fstatat(folder.get(), next.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode) ||
+        fstat(folder.get(), &here) != 0) {
+      errno = err;  // no link (or it went while being looked at): the open's own failure
+      return -1;
+    }
+    if (isSharedFolder(here) && link.st_uid != geteuid() && link.st_uid != here.st_uid) refuse(name, SharedLinkReason);
+    if (++links > MostLinks) {
+      errno = ELOOP;
+      return -1;
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlinkat(folder.get(), next.c_str(), target.data(), target.size());
+    if (length < 0) return -1;
+    target.resize(static_cast<std::size_t>(length));
+    std::deque<std::string> ahead = namesOf(target);
+    names.insert(names.begin(), ahead.begin(), ahead.end());
+  }
+  errno = EISDIR;  // a name that ends in a folder
+  return -1;
 }
 
 }  // namespace
@@ -57,8 +107,7 @@ OpenedOutputFile openOutputFile(const char* name) {
   const ScopedFd folderFd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat folder {};
   if (folderFd.get() < 0 || fstat(folderFd.get(), &folder) != 0) failWith(exitcode::OpenFailure, name, errno);
-  ScopedFd fd(isSharedFolder(folder) ? openInSharedFolder(folderFd.get(), folder, name)
-                                     : ::openat(folderFd.get(), name, WriteFlags, 0666));
+  ScopedFd fd(openFollowingTrustedLinks(folderFd.get(), name));
   if (fd.get() < 0) failWith(exitcode::OpenFailure, name, errno);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) failWith(exitcode::OpenFailure, name, errno);

@@ -13,6 +13,11 @@ class ScopedFd {
   ~ScopedFd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  // Takes fd in place of the descriptor held, which is closed.
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   int get() const { return fd_; }
   // Hands the descriptor over; the caller closes it.
   int release() {

@@ -216,6 +216,48 @@ TEST(SharedFolder, LinksOfOthersAreNotFollowed) {
   }
 }
 
+// Every link on the way counts, as the kernel counts it: one's own
+// output.ps that leads on to another's link in a shared folder is refused,
+// wherever output.ps itself lies.
+TEST(SharedFolder, EveryLinkOnTheWayIsChecked) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+  const struct {
+    const char* what;
+    const char* outputIn;  // the folder kvl runs in
+    uid_t nextOwner;       // owner of the link "shared/next" that output.ps leads to
+    bool followed;
+  } cases[] = {
+    {"own link to another's link, both shared", "shared", OtherUser, false},
+    {"own link in a private folder to another's shared link", "private", OtherUser, false},
+    {"own link to an own link", "shared", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    fs::create_directory("shared");
+    fs::create_directory("private");
+    ASSERT_EQ(chmod("shared", 01777), 0);
+    dir.write("target.ps", "before");
+    fs::create_symlink(dir.path() + "/target.ps", "shared/next");
+    ASSERT_EQ(lchown("shared/next", c.nextOwner, c.nextOwner), 0);
+    fs::create_symlink("../shared/next", std::string(c.outputIn) + "/output.ps");
+    fs::current_path(c.outputIn);
+    SystemOutputTargets targets;
+    Opened opened = openDisk(targets);
+    fs::current_path(dir.path());
+    if (c.followed) {
+      ASSERT_TRUE(opened.sink) << opened.refused->message;
+      opened.sink->write("listed");
+      opened.sink->close();
+      EXPECT_EQ(dir.read("target.ps"), "listed");
+    } else {
+      ASSERT_TRUE(opened.refused);
+      EXPECT_EQ(opened.refused->message, "output.ps: not following a symbolic link in a shared folder");
+      EXPECT_EQ(dir.read("target.ps"), "before");
+    }
+  }
+}
+
 // The built kvl in /tmp-like folders: another's link stops it before the
 // menu, also one that leads nowhere yet; the caller's own link is followed.
 TEST(SharedFolder, KvlRefusesAnothersLinkAndFollowsItsOwn) {
