@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kvl {
 
@@ -145,10 +151,74 @@ std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t 
   return count;
 }
 
-void decodeSingleByte(std::string& text, InputEncoding encoding) {
-  const ByteTable& table = encoding == InputEncoding::Cp1252 ? Cp1252Table : Latin1Table;
-  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+namespace {
+// The length of the ASCII run at the start of data[0, n).
+std::size_t asciiRun(const char* data, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    if (const int high = _mm_movemask_epi8(v)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+#else
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (const std::uint64_t high = word & 0x8080808080808080u) {
+      std::uint64_t first;  // the first high byte in memory order
+      if constexpr (std::endian::native == std::endian::little) first = static_cast<std::uint64_t>(__builtin_ctzll(high));
+      else first = static_cast<std::uint64_t>(__builtin_clzll(high));
+      return i + static_cast<std::size_t>(first / 8);
+    }
+  }
+#endif
+  while (i < n && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+  return i;
 }
+
+// Whether data[0, n) may be the start of a valid character cut short: a
+// lead byte and continuation bytes, fewer than the lead asks for.
+bool mayBeCutShort(const char* data, std::size_t n) {
+  const auto lead = static_cast<unsigned char>(data[0]);
+  const std::size_t wanted = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (n >= wanted) return false;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!isContinuation(static_cast<unsigned char>(data[i]))) return false;
+  return true;
+}
+}  // namespace
+
+Utf8Step latin1FromUtf8InPlace(char* data, std::size_t n, bool final) {
+  std::size_t made = 0;
+  std::size_t pos = 0;
+  while (pos < n) {
+    // ASCII, the bulk of most text, moves as it is.
+    if (const std::size_t run = asciiRun(data + pos, n - pos); run > 0) {
+      if (made != pos) std::memmove(data + made, data + pos, run);
+      made += run;
+      pos += run;
+      continue;
+    }
+    char32_t c = 0;
+    const std::string_view rest(data + pos, n - pos);
+    std::size_t length = decodeOne(rest, c);
+    if (length == 0) {
+      if (!final && mayBeCutShort(rest.data(), rest.size())) break;
+      c = static_cast<unsigned char>(data[pos]);  // not UTF-8: a Latin-1 character of its own
+      length = 1;
+    }
+    data[made++] = static_cast<char>(latin1Of(c));
+    pos += length;
+  }
+  return {made, pos};
+}
+
+void decodeSingleByte(char* text, std::size_t n, InputEncoding encoding) {
+  const ByteTable& table = encoding == InputEncoding::Cp1252 ? Cp1252Table : Latin1Table;
+  for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+}
+
+void decodeSingleByte(std::string& text, InputEncoding encoding) { decodeSingleByte(text.data(), text.size(), encoding); }
 
 std::string printedFileName(std::string_view name, InputEncoding encoding) {
   if (encoding == InputEncoding::Bytes) return std::string(name);
