@@ -47,16 +47,16 @@ class ListingJob {
   }
 
  private:
-  // Lists the first 127 characters of line. Most lines are one piece with
-  // no control byte: drawn straight from the input's block.
+  // Lists the first 127 characters of line. Most lines are one piece
+  // without form feed or ESC: drawn straight from the input's block.
   void listLine(const InputLine& line) {
     std::size_t size = line.text.size();
     if (size > ListedCharacters) {
       ++cutLines_;
       size = ListedCharacters;
     }
-    if (fast_ && size <= onePieceLimit_ && !line.holds(ByteKind::Control, size)) {
-      if (size > 0) renderer_.renderPlainLine(line.text.substr(0, size), *line.marks, line.offset, page_.lineOnPage);
+    if (fast_ && size <= onePieceLimit_ &&
+        (size == 0 || renderer_.renderMarkedLine(line.text.substr(0, size), *line.marks, line.offset, page_.lineOnPage))) {
       nextSlot();
       return;
     }

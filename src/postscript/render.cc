@@ -222,28 +222,73 @@ char* copyInSteps(char* to, const char* from, std::size_t n) {
 }
 }  // namespace
 
-void LineRenderer::renderPlainLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot) {
-  const SlotText& slotStart = slotText(slot);
-  if (slotStart.startLength == 0) {
-    renderLine(text, slot);
-    return;
-  }
-  // The start, every character escaped, the frame, and the steps' overrun.
-  char* const start = out_.room(LineStartCapacity + 2 * text.size() + 16 + 8);
-  std::memcpy(start, slotStart.start, LineStartCapacity);
-  char* p = start + slotStart.startLength;
-  const std::size_t end = offset + text.size();
-  for (std::size_t from = offset;;) {
-    const std::size_t special = marks.next(ByteKind::Special, from, end);
-    p = copyInSteps(p, text.data() + (from - offset), special - from);
-    if (special == end) break;
+// Copies base[from, to) to p escaped, base[i] being the byte of mark i;
+// returns the end.
+char* LineRenderer::copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const {
+  for (;;) {
+    const std::size_t special = marks.next(ByteKind::Special, from, to);
+    p = copyInSteps(p, base + from, special - from);
+    if (special == to) return p;
     *p++ = '\\';
-    *p++ = text[special - offset];
+    *p++ = base[special];
     from = special + 1;
   }
-  std::memcpy(p, ") s \r\n", 6);
-  out_.advance(static_cast<std::size_t>(p + 6 - start));
+}
+
+// "x y m (" for a piece that starts with a move to pen.
+char* LineRenderer::writeMove(char* p, const PenX& pen, const SlotText& slot) const {
+  std::memcpy(p, pen.text, PenXCapacity);
+  p += pen.length;
+  *p = ' ';
+  std::memcpy(p + 1, slot.y, 4);
+  p += 1 + slot.yLength;
+  std::memcpy(p, " m (", 4);
+  return p + 4;
+}
+
+bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot) {
+  const std::size_t end = offset + text.size();
+  const char* const base = text.data() - offset;  // byte of mark 0
+  std::size_t tabs = 0;
+  for (std::size_t at = marks.next(ByteKind::Control, offset, end); at < end; at = marks.next(ByteKind::Control, at + 1, end)) {
+    if (base[at] == FormFeed || base[at] == '\x1b') return false;
+    tabs += base[at] == Tab;
+  }
+  const SlotText& slotStart = slotText(slot);
+  if (slotStart.startLength == 0) return false;
+  // Each piece: a move, every character escaped, the frame; the first
+  // piece's start in one copy; the steps' overrun.
+  constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
+  char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 16);
+  char* p = start;
+  std::size_t from = offset;
+  if (base[from] != Tab) {
+    std::memcpy(p, slotStart.start, LineStartCapacity);
+    p += slotStart.startLength;
+  }
+  // Pieces between tabs; after each tab the pen moves to the stop.
+  std::int16_t column = 1;
+  for (std::size_t tab = tabs > 0 ? marks.next(ByteKind::Control, from, end) : end;;) {
+    while (tab < end && base[tab] != Tab) tab = marks.next(ByteKind::Control, tab + 1, end);
+    if (tab > from) {
+      p = copyMarked(p, base, marks, from, tab);
+      std::memcpy(p, ") s \r\n", 6);
+      p += 6;
+    }
+    if (tab == end) break;
+    const std::int16_t tabColumn = wrap16(column + static_cast<long long>(tab - from));
+    const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
+    column = wrap16(stop + 1);
+    from = tab + 1;
+    tab = marks.next(ByteKind::Control, from, end);
+    if (tab == from) continue;  // an empty piece: nothing drawn, the move still due
+    const std::string_view rest(base + from, end - from);
+    const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
+    p = writeMove(p, pens_.afterTab(set_, stop, lead, scratch_), slotStart);
+  }
+  out_.advance(static_cast<std::size_t>(p - start));
   out_.flushWhenFull();
+  return true;
 }
 
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {

@@ -83,10 +83,11 @@ class LineRenderer {
   // draws nothing and answers PageBreak: the caller breaks the page.
   LineDrawn renderLine(std::string_view line, std::int16_t slot);
 
-  // renderLine of a text of 1 to 255 characters without a control byte,
-  // whose special bytes the marks tell (bit offset + i for text[i]) and
-  // after which ScanSlack bytes can be read.
-  void renderPlainLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot);
+  // renderLine of a text of 1 to 255 characters whose bytes the marks tell
+  // (bit offset + i for text[i]) and after which ScanSlack bytes can be
+  // read. Text with a form feed or an ESC is left to renderLine: false, and
+  // nothing written.
+  bool renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot);
 
  private:
   // Slots whose y texts and line starts are kept; the others are worked out
@@ -103,6 +104,8 @@ class LineRenderer {
   };
   const SlotText& slotText(std::int16_t slot);
   void workOutSlot(std::int16_t slot, SlotText& text);
+  char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
+  char* writeMove(char* p, const PenX& pen, const SlotText& slot) const;
   void drawSegment(std::string_view segment, LineDrawState& state);
   void drawPiece(std::string_view piece, LineDrawState& state);
 
