@@ -47,10 +47,11 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     file_ = other.file_;
     regular_ = other.regular_;
     blockSize_ = other.blockSize_;
-    const std::size_t textAt = other.text_ != nullptr ? static_cast<std::size_t>(other.text_ - other.buffer_.data()) : 0;
+    // A moved vector keeps its storage, and text_ points into one of them.
     buffer_ = std::move(other.buffer_);
+    decoded_ = std::move(other.decoded_);
     marks_ = std::move(other.marks_);
-    text_ = buffer_.empty() ? nullptr : buffer_.data() + textAt;
+    text_ = other.text_;
     pos_ = other.pos_;
     len_ = other.len_;
     held_ = other.held_;
@@ -150,7 +151,7 @@ std::size_t InputFile::readBlock(char* into) {
   }
 }
 
-std::size_t InputFile::decodeUtf8(char* raw, std::size_t n, bool final) {
+std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
   if (atStart_) {
     // The byte order mark is no text; wait for its three bytes.
     const std::string_view start(raw, n);
@@ -163,12 +164,13 @@ std::size_t InputFile::decodeUtf8(char* raw, std::size_t n, bool final) {
     if (start.starts_with(Utf8ByteOrderMark)) {
       raw += Utf8ByteOrderMark.size();
       n -= Utf8ByteOrderMark.size();
-      text_ = raw;
     }
   }
-  const Utf8Step step = latin1FromUtf8InPlace(raw, n, final);
+  if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
+  const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final);
   held_ = n - step.taken;
   std::memcpy(heldBytes_, raw + step.taken, held_);
+  text_ = decoded_.data();
   return step.made;
 }
 

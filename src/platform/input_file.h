@@ -110,7 +110,7 @@ class InputFile {
   std::size_t readBlock(char* into);  // 0 at the physical end
   void startReading();      // the buffer state of a fresh start
   void readText();          // the next block into text_, decoded and marked
-  std::size_t decodeUtf8(char* raw, std::size_t n, bool final);  // in place; the characters made
+  std::size_t decodeUtf8(const char* raw, std::size_t n, bool final);  // into decoded_; the characters made
   bool atEndOfBlock();
   InputLine lineAcrossBlocks(std::size_t capacity);
   // Steps past the line end at text_[end]; a Ctrl-Z is not passed but ends
@@ -134,8 +134,9 @@ class InputFile {
   bool regular_ = false;  // fd_ reads a regular file, which can be read again
   std::size_t blockSize_;
   std::vector<char> buffer_;  // Front bytes, a block, ScanSlack bytes
+  std::vector<char> decoded_;  // the characters of a UTF-8 block, and ScanSlack bytes
   ByteMarks marks_;           // of text_[0, len_)
-  const char* text_ = nullptr;  // the block's characters, in buffer_
+  const char* text_ = nullptr;  // the block's characters, in buffer_ or decoded_
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t held_ = 0;  // bytes of a cut UTF-8 character kept for the next block

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #ifdef __SSE2__
@@ -152,30 +151,6 @@ std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t 
 }
 
 namespace {
-// The length of the ASCII run at the start of data[0, n).
-std::size_t asciiRun(const char* data, std::size_t n) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  for (; n - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    if (const int high = _mm_movemask_epi8(v)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-  }
-#else
-  for (; n - i >= 8; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, sizeof word);
-    if (const std::uint64_t high = word & 0x8080808080808080u) {
-      std::uint64_t first;  // the first high byte in memory order
-      if constexpr (std::endian::native == std::endian::little) first = static_cast<std::uint64_t>(__builtin_ctzll(high));
-      else first = static_cast<std::uint64_t>(__builtin_clzll(high));
-      return i + static_cast<std::size_t>(first / 8);
-    }
-  }
-#endif
-  while (i < n && static_cast<unsigned char>(data[i]) < 0x80) ++i;
-  return i;
-}
-
 // Whether data[0, n) may be the start of a valid character cut short: a
 // lead byte and continuation bytes, fewer than the lead asks for.
 bool mayBeCutShort(const char* data, std::size_t n) {
@@ -186,28 +161,53 @@ bool mayBeCutShort(const char* data, std::size_t n) {
     if (!isContinuation(static_cast<unsigned char>(data[i]))) return false;
   return true;
 }
-}  // namespace
 
-Utf8Step latin1FromUtf8InPlace(char* data, std::size_t n, bool final) {
-  std::size_t made = 0;
-  std::size_t pos = 0;
-  while (pos < n) {
-    // ASCII, the bulk of most text, moves as it is.
-    if (const std::size_t run = asciiRun(data + pos, n - pos); run > 0) {
-      if (made != pos) std::memmove(data + made, data + pos, run);
+// Copies the ASCII run at utf8[pos] to out[made] and steps both past it;
+// sixteen bytes are stored at a time, the bytes after the run included,
+// which later steps overwrite.
+void copyAsciiRun(const char* utf8, std::size_t n, char* out, std::size_t& made, std::size_t& pos) {
+#ifdef __SSE2__
+  while (n - pos >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + pos));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + made), v);
+    if (const int high = _mm_movemask_epi8(v)) {
+      const auto run = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
       made += run;
       pos += run;
+      return;
+    }
+    made += 16;
+    pos += 16;
+  }
+#endif
+  while (pos < n && static_cast<unsigned char>(utf8[pos]) < 0x80) out[made++] = utf8[pos++];
+}
+}  // namespace
+
+Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final) {
+  std::size_t made = 0;
+  std::size_t pos = 0;
+  for (;;) {
+    // ASCII, the bulk of most text, goes as it is.
+    copyAsciiRun(utf8, n, out, made, pos);
+    if (pos == n) break;
+    const auto lead = static_cast<unsigned char>(utf8[pos]);
+    if ((lead == 0xC2 || lead == 0xC3) && pos + 1 < n && isContinuation(static_cast<unsigned char>(utf8[pos + 1]))) {
+      // U+0080..U+00FF, the accented letters of Latin-1: at once.
+      const char32_t c = ((lead & 0x03u) << 6) | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3Fu);
+      out[made++] = static_cast<char>(latin1Of(c));
+      pos += 2;
       continue;
     }
     char32_t c = 0;
-    const std::string_view rest(data + pos, n - pos);
+    const std::string_view rest(utf8 + pos, n - pos);
     std::size_t length = decodeOne(rest, c);
     if (length == 0) {
       if (!final && mayBeCutShort(rest.data(), rest.size())) break;
-      c = static_cast<unsigned char>(data[pos]);  // not UTF-8: a Latin-1 character of its own
+      c = lead;  // not UTF-8: a Latin-1 character of its own
       length = 1;
     }
-    data[made++] = static_cast<char>(latin1Of(c));
+    out[made++] = static_cast<char>(latin1Of(c));
     pos += length;
   }
   return {made, pos};

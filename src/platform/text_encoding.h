@@ -63,18 +63,18 @@ constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 // sequence is taken as the Latin-1 character of its value.
 std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t capacity);
 
-// What latin1FromUtf8InPlace did: characters made at the start of the text
-// and bytes of it taken.
+// What latin1FromUtf8Block did: characters made and bytes taken.
 struct Utf8Step {
   std::size_t made;
   std::size_t taken;
 };
 
-// latin1FromUtf8 of data[0, n) written over its start, without a bound.
-// Unless final, a character that the end of the data may have cut short
-// is left undecoded (taken < n), for the call that has its other bytes; a
-// stream decoded in such steps gives what latin1FromUtf8 gives it whole.
-Utf8Step latin1FromUtf8InPlace(char* data, std::size_t n, bool final);
+// latin1FromUtf8 of utf8[0, n) into out, without a bound. Unless final, a
+// character that the end of the data may have cut short is left undecoded
+// (taken < n), for the call that has its other bytes; a stream decoded in
+// such steps gives what latin1FromUtf8 gives it whole. REQUIRES: out has
+// room for n + 16 bytes, and does not overlap utf8.
+Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final);
 
 // True for the encodings that take one byte for each character.
 constexpr bool isSingleByte(InputEncoding encoding) {
