@@ -73,13 +73,14 @@ __attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t n, u
 }
 #endif
 
-ScanMethod resolved(ScanMethod method) {
+}  // namespace
+
+ScanMethod resolvedMethod(ScanMethod method) {
   if (method != ScanMethod::Widest) return method;
-  if (canScanWith(ScanMethod::Avx2)) return ScanMethod::Avx2;
-  if (canScanWith(ScanMethod::Sse2)) return ScanMethod::Sse2;
+  for (ScanMethod best : {ScanMethod::Avx2, ScanMethod::Ssse3, ScanMethod::Sse2})
+    if (canScanWith(best)) return best;
   return ScanMethod::Portable;
 }
-}  // namespace
 
 bool canScanWith(ScanMethod method) {
   switch (method) {
@@ -89,6 +90,8 @@ bool canScanWith(ScanMethod method) {
 #ifdef KVL_X86
     case ScanMethod::Sse2:
       return __builtin_cpu_supports("sse2");
+    case ScanMethod::Ssse3:
+      return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     case ScanMethod::Avx2:
       return __builtin_cpu_supports("avx2");
 #else
@@ -100,7 +103,7 @@ bool canScanWith(ScanMethod method) {
 }
 
 ByteMarks::ByteMarks(std::size_t capacity, ScanMethod method)
-    : method_(resolved(method)), stride_((capacity + ScanSlack) / 8 + 16), bits_(ByteKindCount * stride_) {}
+    : method_(resolvedMethod(method)), stride_((capacity + ScanSlack) / 8 + 16), bits_(ByteKindCount * stride_) {}
 
 void ByteMarks::mark(const char* data, std::size_t n) {
   unsigned char* bits = bits_.data();
@@ -110,6 +113,7 @@ void ByteMarks::mark(const char* data, std::size_t n) {
       markAvx2(data, n, bits, stride_);
       break;
     case ScanMethod::Sse2:
+    case ScanMethod::Ssse3:
       markSse2(data, n, bits, stride_);
       break;
 #endif
@@ -125,6 +129,20 @@ void ByteMarks::mark(const char* data, std::size_t n) {
     kind[last] = static_cast<unsigned char>(kind[last] & ((1u << (n % 8)) - 1));
     std::memset(kind + last + 1, 0, 8);
   }
+}
+
+bool holdsHighByte(const char* data, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; n - i >= 64; i += 64) {
+    __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    for (std::size_t j = 16; j < 64; j += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + j)));
+    if (_mm_movemask_epi8(any) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(data[i]) >= 128) return true;
+  return false;
 }
 
 std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, char a, char b, char c) {

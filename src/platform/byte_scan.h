@@ -18,12 +18,15 @@ enum class ByteKind {
 };
 constexpr int ByteKindCount = 4;
 
-// The ways of marking: the same bits from each; Widest is the best this
-// processor has.
-enum class ScanMethod { Portable, Sse2, Avx2, Widest };
+// The instructions that scans of the text may use, each giving the same
+// results; Widest is the best this processor has.
+enum class ScanMethod { Portable, Sse2, Ssse3, Avx2, Widest };
 
 // Whether this processor and build can run method.
 bool canScanWith(ScanMethod method);
+
+// method, or for Widest the best this processor has.
+ScanMethod resolvedMethod(ScanMethod method);
 
 // Bytes readable after the end of any text handed to ByteMarks::mark, and
 // after every line of text the listing copies in steps of 16 bytes.
@@ -74,6 +77,9 @@ class ByteMarks {
 }  // namespace kvl
 
 namespace kvl {
+
+// Whether data[0, n) holds a byte above 127.
+bool holdsHighByte(const char* data, std::size_t n);
 
 // The index of the first of data[from, to) that is a, b or c; to if none
 // is. For texts without marks: reads nothing outside [from, to).

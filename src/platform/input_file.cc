@@ -166,6 +166,11 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
       n -= Utf8ByteOrderMark.size();
     }
   }
+  if (!holdsHighByte(raw, n)) {
+    // ASCII is its own Latin-1: the block is listed as bytes are.
+    text_ = raw;
+    return n;
+  }
   if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
   const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final);
   held_ = n - step.taken;

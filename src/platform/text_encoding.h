@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_scan.h"
+
 namespace kvl {
 
 enum class InputEncoding { Bytes, Utf8, Latin1, Cp1252 };
@@ -74,7 +76,9 @@ struct Utf8Step {
 // (taken < n), for the call that has its other bytes; a stream decoded in
 // such steps gives what latin1FromUtf8 gives it whole. REQUIRES: out has
 // room for n + 16 bytes, and does not overlap utf8.
-Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final);
+// method: the instructions it may use; the result is the same.
+Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final,
+                             ScanMethod method = ScanMethod::Widest);
 
 // True for the encodings that take one byte for each character.
 constexpr bool isSingleByte(InputEncoding encoding) {
