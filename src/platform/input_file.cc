@@ -34,10 +34,12 @@ int openTemporaryFile(const std::string& folder) {
 }
 }  // namespace
 
-InputFile::InputFile(std::size_t blockSize)
-    : blockSize_(blockSize), marks_(blockSize + Front) {}
+InputFile::InputFile(std::size_t blockSize, ScanMethod method)
+    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(blockSize + Front, method_) {}
 
-InputFile::InputFile(InputFile&& other) noexcept : blockSize_(other.blockSize_), marks_(0) { *this = std::move(other); }
+InputFile::InputFile(InputFile&& other) noexcept : blockSize_(other.blockSize_), method_(other.method_), marks_(0) {
+  *this = std::move(other);
+}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
@@ -47,6 +49,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     file_ = other.file_;
     regular_ = other.regular_;
     blockSize_ = other.blockSize_;
+    method_ = other.method_;
     // A moved vector keeps its storage, and text_ points into one of them.
     buffer_ = std::move(other.buffer_);
     decoded_ = std::move(other.decoded_);
@@ -172,7 +175,7 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
     return n;
   }
   if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
-  const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final);
+  const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
   held_ = n - step.taken;
   std::memcpy(heldBytes_, raw + step.taken, held_);
   text_ = decoded_.data();
@@ -229,7 +232,7 @@ InputLine InputFile::lineAcrossBlocks(std::size_t capacity) {
   carry_.append(ScanSlack, ' ');
   if (!carryMarks_ || carryCapacity_ < length) {
     carryCapacity_ = std::max<std::size_t>(length, 256);
-    carryMarks_.emplace(carryCapacity_);
+    carryMarks_.emplace(carryCapacity_, method_);
   }
   carryMarks_->mark(carry_.data(), length);
   return {std::string_view(carry_.data(), length), &*carryMarks_, 0};

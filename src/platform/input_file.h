@@ -34,8 +34,9 @@ class InputFile {
   // larger ones cost several times more per byte.
   static constexpr std::size_t BlockSize = 1 << 16;
 
-  // blockSize: bytes per read, BlockSize but in tests of block boundaries.
-  explicit InputFile(std::size_t blockSize = BlockSize);
+  // blockSize: bytes per read, BlockSize but in tests of block boundaries;
+  // method: the instructions its scans use (the same lines from each).
+  explicit InputFile(std::size_t blockSize = BlockSize, ScanMethod method = ScanMethod::Widest);
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
@@ -133,6 +134,7 @@ class InputFile {
   std::optional<FileIdentity> file_;
   bool regular_ = false;  // fd_ reads a regular file, which can be read again
   std::size_t blockSize_;
+  ScanMethod method_;
   std::vector<char> buffer_;  // Front bytes, a block, ScanSlack bytes
   std::vector<char> decoded_;  // the characters of a UTF-8 block, and ScanSlack bytes
   ByteMarks marks_;           // of text_[0, len_)

@@ -297,13 +297,9 @@ __attribute__((target("ssse3,popcnt"))) void decodeSsse3(Utf8Cursor& at, bool fi
   const char* const utf8 = at.utf8;
   char* const out = at.out;
   std::size_t pos = at.pos, made = at.made;
-  // The 16 bytes before pos; only the last two count.
-  auto before = [&] {
-    const unsigned two = (pos >= 1 ? static_cast<unsigned char>(utf8[pos - 1]) << 8 : 0u) |
-                         (pos >= 2 ? static_cast<unsigned char>(utf8[pos - 2]) : 0u);
-    return _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(two)), 14);
-  };
-  __m128i last = before();
+  // The bytes of the last vector step; none at a character's start, where a
+  // continuation byte is no character's.
+  __m128i last = _mm_setzero_si128();
   while (at.n - pos >= 18) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + pos));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + pos + 1));
@@ -335,7 +331,7 @@ __attribute__((target("ssse3,popcnt"))) void decodeSsse3(Utf8Cursor& at, bool fi
       if (!decodeCharacter(at, final)) return;
       pos = at.pos;
       made = at.made;
-      last = before();
+      last = _mm_setzero_si128();
       continue;
     }
     const __m128i pair = _mm_add_epi8(next, _mm_and_si128(isC3, c3Step));
