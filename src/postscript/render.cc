@@ -261,30 +261,33 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
   constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
   char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 16);
   char* p = start;
-  std::size_t from = offset;
-  if (base[from] != Tab) {
-    std::memcpy(p, slotStart.start, LineStartCapacity);
-    p += slotStart.startLength;
-  }
-  // Pieces between tabs; after each tab the pen moves to the stop.
+  // Pieces between tabs; the first starts the line, each after a tab moves
+  // to the stop.
   std::int16_t column = 1;
-  for (std::size_t tab = tabs > 0 ? marks.next(ByteKind::Control, from, end) : end;;) {
+  std::int16_t stop = 0;  // of the last tab
+  bool afterTab = false;
+  for (std::size_t from = offset;;) {
+    std::size_t tab = tabs > 0 ? marks.next(ByteKind::Control, from, end) : end;
     while (tab < end && base[tab] != Tab) tab = marks.next(ByteKind::Control, tab + 1, end);
     if (tab > from) {
+      if (!afterTab) {
+        std::memcpy(p, slotStart.start, LineStartCapacity);
+        p += slotStart.startLength;
+      } else {
+        const std::string_view rest(base + from, end - from);
+        const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
+        p = writeMove(p, pens_.afterTab(set_, stop, lead, scratch_), slotStart);
+      }
       p = copyMarked(p, base, marks, from, tab);
       std::memcpy(p, ") s \r\n", 6);
       p += 6;
     }
     if (tab == end) break;
     const std::int16_t tabColumn = wrap16(column + static_cast<long long>(tab - from));
-    const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
+    stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
     column = wrap16(stop + 1);
+    afterTab = true;
     from = tab + 1;
-    tab = marks.next(ByteKind::Control, from, end);
-    if (tab == from) continue;  // an empty piece: nothing drawn, the move still due
-    const std::string_view rest(base + from, end - from);
-    const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
-    p = writeMove(p, pens_.afterTab(set_, stop, lead, scratch_), slotStart);
   }
   out_.advance(static_cast<std::size_t>(p - start));
   out_.flushWhenFull();
