@@ -18,7 +18,6 @@ constexpr unsigned kindsOf(unsigned char b) {
   if (b == '\r' || b == '\n' || b == CtrlZ) kinds |= 1u << static_cast<int>(ByteKind::LineEnd);
   if (b < 32) kinds |= 1u << static_cast<int>(ByteKind::Control);
   if (b == '\\' || b == '(' || b == ')') kinds |= 1u << static_cast<int>(ByteKind::Special);
-  if (b >= 128) kinds |= 1u << static_cast<int>(ByteKind::High);
   return kinds;
 }
 
@@ -49,7 +48,7 @@ void markSse2(const char* data, std::size_t n, unsigned char* bits, std::size_t 
     const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, one), paren), _mm_cmpeq_epi8(v, backslash));
     const std::uint16_t masks[ByteKindCount] = {
         static_cast<std::uint16_t>(_mm_movemask_epi8(lineEnd)), static_cast<std::uint16_t>(_mm_movemask_epi8(control)),
-        static_cast<std::uint16_t>(_mm_movemask_epi8(special)), static_cast<std::uint16_t>(_mm_movemask_epi8(v))};
+        static_cast<std::uint16_t>(_mm_movemask_epi8(special))};
     for (int k = 0; k < ByteKindCount; ++k) std::memcpy(bits + k * stride + i / 8, &masks[k], 2);
   }
 }
@@ -67,7 +66,7 @@ __attribute__((target("avx2"))) void markAvx2(const char* data, std::size_t n, u
     const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, one), paren), _mm256_cmpeq_epi8(v, backslash));
     const std::uint32_t masks[ByteKindCount] = {
         static_cast<std::uint32_t>(_mm256_movemask_epi8(lineEnd)), static_cast<std::uint32_t>(_mm256_movemask_epi8(control)),
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(special)), static_cast<std::uint32_t>(_mm256_movemask_epi8(v))};
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(special))};
     for (int k = 0; k < ByteKindCount; ++k) std::memcpy(bits + k * stride + i / 8, &masks[k], 4);
   }
 }

@@ -14,9 +14,8 @@ enum class ByteKind {
   LineEnd,  // CR, LF, Ctrl-Z
   Control,  // any byte below 32: line ends, TAB, form feed, ESC and the rest
   Special,  // \ ( ), escaped in a PostScript string
-  High,     // 128 and above
 };
-constexpr int ByteKindCount = 4;
+constexpr int ByteKindCount = 3;
 
 // The instructions that scans of the text may use, each giving the same
 // results; Widest is the best this processor has.

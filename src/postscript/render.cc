@@ -209,12 +209,20 @@ const LineRenderer::SlotText& LineRenderer::slotText(std::int16_t slot) {
 }
 
 namespace {
-// Copies n bytes in steps of 16: up to 15 bytes past the end of both are
-// read and written. REQUIRES: both have that room.
+// Copies n bytes in steps of 16, and runs up to 64 bytes long, most runs of
+// most lines, in four steps whatever their length, which spares a guess at
+// where the copy ends: up to 63 bytes past the end of both are read and
+// written. REQUIRES: both have that room.
 char* copyInSteps(char* to, const char* from, std::size_t n) {
 #ifdef __SSE2__
-  for (std::size_t i = 0; i < n; i += 16)
+  auto step = [&](std::size_t i) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  };
+  if (n <= 64) {
+    step(0), step(16), step(32), step(48);
+    return to + n;
+  }
+  for (std::size_t i = 0; i < n; i += 16) step(i);
 #else
   std::memcpy(to, from, n);
 #endif
@@ -259,7 +267,7 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
   // Each piece: a move, every character escaped, the frame; the first
   // piece's start in one copy; the steps' overrun.
   constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
-  char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 16);
+  char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 64);
   char* p = start;
   // Pieces between tabs; the first starts the line, each after a tab moves
   // to the stop.

@@ -17,7 +17,6 @@ bool isKind(ByteKind kind, unsigned char b) {
     case ByteKind::LineEnd: return b == '\r' || b == '\n' || b == 26;
     case ByteKind::Control: return b < 32;
     case ByteKind::Special: return b == '\\' || b == '(' || b == ')';
-    case ByteKind::High: return b >= 128;
   }
   return false;
 }
@@ -42,7 +41,7 @@ TEST(ByteMarks, EveryMethodMarksWhatEachByteIs) {
       text += std::string(ScanSlack, '\n');
       ByteMarks marks(1000, method);
       marks.mark(text.data(), n);
-      for (ByteKind kind : {ByteKind::LineEnd, ByteKind::Control, ByteKind::Special, ByteKind::High}) {
+      for (ByteKind kind : {ByteKind::LineEnd, ByteKind::Control, ByteKind::Special}) {
         for (std::size_t from = 0; from <= n; ++from) {
           std::size_t expected = from;
           while (expected < n && !isKind(kind, static_cast<unsigned char>(text[expected]))) ++expected;
