@@ -63,9 +63,10 @@ class ByteMarks {
   // Whether [from, to) holds a byte of kind.
   bool any(ByteKind kind, std::size_t from, std::size_t to) const { return next(kind, from, to) < to; }
 
- private:
   static constexpr std::size_t WindowLength = 57;  // whole bits in every window
   static constexpr std::uint64_t WindowBits = (std::uint64_t{1} << WindowLength) - 1;
+
+ private:
   const unsigned char* bytesOf(ByteKind kind) const { return bits_.data() + static_cast<int>(kind) * stride_; }
 
   ScanMethod method_;

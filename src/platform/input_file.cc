@@ -218,6 +218,35 @@ bool InputFile::atEndOfBlock() {
   return ended_;
 }
 
+std::size_t InputFile::longestLine(std::size_t capacity, std::size_t enough) {
+  std::size_t longest = 0;
+  std::size_t before = 0;  // characters of the line being read in earlier blocks
+  while (!ended_ && fill()) {
+    std::size_t start = pos_;  // of the line being read, in this block
+    for (std::size_t at = pos_; at < len_; at += ByteMarks::WindowLength) {
+      for (std::uint64_t ends = marks_.window(ByteKind::LineEnd, at) & ByteMarks::WindowBits; ends != 0; ends &= ends - 1) {
+        const std::size_t end = at + static_cast<std::size_t>(__builtin_ctzll(ends));
+        // The LF of a CR LF ends an empty line here: no longer than any.
+        longest = std::max(longest, before + end - start);
+        before = 0;
+        start = end + 1;
+        if (text_[end] == CtrlZ) {
+          pos_ = end;
+          ended_ = true;
+          return std::min(longest, capacity);
+        }
+        if (longest >= enough) {
+          pos_ = start;
+          return std::min(longest, capacity);
+        }
+      }
+    }
+    before += len_ - start;
+    pos_ = len_;
+  }
+  return std::min(std::max(longest, before), capacity);
+}
+
 InputLine InputFile::lineAcrossBlocks(std::size_t capacity) {
   carry_.clear();
   while (!ended_ && fill()) {

@@ -23,9 +23,6 @@ struct InputLine {
   std::string_view text;
   const ByteMarks* marks;
   std::size_t offset;
-
-  // Whether text[0, n) holds a byte of kind. REQUIRES: n <= text.size().
-  bool holds(ByteKind kind, std::size_t n) const { return marks->any(kind, offset, offset + n); }
 };
 
 class InputFile {
@@ -100,6 +97,12 @@ class InputFile {
 
   // Like nextLine, but only measures: the line's length, at most capacity.
   std::size_t skipLine(std::size_t capacity) { return nextLine(capacity).text.size(); }
+
+  // Reads on as skipLine would until the end of input, or until a line of
+  // enough characters or more; returns the length of the longest line read,
+  // at most capacity. Lines are measured from the marks of the line ends
+  // alone, none of them taken out.
+  std::size_t longestLine(std::size_t capacity, std::size_t enough);
 
  private:
   static constexpr char CtrlZ = 26;

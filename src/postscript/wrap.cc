@@ -79,12 +79,9 @@ std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::str
 }
 
 ListingSettings scanAutoMargins(const ListingSettings& set, InputFile& input) {
-  std::size_t longestLine = 0;
-  const long long enough = set.charsPerLine;
-  while (static_cast<long long>(longestLine) < enough) {
-    longestLine = std::max(longestLine, input.skipLine(TextCapacity));
-    if (input.atEnd()) break;
-  }
+  // charsPerLine 0 or less gives margin 0 whatever the lines are.
+  const std::size_t enough = static_cast<std::size_t>(std::max<long long>(set.charsPerLine, 0));
+  const std::size_t longestLine = enough > 0 ? input.longestLine(TextCapacity, enough) : 0;
   ListingSettings centred = set;
   centred.leftMargin = wrap16((set.charsPerLine - static_cast<long long>(longestLine)) / 2);
   if (centred.leftMargin < 0) centred.leftMargin = 0;
