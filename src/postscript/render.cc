@@ -269,13 +269,22 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
   constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
   char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 64);
   char* p = start;
+  if (tabs == 0) {
+    // Most lines: one piece from the line's start.
+    std::memcpy(p, slotStart.start, LineStartCapacity);
+    p = copyMarked(p + slotStart.startLength, base, marks, offset, end);
+    std::memcpy(p, ") s \r\n", 6);
+    out_.advance(static_cast<std::size_t>(p + 6 - start));
+    out_.flushWhenFull();
+    return true;
+  }
   // Pieces between tabs; the first starts the line, each after a tab moves
   // to the stop.
   std::int16_t column = 1;
   std::int16_t stop = 0;  // of the last tab
   bool afterTab = false;
   for (std::size_t from = offset;;) {
-    std::size_t tab = tabs > 0 ? marks.next(ByteKind::Control, from, end) : end;
+    std::size_t tab = marks.next(ByteKind::Control, from, end);
     while (tab < end && base[tab] != Tab) tab = marks.next(ByteKind::Control, tab + 1, end);
     if (tab > from) {
       if (!afterTab) {
