@@ -1,6 +1,8 @@
-// Arbitrary file bytes listed under arbitrary settings: every listing must end
-// (libFuzzer's -timeout catches one that does not) with a whole document, or
-// at the margin check before anything is written.
+// Arbitrary file bytes listed under arbitrary settings and input encodings:
+// every listing must end (libFuzzer's -timeout catches one that does not)
+// with a whole document, or at the margin check before anything is written;
+// and read in small blocks and drawn the fast way it must be what the plain
+// way draws from whole blocks.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +13,14 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "control/command_line.h"
 #include "control/main_sequence.h"
 #include "control/session.h"
 #include "fuzz/null_platform.h"
+#include "platform/input_file.h"
+#include "postscript/document.h"
+#include "postscript/listing.h"
+#include "postscript/wrap.h"
 #include "support/fakes.h"
 
 namespace {
@@ -54,6 +61,41 @@ const std::string& inputPath() {
   return path;
 }
 
+class NoProgress : public kvl::ProgressSink {
+ public:
+  void pageStarted(std::int64_t) override {}
+  void slotsFilled(std::int64_t) override {}
+};
+
+// The document of one listing of the input with the settings of args.
+std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding encoding, kvl::ListingPaths paths,
+                      std::size_t blockSize, kvl::ScanMethod method) {
+  kvl::ListingSettings set;
+  kvl::applyDefaults(set);
+  kvl::parseCommandLine(set, args);
+  kvl::InputFile input(blockSize, method);
+  if (input.open(inputPath()) != 0) std::abort();
+  input.setEncoding(encoding);
+  if (set.autoMargins == kvl::Toggle::On) {
+    set = kvl::scanAutoMargins(set, input);
+    input.rewind();
+  }
+  kvl::testing::MemoryTargets targets;
+  kvl::testing::FixedClock clock;
+  kvl::Document doc(targets, clock);
+  kvl::startDocument(doc, set);
+  NoProgress progress;
+  kvl::runListing(set, input, doc, progress, paths);
+  kvl::finishDocument(doc, set);
+  return targets.disk;
+}
+
+constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::InputEncoding::Utf8, kvl::InputEncoding::Latin1,
+                                            kvl::InputEncoding::Cp1252};
+constexpr kvl::ScanMethod Methods[] = {kvl::ScanMethod::Portable, kvl::ScanMethod::Sse2, kvl::ScanMethod::Ssse3,
+                                       kvl::ScanMethod::Avx2};
+constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 64, 100, 4096};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -65,12 +107,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   std::vector<std::string> args = options(in);
+  const kvl::InputEncoding encoding = Encodings[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Encodings) - 1)];
+  const std::size_t blockSize = BlockSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(BlockSizes) - 1)];
+  kvl::ScanMethod method = Methods[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Methods) - 1)];
+  if (!kvl::canScanWith(method)) method = kvl::ScanMethod::Portable;
   const std::string content = in.ConsumeRemainingBytesAsString();
   std::ofstream(inputPath(), std::ios::binary | std::ios::trunc) << content;
   args.push_back("-G");
   args.push_back(inputPath());
 
   kvl::fuzzing::NullKvl run;
+  run.session.inputEncoding = encoding;
   const kvl::ProgramExit end = kvl::runKvl(run.session, args);
 
   const std::string& doc = run.targets.disk;
@@ -80,5 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (end.code != 0) std::abort();
   if (!doc.starts_with("%!PS-Adobe-2.0 EPSF-1.2\r\n")) std::abort();
   if (!doc.ends_with("%%EndDocument\r\n\x04\r\n")) std::abort();
+  std::vector<std::string> settings(args.begin(), args.end() - 2);  // without "-G"
+  settings.push_back(inputPath());
+  const std::string fast = listAlone(settings, encoding, kvl::ListingPaths::Fast, blockSize, method);
+  if (fast != doc) std::abort();
+  if (fast != listAlone(settings, encoding, kvl::ListingPaths::Plain, kvl::InputFile::BlockSize, kvl::ScanMethod::Portable))
+    std::abort();
   return 0;
 }

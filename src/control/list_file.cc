@@ -1,5 +1,6 @@
 #include "control/list_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "control/full_screen.h"
@@ -53,10 +54,12 @@ void ScreenProgress::pageStarted(std::int64_t pageNumber) {
   console_.flush();  // the screen shows progress page by page, not per 16 KB of dots
 }
 
-void ScreenProgress::slotFilled() {
-  if (column_ > ScreenColumns) return;
-  console_.write(".");
-  ++column_;
+void ScreenProgress::slotsFilled(std::int64_t count) {
+  // One dot a slot, as far as the row goes.
+  const std::int64_t shown = std::min<std::int64_t>(count, ScreenColumns + 1 - column_);
+  if (shown <= 0) return;
+  console_.write(std::string(static_cast<std::size_t>(shown), '.'));
+  column_ += static_cast<int>(shown);
 }
 
 void warningTone(Session& s) {

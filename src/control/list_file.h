@@ -20,7 +20,7 @@ class ScreenProgress : public ProgressSink {
  public:
   ScreenProgress(Console& console, int row) : console_(console), row_(row) {}
   void pageStarted(std::int64_t pageNumber) override;
-  void slotFilled() override;
+  void slotsFilled(std::int64_t count) override;
 
  private:
   Console& console_;

@@ -15,7 +15,7 @@ namespace {
 class NoProgress : public ProgressSink {
  public:
   void pageStarted(std::int64_t) override {}
-  void slotFilled() override {}
+  void slotsFilled(std::int64_t) override {}
 };
 
 // The "-G" run: the file and the margins are checked before the output is

@@ -15,8 +15,6 @@
 namespace kvl {
 
 namespace {
-constexpr char CtrlZ = 26;
-
 // $TMPDIR when set and not empty, else /tmp.
 std::string temporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
@@ -36,7 +34,12 @@ int openTemporaryFile(const std::string& folder) {
 }
 }  // namespace
 
-InputFile::InputFile(InputFile&& other) noexcept { *this = std::move(other); }
+InputFile::InputFile(std::size_t blockSize, ScanMethod method)
+    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(blockSize + Front, method_) {}
+
+InputFile::InputFile(InputFile&& other) noexcept : blockSize_(other.blockSize_), method_(other.method_), marks_(0) {
+  *this = std::move(other);
+}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
@@ -45,15 +48,28 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
     name_ = std::move(other.name_);
     file_ = other.file_;
     regular_ = other.regular_;
+    blockSize_ = other.blockSize_;
+    method_ = other.method_;
+    // A moved vector keeps its storage, and text_ points into one of them.
     buffer_ = std::move(other.buffer_);
+    decoded_ = std::move(other.decoded_);
+    marks_ = std::move(other.marks_);
+    text_ = other.text_;
     pos_ = other.pos_;
     len_ = other.len_;
+    held_ = other.held_;
+    std::memcpy(heldBytes_, other.heldBytes_, sizeof heldBytes_);
     physicalEnd_ = other.physicalEnd_;
     ended_ = other.ended_;
+    lfMayFollow_ = other.lfMayFollow_;
     atStart_ = other.atStart_;
     encoding_ = other.encoding_;
-    raw_ = std::move(other.raw_);
+    carry_ = std::move(other.carry_);
+    carryMarks_ = std::move(other.carryMarks_);
+    carryCapacity_ = other.carryCapacity_;
     other.fd_ = -1;
+    other.text_ = nullptr;
+    other.pos_ = other.len_ = 0;
   }
   return *this;
 }
@@ -76,7 +92,7 @@ int InputFile::open(const std::string& name) {
   name_ = name;
   if (known) file_ = identityOf(st);
   regular_ = known && S_ISREG(st.st_mode);
-  buffer_.resize(BlockSize);
+  buffer_.resize(Front + blockSize_ + ScanSlack);
   startReading();
   return 0;
 }
@@ -88,8 +104,9 @@ void InputFile::close() {
 }
 
 void InputFile::startReading() {
-  pos_ = len_ = 0;
-  physicalEnd_ = ended_ = false;
+  text_ = buffer_.data() + Front;
+  pos_ = len_ = held_ = 0;
+  physicalEnd_ = ended_ = lfMayFollow_ = false;
   atStart_ = true;
 }
 
@@ -101,9 +118,10 @@ void InputFile::makeRereadable() {
   };
   ScopedFd copy(openTemporaryFile(folder));
   if (copy.get() < 0) fail(errno);
-  while (const std::size_t n = readBlock()) {
+  char* const block = buffer_.data() + Front;
+  while (const std::size_t n = readBlock(block)) {
     for (std::size_t done = 0; done < n;) {
-      const ssize_t written = ::write(copy.get(), buffer_.data() + done, n - done);
+      const ssize_t written = ::write(copy.get(), block + done, n - done);
       if (written >= 0) {
         done += static_cast<std::size_t>(written);
       } else if (errno == EINTR) {
@@ -126,84 +144,127 @@ void InputFile::rewind() {
   startReading();
 }
 
-std::size_t InputFile::readBlock() {
+std::size_t InputFile::readBlock(char* into) {
   checkInterrupt();
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t n = ::read(fd_, into, blockSize_);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) failWith(exitcode::ReadFailure, name_, errno);
     checkInterrupt();
   }
 }
 
-bool InputFile::fill() {
-  if (pos_ < len_) return true;
-  if (physicalEnd_ || fd_ < 0) return false;
-  len_ = readBlock();
-  pos_ = 0;
-  physicalEnd_ = len_ == 0;
-  return !physicalEnd_;
+std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
+  if (atStart_) {
+    // The byte order mark is no text; wait for its three bytes.
+    const std::string_view start(raw, n);
+    if (!final && n < Utf8ByteOrderMark.size() && Utf8ByteOrderMark.starts_with(start)) {
+      held_ = n;
+      std::memcpy(heldBytes_, raw, n);
+      return 0;
+    }
+    atStart_ = false;
+    if (start.starts_with(Utf8ByteOrderMark)) {
+      raw += Utf8ByteOrderMark.size();
+      n -= Utf8ByteOrderMark.size();
+    }
+  }
+  if (!holdsHighByte(raw, n)) {
+    // ASCII is its own Latin-1: the block is listed as bytes are.
+    text_ = raw;
+    return n;
+  }
+  if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
+  const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
+  held_ = n - step.taken;
+  std::memcpy(heldBytes_, raw + step.taken, held_);
+  text_ = decoded_.data();
+  return step.made;
 }
 
-bool InputFile::atEnd() {
+void InputFile::readText() {
+  char* const block = buffer_.data() + Front;
+  // A UTF-8 character cut by the last read goes before the new block.
+  char* const raw = block - held_;
+  std::memcpy(raw, heldBytes_, held_);
+  const std::size_t n = readBlock(block);
+  physicalEnd_ = n == 0;
+  text_ = raw;
+  pos_ = 0;
+  len_ = held_ + n;
+  held_ = 0;
+  if (encoding_ == InputEncoding::Utf8) len_ = decodeUtf8(raw, len_, physicalEnd_);
+  else if (isSingleByte(encoding_)) decodeSingleByte(raw, len_, encoding_);
+  std::memset(const_cast<char*>(text_) + len_, ' ', ScanSlack);
+  marks_.mark(text_, len_);
+  if (lfMayFollow_ && len_ > 0) {
+    lfMayFollow_ = false;
+    if (text_[0] == '\n') pos_ = 1;
+  }
+}
+
+bool InputFile::fill() {
+  while (pos_ >= len_) {
+    if (physicalEnd_ || fd_ < 0) return false;
+    readText();
+  }
+  return true;
+}
+
+bool InputFile::atEndOfBlock() {
   if (ended_) return true;
   if (!fill()) return true;
-  if (buffer_[pos_] == CtrlZ) ended_ = true;
+  if (text_[pos_] == CtrlZ) ended_ = true;
   return ended_;
 }
 
-std::size_t InputFile::scanLine(std::string* line, std::size_t capacity) {
-  if (line) line->clear();
-  std::size_t length = 0;
-  if (ended_) return 0;
-  while (fill()) {
-    const char* data = buffer_.data();
-    std::size_t end = pos_;
-    end = findFirstOf3(data, end, len_, '\r', '\n', CtrlZ);
-    const std::size_t run = end - pos_;
-    if (length < capacity) {
-      const std::size_t keep = std::min(run, capacity - length);
-      if (line) line->append(data + pos_, keep);
-      length += keep;
+std::size_t InputFile::longestLine(std::size_t capacity, std::size_t enough) {
+  std::size_t longest = 0;
+  std::size_t before = 0;  // characters of the line being read in earlier blocks
+  while (!ended_ && fill()) {
+    std::size_t start = pos_;  // of the line being read, in this block
+    for (std::size_t at = pos_; at < len_; at += ByteMarks::WindowLength) {
+      for (std::uint64_t ends = marks_.window(ByteKind::LineEnd, at) & ByteMarks::WindowBits; ends != 0; ends &= ends - 1) {
+        const std::size_t end = at + static_cast<std::size_t>(__builtin_ctzll(ends));
+        // The LF of a CR LF ends an empty line here: no longer than any.
+        longest = std::max(longest, before + end - start);
+        before = 0;
+        start = end + 1;
+        if (text_[end] == CtrlZ) {
+          pos_ = end;
+          ended_ = true;
+          return std::min(longest, capacity);
+        }
+        if (longest >= enough) {
+          pos_ = start;
+          return std::min(longest, capacity);
+        }
+      }
     }
+    before += len_ - start;
+    pos_ = len_;
+  }
+  return std::min(std::max(longest, before), capacity);
+}
+
+InputLine InputFile::lineAcrossBlocks(std::size_t capacity) {
+  carry_.clear();
+  while (!ended_ && fill()) {
+    const std::size_t end = marks_.next(ByteKind::LineEnd, pos_, len_);
+    if (carry_.size() < capacity) carry_.append(text_ + pos_, std::min(end - pos_, capacity - carry_.size()));
     pos_ = end;
     if (end == len_) continue;  // the line goes on in the next block
-    const char stop = data[end];
-    if (stop == CtrlZ) {
-      ended_ = true;
-    } else {
-      ++pos_;
-      if (stop == '\r' && fill() && buffer_[pos_] == '\n') ++pos_;
-    }
+    passLineEnd(end);
     break;
   }
-  return length;
-}
-
-const std::string& InputFile::scanUtf8Line(std::size_t capacity) {
-  const bool first = atStart_;
-  atStart_ = false;
-  scanLine(&raw_, capacity * MaxUtf8Bytes + (first ? Utf8ByteOrderMark.size() : 0));
-  if (first && raw_.starts_with(Utf8ByteOrderMark)) raw_.erase(0, Utf8ByteOrderMark.size());
-  return raw_;
-}
-
-void InputFile::readLine(std::string& line, std::size_t capacity) {
-  if (encoding_ == InputEncoding::Bytes) {
-    scanLine(&line, capacity);
-    return;
+  const std::size_t length = carry_.size();
+  carry_.append(ScanSlack, ' ');
+  if (!carryMarks_ || carryCapacity_ < length) {
+    carryCapacity_ = std::max<std::size_t>(length, 256);
+    carryMarks_.emplace(carryCapacity_, method_);
   }
-  if (isSingleByte(encoding_)) {
-    scanLine(&line, capacity);
-    decodeSingleByte(line, encoding_);
-    return;
-  }
-  latin1FromUtf8(scanUtf8Line(capacity), &line, capacity);
-}
-
-std::size_t InputFile::skipLine(std::size_t capacity) {
-  if (encoding_ != InputEncoding::Utf8) return scanLine(nullptr, capacity);
-  return latin1FromUtf8(scanUtf8Line(capacity), nullptr, capacity);
+  carryMarks_->mark(carry_.data(), length);
+  return {std::string_view(carry_.data(), length), &*carryMarks_, 0};
 }
 
 }  // namespace kvl

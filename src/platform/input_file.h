@@ -3,15 +3,27 @@
 // ends at CR LF, a lone LF or a lone CR; Ctrl-Z ends the input.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/byte_scan.h"
 #include "platform/file_identity.h"
 #include "platform/text_encoding.h"
 
 namespace kvl {
+
+// One line as the listing reads it, with the marks of its bytes: bit
+// offset + i of marks tells text[i]. Valid until the next call on the file.
+// ScanSlack bytes after the text can be read.
+struct InputLine {
+  std::string_view text;
+  const ByteMarks* marks;
+  std::size_t offset;
+};
 
 class InputFile {
  public:
@@ -19,7 +31,9 @@ class InputFile {
   // larger ones cost several times more per byte.
   static constexpr std::size_t BlockSize = 1 << 16;
 
-  InputFile() = default;
+  // blockSize: bytes per read, BlockSize but in tests of block boundaries;
+  // method: the instructions its scans use (the same lines from each).
+  explicit InputFile(std::size_t blockSize = BlockSize, ScanMethod method = ScanMethod::Widest);
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
@@ -57,37 +71,89 @@ class InputFile {
   InputEncoding encoding() const { return encoding_; }
 
   // True when only Ctrl-Z or nothing is left. Read failures throw ProgramExit.
-  bool atEnd();
+  bool atEnd() {
+    if (pos_ < len_ && !ended_) return text_[pos_] == CtrlZ ? (ended_ = true) : false;
+    return atEndOfBlock();
+  }
 
-  // The next line without its line end: at most capacity characters are
-  // kept, the rest of a longer line is skipped. At the end of input: an
-  // empty line.
-  void readLine(std::string& line, std::size_t capacity);
+  // The next line without its line end, in the fonts' encoding: at most
+  // capacity characters are kept, the rest of a longer line is skipped. At
+  // the end of input: an empty line. A line inside one block is a view of
+  // it; signals are checked at every block read.
+  InputLine nextLine(std::size_t capacity) {
+    if (pos_ < len_ && !ended_) {
+      const std::size_t start = pos_;
+      const std::size_t end = marks_.next(ByteKind::LineEnd, start, len_);
+      if (end < len_) {
+        passLineEnd(end);
+        return {std::string_view(text_ + start, std::min(end - start, capacity)), &marks_, start};
+      }
+    }
+    return lineAcrossBlocks(capacity);
+  }
 
-  // Like readLine, but only measures: the line's length, at most capacity.
-  std::size_t skipLine(std::size_t capacity);
+  // nextLine copied into line.
+  void readLine(std::string& line, std::size_t capacity) { line.assign(nextLine(capacity).text); }
+
+  // Like nextLine, but only measures: the line's length, at most capacity.
+  std::size_t skipLine(std::size_t capacity) { return nextLine(capacity).text.size(); }
+
+  // Reads on as skipLine would until the end of input, or until a line of
+  // enough characters or more; returns the length of the longest line read,
+  // at most capacity. Lines are measured from the marks of the line ends
+  // alone, none of them taken out.
+  std::size_t longestLine(std::size_t capacity, std::size_t enough);
 
  private:
+  static constexpr char CtrlZ = 26;
+  // Room before a block for the start of a UTF-8 character that the
+  // previous read cut off.
+  static constexpr std::size_t Front = MaxUtf8Bytes;
+
   bool fill();  // false at the physical end of the file
-  std::size_t readBlock();  // into buffer_; 0 at the physical end
+  std::size_t readBlock(char* into);  // 0 at the physical end
   void startReading();      // the buffer state of a fresh start
-  std::size_t scanLine(std::string* line, std::size_t capacity);
-  // The next line's bytes into raw_, enough for capacity characters, so
-  // that the bound counts characters, not bytes.
-  const std::string& scanUtf8Line(std::size_t capacity);
+  void readText();          // the next block into text_, decoded and marked
+  std::size_t decodeUtf8(const char* raw, std::size_t n, bool final);  // into decoded_; the characters made
+  bool atEndOfBlock();
+  InputLine lineAcrossBlocks(std::size_t capacity);
+  // Steps past the line end at text_[end]; a Ctrl-Z is not passed but ends
+  // the input.
+  void passLineEnd(std::size_t end) {
+    const char stop = text_[end];
+    if (stop == CtrlZ) {
+      pos_ = end;
+      ended_ = true;
+      return;
+    }
+    pos_ = end + 1;
+    if (stop != '\r') return;
+    if (pos_ < len_) pos_ += text_[pos_] == '\n';
+    else lfMayFollow_ = true;  // the LF of a CR LF split by the block end
+  }
 
   int fd_ = -1;
   std::string name_;
   std::optional<FileIdentity> file_;
   bool regular_ = false;  // fd_ reads a regular file, which can be read again
-  std::vector<char> buffer_;
+  std::size_t blockSize_;
+  ScanMethod method_;
+  std::vector<char> buffer_;  // Front bytes, a block, ScanSlack bytes
+  std::vector<char> decoded_;  // the characters of a UTF-8 block, and ScanSlack bytes
+  ByteMarks marks_;           // of text_[0, len_)
+  const char* text_ = nullptr;  // the block's characters, in buffer_ or decoded_
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  std::size_t held_ = 0;  // bytes of a cut UTF-8 character kept for the next block
+  char heldBytes_[MaxUtf8Bytes] = {};
   bool physicalEnd_ = false;
   bool ended_ = false;  // a Ctrl-Z was reached
-  bool atStart_ = true;  // no line has been read since reading started
+  bool lfMayFollow_ = false;  // a CR ended the last block: an LF at the next start is its
+  bool atStart_ = true;  // nothing has been decoded since reading started
   InputEncoding encoding_ = InputEncoding::Bytes;
-  std::string raw_;  // a line's bytes before decoding
+  std::string carry_;  // a line across blocks, and ScanSlack bytes after it
+  std::optional<ByteMarks> carryMarks_;  // of carry_
+  std::size_t carryCapacity_ = 0;  // of carryMarks_
 };
 
 }  // namespace kvl

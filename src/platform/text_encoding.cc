@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kvl {
 
@@ -36,14 +41,28 @@ constexpr PlainForm PlainForms[] = {
 
 constexpr bool isC1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
 
-// Characters beyond Latin-1 are rare: out of line, so that the decoding loop
-// stays small.
-[[gnu::noinline]] unsigned char beyondLatin1(char32_t c) {
+// The tables' form of a character beyond Latin-1.
+constexpr unsigned char searchBeyondLatin1(char32_t c) {
   for (const TypographicCharacter& t : TypographicCharacters)
     if (c == t.codePoint) return t.byte;
   for (const PlainForm& f : PlainForms)
     if (c >= f.from && c <= f.to) return f.plain;
   return '?';
+}
+
+// U+2000..U+20FF, where the quotes, dashes and the euro sign lie, at once.
+constexpr char32_t PunctuationStart = 0x2000;
+constexpr std::array<unsigned char, 256> Punctuation = [] {
+  std::array<unsigned char, 256> table{};
+  for (char32_t i = 0; i < table.size(); ++i) table[i] = searchBeyondLatin1(PunctuationStart + i);
+  return table;
+}();
+
+// Characters beyond Latin-1 are rare: out of line, so that the decoding loop
+// stays small.
+[[gnu::noinline]] unsigned char beyondLatin1(char32_t c) {
+  if (c - PunctuationStart < Punctuation.size()) return Punctuation[c - PunctuationStart];
+  return searchBeyondLatin1(c);
 }
 
 unsigned char latin1Of(char32_t c) {
@@ -145,10 +164,226 @@ std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t 
   return count;
 }
 
-void decodeSingleByte(std::string& text, InputEncoding encoding) {
-  const ByteTable& table = encoding == InputEncoding::Cp1252 ? Cp1252Table : Latin1Table;
-  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+namespace {
+// Whether data[0, n) may be the start of a valid character cut short: a
+// lead byte and continuation bytes, fewer than the lead asks for.
+bool mayBeCutShort(const char* data, std::size_t n) {
+  const auto lead = static_cast<unsigned char>(data[0]);
+  const std::size_t wanted = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (n >= wanted) return false;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!isContinuation(static_cast<unsigned char>(data[i]))) return false;
+  return true;
 }
+
+// The decoding state: utf8[pos] is the next byte to decode, out[made] the
+// next character's place.
+struct Utf8Cursor {
+  const char* utf8;
+  std::size_t n;
+  char* out;
+  std::size_t made = 0;
+  std::size_t pos = 0;
+};
+
+// Copies the ASCII run at the cursor; with SSE2 sixteen bytes are stored at
+// a time, the bytes after the run included, which later steps overwrite.
+void copyAsciiRun(Utf8Cursor& at, bool wide) {
+#ifdef __SSE2__
+  while (wide && at.n - at.pos >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at.utf8 + at.pos));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.out + at.made), v);
+    if (const int high = _mm_movemask_epi8(v)) {
+      const auto run = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+      at.made += run;
+      at.pos += run;
+      return;
+    }
+    at.made += 16;
+    at.pos += 16;
+  }
+#else
+  (void)wide;
+#endif
+  while (at.pos < at.n && static_cast<unsigned char>(at.utf8[at.pos]) < 0x80) at.out[at.made++] = at.utf8[at.pos++];
+}
+
+// Decodes the character at the cursor, which is not ASCII; false when the
+// end of the data may have cut it short (unless final).
+bool decodeCharacter(Utf8Cursor& at, bool final) {
+  const auto lead = static_cast<unsigned char>(at.utf8[at.pos]);
+  if ((lead == 0xC2 || lead == 0xC3) && at.pos + 1 < at.n && isContinuation(static_cast<unsigned char>(at.utf8[at.pos + 1]))) {
+    // U+0080..U+00FF, the accented letters of Latin-1: at once.
+    const char32_t c = ((lead & 0x03u) << 6) | (static_cast<unsigned char>(at.utf8[at.pos + 1]) & 0x3Fu);
+    at.out[at.made++] = static_cast<char>(latin1Of(c));
+    at.pos += 2;
+    return true;
+  }
+  if (lead == 0xE2 && at.n - at.pos >= 3 && isContinuation(static_cast<unsigned char>(at.utf8[at.pos + 1])) &&
+      isContinuation(static_cast<unsigned char>(at.utf8[at.pos + 2]))) {
+    // U+2000..U+2FFF, punctuation: never overlong, never a surrogate.
+    const char32_t c = 0x2000u | (static_cast<unsigned char>(at.utf8[at.pos + 1]) & 0x3Fu) << 6 |
+                       (static_cast<unsigned char>(at.utf8[at.pos + 2]) & 0x3Fu);
+    at.out[at.made++] = static_cast<char>(beyondLatin1(c));
+    at.pos += 3;
+    return true;
+  }
+  char32_t c = 0;
+  const std::string_view rest(at.utf8 + at.pos, at.n - at.pos);
+  std::size_t length = decodeOne(rest, c);
+  if (length == 0) {
+    if (!final && mayBeCutShort(rest.data(), rest.size())) return false;
+    c = lead;  // not UTF-8: a Latin-1 character of its own
+    length = 1;
+  }
+  at.out[at.made++] = static_cast<char>(latin1Of(c));
+  at.pos += length;
+  return true;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// For each mask of 8 bytes to drop: the shuffle that keeps the others, in
+// order, at the front.
+struct KeepShuffles {
+  alignas(16) unsigned char order[256][8];
+  unsigned char kept[256];
+};
+constexpr KeepShuffles makeKeepShuffles() {
+  KeepShuffles t{};
+  for (int drop = 0; drop < 256; ++drop) {
+    int k = 0;
+    for (int i = 0; i < 8; ++i)
+      if (!(drop >> i & 1)) t.order[drop][k++] = static_cast<unsigned char>(i);
+    t.kept[drop] = static_cast<unsigned char>(k);
+    for (; k < 8; ++k) t.order[drop][k] = 0x80;
+  }
+  return t;
+}
+constexpr KeepShuffles Keep = makeKeepShuffles();
+
+// Whether bytes above 127 are frequent at the start of utf8[0, n): at
+// least one in 64 of its first 1024 bytes. Where they are rare, skipping
+// ASCII runs beats decoding every step.
+bool manyHighBytes(const char* utf8, std::size_t n) {
+  const std::size_t sample = std::min<std::size_t>(n, 1024);
+  std::size_t high = 0;
+  for (std::size_t i = 0; i < sample; ++i) high += static_cast<unsigned char>(utf8[i]) >> 7;
+  return high * 64 >= sample && sample > 0;
+}
+
+// The bytes at pos that belong to a character a vector step has taken
+// whole: the rest of a pair or of an E2 triple from before pos.
+std::size_t takenAhead(const char* utf8, std::size_t pos) {
+  const auto before1 = pos >= 1 ? static_cast<unsigned char>(utf8[pos - 1]) : 0;
+  const auto before2 = pos >= 2 ? static_cast<unsigned char>(utf8[pos - 2]) : 0;
+  if (before1 == 0xC2 || before1 == 0xC3) return 1;
+  if (before1 == 0xE2) return 2;
+  return before2 == 0xE2 && isContinuation(static_cast<unsigned char>(before1)) ? 1 : 0;
+}
+
+// Sixteen bytes a step where they hold only ASCII, the pairs of
+// U+00A0..U+00FF (C2 A0..C3 BF, the Latin-1 letters and signs) and the
+// triples of U+2000..U+20FF (E2 80..E2 83, quotes, dashes, the euro sign):
+// each lead byte becomes its character, read with the bytes after it, and
+// the continuation bytes are squeezed out; a character across two steps is
+// its lead's. The steps do not depend on what the last one held; a step
+// holding anything else decodes its first character the plain way.
+__attribute__((target("ssse3,popcnt"))) void decodeSsse3(Utf8Cursor& at, bool final) {
+  const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2)), c3 = _mm_set1_epi8(static_cast<char>(0xC3));
+  const __m128i e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+  const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0)), top3 = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i top6 = _mm_set1_epi8(static_cast<char>(0xFC));
+  const __m128i cont = _mm_set1_epi8(static_cast<char>(0x80)), c3Step = _mm_set1_epi8(0x40);
+  const char* const utf8 = at.utf8;
+  char* const out = at.out;
+  std::size_t pos = at.pos, made = at.made;
+  // The bytes of the last vector step; none at a character's start, where a
+  // continuation byte is no character's.
+  __m128i last = _mm_setzero_si128();
+  while (at.n - pos >= 18) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + pos));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + pos + 1));
+    const __m128i next2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8 + pos + 2));
+    const __m128i prev = _mm_alignr_epi8(v, last, 15);
+    const __m128i prev2 = _mm_alignr_epi8(v, last, 14);
+    const __m128i isC3 = _mm_cmpeq_epi8(v, c3);
+    const __m128i isC2 = _mm_cmpeq_epi8(v, c2);
+    const __m128i isE2 = _mm_cmpeq_epi8(v, e2);
+    const __m128i isPairLead = _mm_or_si128(isC2, isC3);
+    const __m128i isCont = _mm_cmpeq_epi8(_mm_and_si128(v, top2), cont);
+    const __m128i nextCont = _mm_cmpeq_epi8(_mm_and_si128(next, top2), cont);
+    const __m128i next2Cont = _mm_cmpeq_epi8(_mm_and_si128(next2, top2), cont);
+    const __m128i nextLow = _mm_cmpeq_epi8(_mm_and_si128(next, top6), cont);  // 80..83
+    const __m128i nextC1 = _mm_cmpeq_epi8(_mm_and_si128(next, top3), cont);  // 80..9F: U+0080..U+009F print as "?"
+    const __m128i prevE2 = _mm_cmpeq_epi8(prev, e2);
+    const __m128i prevLead = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(prev, c2), _mm_cmpeq_epi8(prev, c3)), prevE2);
+    const __m128i prev2E2 = _mm_andnot_si128(prevE2, _mm_cmpeq_epi8(prev2, e2));
+    // Every high byte a lead before its continuations or a continuation
+    // after its lead, and no C1 control.
+    const __m128i badLead = _mm_or_si128(_mm_andnot_si128(nextCont, isPairLead), _mm_and_si128(isC2, nextC1));
+    const __m128i badTriple = _mm_andnot_si128(_mm_and_si128(nextLow, next2Cont), isE2);
+    const __m128i badCont = _mm_andnot_si128(_mm_or_si128(prevLead, prev2E2), isCont);
+    const __m128i other = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(isPairLead, isE2), isCont), _mm_cmplt_epi8(v, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(badLead, badTriple), _mm_or_si128(badCont, other))) != 0) {
+      at.pos = pos + (at.pos < pos ? takenAhead(utf8, pos) : 0);
+      at.made = made;
+      copyAsciiRun(at, true);
+      if (!decodeCharacter(at, final)) return;
+      pos = at.pos;
+      made = at.made;
+      last = _mm_setzero_si128();
+      continue;
+    }
+    const __m128i pair = _mm_add_epi8(next, _mm_and_si128(isC3, c3Step));
+    const __m128i chars = _mm_or_si128(_mm_and_si128(isPairLead, pair), _mm_andnot_si128(_mm_or_si128(isPairLead, isE2), v));
+    const auto drop = static_cast<unsigned>(_mm_movemask_epi8(isCont));
+    const __m128i low = _mm_shuffle_epi8(chars, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Keep.order[drop & 0xFF])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + made), low);
+    const std::size_t first = made;
+    made += Keep.kept[drop & 0xFF];
+    const __m128i upper =
+        _mm_shuffle_epi8(_mm_srli_si128(chars, 8), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Keep.order[drop >> 8])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + made), upper);
+    made += Keep.kept[drop >> 8];
+    // Each triple's character from the table, where its lead went.
+    for (auto triples = static_cast<unsigned>(_mm_movemask_epi8(isE2)); triples != 0; triples &= triples - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctz(triples));
+      const unsigned keptBefore = i - static_cast<unsigned>(__builtin_popcount(drop & ((1u << i) - 1)));
+      const unsigned index = (static_cast<unsigned char>(utf8[pos + i + 1]) & 0x03u) << 6 |
+                             (static_cast<unsigned char>(utf8[pos + i + 2]) & 0x3Fu);
+      out[first + keptBefore] = static_cast<char>(Punctuation[index]);
+    }
+    last = v;
+    pos += 16;
+  }
+  // The plain way goes on at a character's start.
+  if (at.pos < pos) pos += takenAhead(utf8, pos);
+  at.pos = pos;
+  at.made = made;
+}
+#endif
+}  // namespace
+
+Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final, ScanMethod method) {
+  Utf8Cursor at{utf8, n, out};
+  method = resolvedMethod(method);
+#if defined(__x86_64__) || defined(__i386__)
+  if ((method == ScanMethod::Ssse3 || method == ScanMethod::Avx2) && manyHighBytes(utf8, n)) decodeSsse3(at, final);
+#endif
+  for (;;) {
+    // ASCII, the bulk of most text, goes as it is.
+    copyAsciiRun(at, method != ScanMethod::Portable);
+    if (at.pos == at.n || !decodeCharacter(at, final)) break;
+  }
+  return {at.made, at.pos};
+}
+
+void decodeSingleByte(char* text, std::size_t n, InputEncoding encoding) {
+  const ByteTable& table = encoding == InputEncoding::Cp1252 ? Cp1252Table : Latin1Table;
+  for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+}
+
+void decodeSingleByte(std::string& text, InputEncoding encoding) { decodeSingleByte(text.data(), text.size(), encoding); }
 
 std::string printedFileName(std::string_view name, InputEncoding encoding) {
   if (encoding == InputEncoding::Bytes) return std::string(name);

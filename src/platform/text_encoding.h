@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_scan.h"
+
 namespace kvl {
 
 enum class InputEncoding { Bytes, Utf8, Latin1, Cp1252 };
@@ -63,6 +65,21 @@ constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 // sequence is taken as the Latin-1 character of its value.
 std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t capacity);
 
+// What latin1FromUtf8Block did: characters made and bytes taken.
+struct Utf8Step {
+  std::size_t made;
+  std::size_t taken;
+};
+
+// latin1FromUtf8 of utf8[0, n) into out, without a bound. Unless final, a
+// character that the end of the data may have cut short is left undecoded
+// (taken < n), for the call that has its other bytes; a stream decoded in
+// such steps gives what latin1FromUtf8 gives it whole. REQUIRES: out has
+// room for n + 16 bytes, and does not overlap utf8.
+// method: the instructions it may use; the result is the same.
+Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final,
+                             ScanMethod method = ScanMethod::Widest);
+
 // True for the encodings that take one byte for each character.
 constexpr bool isSingleByte(InputEncoding encoding) {
   return encoding == InputEncoding::Latin1 || encoding == InputEncoding::Cp1252;
@@ -73,6 +90,7 @@ constexpr bool isSingleByte(InputEncoding encoding) {
 // controls, Windows-1252's five unassigned bytes).
 // REQUIRES: isSingleByte(encoding).
 void decodeSingleByte(std::string& text, InputEncoding encoding);
+void decodeSingleByte(char* text, std::size_t n, InputEncoding encoding);
 
 // The file name as the page header line prints it: as typed in bytes mode;
 // in the other modes decoded from UTF-8, the encoding of names on the

@@ -20,37 +20,54 @@ std::string headerPageNumber(std::int64_t page) {
 // One run of runListing: the settings, where it writes and who watches.
 class ListingJob {
  public:
-  ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress)
+  ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths)
       : set_(set), doc_(doc), page_(doc.page), progress_(progress), renderer_(set, doc.pens, doc.out),
-        stamp_(makeDateStamp(doc.clock.now())) {
+        stamp_(makeDateStamp(doc.clock.now())), fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)),
+        lastSlot_(lastSlot(set)) {
     doc.pens.follow(set);
   }
 
   ListingResult run(InputFile& input) {
-    ListingResult result;
     if (!marginsLeaveRoom(set_)) return {ListingOutcome::NoRoom, 0};
     writeProlog(input.encoding() != InputEncoding::Bytes);
     fileName_ = shownName(printedFileName(set_.fileName, input.encoding()));
     page_ = PageState{1, 1};
-    do {
-      if (page_.lineOnPage == 1) writePageTop();
-      input.readLine(line_, TextCapacity);
-      if (line_.size() > ListedCharacters) {
-        ++result.cutLines;
-        line_.resize(ListedCharacters);
-      }
-      listLine(line_);
-    } while (!input.atEnd());
+    try {
+      do {
+        if (page_.lineOnPage == 1) writePageTop();
+        listLine(input.nextLine(TextCapacity));
+      } while (!input.atEnd());
+    } catch (...) {
+      reportSlots();  // the screen shows what was listed before the end
+      throw;
+    }
+    reportSlots();
     writeEpilog();
-    return result;
+    return {ListingOutcome::Done, cutLines_};
   }
 
  private:
+  // Lists the first 127 characters of line. Most lines are one piece
+  // without form feed or ESC: drawn straight from the input's block.
+  void listLine(const InputLine& line) {
+    std::size_t size = line.text.size();
+    if (size > ListedCharacters) {
+      ++cutLines_;
+      size = ListedCharacters;
+    }
+    if (fast_ && size <= onePieceLimit_ &&
+        (size == 0 || renderer_.renderMarkedLine(line.text.substr(0, size), *line.marks, line.offset, page_.lineOnPage))) {
+      nextSlot();
+      return;
+    }
+    listText(line.text.substr(0, size));
+  }
+
   // With page feed on, a line is split at its form feeds: the text before
   // each one ends its page, and the page it begins gets its page top like
   // any other. With page feed off a line holding a form feed breaks the
   // page instead of being drawn, as files made for that mode expect.
-  void listLine(std::string_view line) {
+  void listText(std::string_view line) {
     if (set_.pageFeed == Toggle::Off || line.find('\f') == std::string_view::npos) {
       wrap(line);
       return;
@@ -66,7 +83,10 @@ class ListingJob {
   }
 
   void wrap(std::string_view text) {
-    wrapLine(set_, text, doc_.lineBuffer, [this](std::string_view piece) { emitLine(piece); });
+    wrapLine(set_, text, doc_.lineBuffer, [this](std::string_view piece) {
+      draw(piece);
+      nextSlot();
+    });
   }
 
   void writeProlog(bool latin1) {
@@ -111,12 +131,26 @@ class ListingJob {
   void draw(std::string_view line) {
     if (renderer_.renderLine(line, page_.lineOnPage) == LineDrawn::PageBreak) {
       startNewPage(doc_.out, set_, page_);
-      progress_.pageStarted(page_.pageNumber);
+      startProgressPage();
     }
   }
 
-  void writePageTop() {
+  // The dots of the slots used so far go out before a page number.
+  void reportSlots() {
+    if (slotsUsed_ > 0) progress_.slotsFilled(slotsUsed_);
+    slotsUsed_ = 0;
+  }
+
+  void startProgressPage() {
+    reportSlots();
     progress_.pageStarted(page_.pageNumber);
+  }
+
+  void writePageTop() {
+    // A listing whose pages hold only their tops reads no more input, so a
+    // signal is also looked for at each page.
+    checkInterrupt();
+    startProgressPage();
     if (set_.headerLine == Toggle::On && set_.pageFeed == Toggle::On) writePageHeaderLine();
     if (set_.topBlankLines > 0 && set_.pageFeed == Toggle::On) writeTopBlankLines();
   }
@@ -135,7 +169,7 @@ class ListingJob {
     line.append(headerPageNumber(page_.pageNumber));
     if (line.size() > TextCapacity) line.resize(TextCapacity);
     draw(line);
-    progress_.slotFilled();
+    ++slotsUsed_;
     page_.lineOnPage = 2;
   }
 
@@ -143,19 +177,16 @@ class ListingJob {
     const std::int16_t count = set_.topBlankLines;
     for (int i = 0; i < count; ++i) {
       draw({});
-      progress_.slotFilled();
+      ++slotsUsed_;
       page_.lineOnPage = wrap16(page_.lineOnPage + 1);
     }
   }
 
-  void emitLine(std::string_view piece) {
-    // A listing of a file that is already in memory reads nothing more, so a
-    // signal would otherwise wait for the end of the listing and be lost.
-    checkInterrupt();
-    draw(piece);
+  // After a drawn piece or line: its slot is used; the page breaks when full.
+  void nextSlot() {
     page_.lineOnPage = wrap16(page_.lineOnPage + 1);
-    progress_.slotFilled();
-    if (set_.pageFeed == Toggle::On && lastSlot(set_) < page_.lineOnPage) startNewPage(doc_.out, set_, page_);
+    ++slotsUsed_;
+    if (set_.pageFeed == Toggle::On && lastSlot_ < page_.lineOnPage) startNewPage(doc_.out, set_, page_);
     if (page_.lineOnPage == 1) writePageTop();
   }
 
@@ -165,9 +196,13 @@ class ListingJob {
   ProgressSink& progress_;
   LineRenderer renderer_;
   const std::string stamp_;
-  std::string line_;    // the input line being listed
+  const bool fast_;  // lines that allow it are drawn straight from the input
+  const std::size_t onePieceLimit_;  // the longest line drawn straight
+  const std::int16_t lastSlot_;  // the settings do not change during the listing
   std::string header_;  // the page header line
   std::string fileName_;  // as the header line shows it
+  std::int64_t cutLines_ = 0;
+  std::int64_t slotsUsed_ = 0;  // slots used on the page since the last report
 };
 }  // namespace
 
@@ -175,8 +210,9 @@ bool marginsLeaveRoom(const ListingSettings& set) {
   return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
 }
 
-ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress) {
-  return ListingJob(set, doc, progress).run(input);
+ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress,
+                         ListingPaths paths) {
+  return ListingJob(set, doc, progress, paths).run(input);
 }
 
 }  // namespace kvl

@@ -25,9 +25,14 @@ struct ListingResult {
 // the margins.
 bool marginsLeaveRoom(const ListingSettings& set);
 
+// Fast draws most lines straight from the input's blocks; Plain takes every
+// line the general way, a reference that tests hold the fast way to.
+enum class ListingPaths { Fast, Plain };
+
 // Lists input, opened at its start, into doc with the settings given (with
 // automatic margins: those scanAutoMargins worked out). Read and write
 // failures end the program through ProgramExit.
-ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress);
+ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress,
+                         ListingPaths paths = ListingPaths::Fast);
 
 }  // namespace kvl

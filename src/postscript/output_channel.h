@@ -40,6 +40,10 @@ class OutputChannel {
   }
   void endLine() {
     write(std::string_view("\r\n", 2));
+    flushWhenFull();
+  }
+  // Writes out the pending text once it fills a write.
+  void flushWhenFull() {
     if (used_ >= FlushThreshold) flush();
   }
   void writeLine(std::string_view text) {

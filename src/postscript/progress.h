@@ -1,4 +1,4 @@
-// Who watches a listing run: the page being filled and each line slot used.
+// Who watches a listing run: the page being filled and the line slots used.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@ class ProgressSink {
   virtual ~ProgressSink() = default;
   // A page begins; pageNumber counts from 1 in each listing.
   virtual void pageStarted(std::int64_t pageNumber) = 0;
-  // One more line slot of the page is used (a drawn line, a blank one, the header).
-  virtual void slotFilled() = 0;
+  // count more line slots of the page are used (drawn lines, blank ones, the
+  // header); told before the next page starts and when the listing ends.
+  virtual void slotsFilled(std::int64_t count) = 0;
 };
 
 }  // namespace kvl

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/byte_scan.h"
 #include "postscript/output_channel.h"
@@ -82,18 +85,16 @@ void PenPositions::follow(const ListingSettings& set) {
   keyed_ = true;
 }
 
-const PenX& PenPositions::segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
+const PenX& PenPositions::workOutStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
   if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set, column));
-  PenX& pen = starts_[column - 1];
-  return pen.length != 0 ? pen : workOut(pen, segmentStartX(set, column));
+  return workOut(starts_[column - 1], segmentStartX(set, column));
 }
 
-const PenX& PenPositions::afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch) {
+const PenX& PenPositions::workOutTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch) {
   const int index = stop / 8 - 1;
   if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
     return workOut(scratch, afterTabX(set, stop, lead));
-  PenX& pen = tabs_[index * Leads + lead];
-  return pen.length != 0 ? pen : workOut(pen, afterTabX(set, stop, lead));
+  return workOut(tabs_[index * Leads + lead], afterTabX(set, stop, lead));
 }
 
 long double roundTo40Bits(long double x) {
@@ -165,13 +166,14 @@ std::int16_t countLeadingSpaces(std::string_view text) {
   return static_cast<std::int16_t>(n);
 }
 
-void LineRenderer::setYText(std::int16_t slot, LineDrawState& state) const {
+LineRenderer::LineRenderer(const ListingSettings& set, PenPositions& pens, OutputChannel& out)
+    : set_(set), pens_(pens), out_(out), monospaced_(isMonospaced(set.normalFont)) {}
+
+void LineRenderer::workOutSlot(std::int16_t slot, SlotText& text) {
   const std::int16_t y = wrap16(pageHeight(set_.pageFormat) - static_cast<long long>(set_.lineSpacing) * slot);
-  // Decimal y, of which the first 4 characters are kept. Its up to 6
-  // characters end at digits + 8, so that 4 bytes can be copied from any
-  // start.
-  char digits[12];
-  char* end = digits + 8;
+  // Decimal y, of which the first 4 characters are kept.
+  char digits[8];
+  char* const end = digits + sizeof digits;
   char* p = end;
   int magnitude = y < 0 ? -y : y;
   do {
@@ -179,8 +181,134 @@ void LineRenderer::setYText(std::int16_t slot, LineDrawState& state) const {
     magnitude /= 10;
   } while (magnitude != 0);
   if (y < 0) *--p = '-';
-  state.yLength = std::min<std::size_t>(static_cast<std::size_t>(end - p), 4);
-  std::memcpy(state.yText, p, 4);
+  text.yLength = static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(end - p, 4));
+  std::memcpy(text.y, p, text.yLength);
+  const PenX& pen = pens_.segmentStart(set_, 1, scratch_);
+  const std::size_t startLength = pen.length + 1u + text.yLength + 4u;
+  text.startLength = 0;
+  if (startLength <= LineStartCapacity) {
+    char* q = text.start;
+    std::memcpy(q, pen.text, pen.length);
+    q += pen.length;
+    *q++ = ' ';
+    std::memcpy(q, text.y, text.yLength);
+    q += text.yLength;
+    std::memcpy(q, " m (", 4);
+    text.startLength = static_cast<std::uint8_t>(startLength);
+  }
+}
+
+const LineRenderer::SlotText& LineRenderer::slotText(std::int16_t slot) {
+  if (slot >= 0 && slot < KeptSlots) {
+    SlotText& text = slots_[static_cast<std::size_t>(slot)];
+    if (text.yLength == 0) workOutSlot(slot, text);
+    return text;
+  }
+  workOutSlot(slot, farSlot_);
+  return farSlot_;
+}
+
+namespace {
+// Copies n bytes in steps of 16, and runs up to 64 bytes long, most runs of
+// most lines, in four steps whatever their length, which spares a guess at
+// where the copy ends: up to 63 bytes past the end of both are read and
+// written. REQUIRES: both have that room.
+char* copyInSteps(char* to, const char* from, std::size_t n) {
+#ifdef __SSE2__
+  auto step = [&](std::size_t i) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  };
+  if (n <= 64) {
+    step(0), step(16), step(32), step(48);
+    return to + n;
+  }
+  for (std::size_t i = 0; i < n; i += 16) step(i);
+#else
+  std::memcpy(to, from, n);
+#endif
+  return to + n;
+}
+}  // namespace
+
+// Copies base[from, to) to p escaped, base[i] being the byte of mark i;
+// returns the end.
+char* LineRenderer::copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const {
+  for (;;) {
+    const std::size_t special = marks.next(ByteKind::Special, from, to);
+    p = copyInSteps(p, base + from, special - from);
+    if (special == to) return p;
+    *p++ = '\\';
+    *p++ = base[special];
+    from = special + 1;
+  }
+}
+
+// "x y m (" for a piece that starts with a move to pen.
+char* LineRenderer::writeMove(char* p, const PenX& pen, const SlotText& slot) const {
+  std::memcpy(p, pen.text, PenXCapacity);
+  p += pen.length;
+  *p = ' ';
+  std::memcpy(p + 1, slot.y, 4);
+  p += 1 + slot.yLength;
+  std::memcpy(p, " m (", 4);
+  return p + 4;
+}
+
+bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot) {
+  const std::size_t end = offset + text.size();
+  const char* const base = text.data() - offset;  // byte of mark 0
+  std::size_t tabs = 0;
+  for (std::size_t at = marks.next(ByteKind::Control, offset, end); at < end; at = marks.next(ByteKind::Control, at + 1, end)) {
+    if (base[at] == FormFeed || base[at] == '\x1b') return false;
+    tabs += base[at] == Tab;
+  }
+  const SlotText& slotStart = slotText(slot);
+  if (slotStart.startLength == 0) return false;
+  // Each piece: a move, every character escaped, the frame; the first
+  // piece's start in one copy; the steps' overrun.
+  constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
+  char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 64);
+  char* p = start;
+  if (tabs == 0) {
+    // Most lines: one piece from the line's start.
+    std::memcpy(p, slotStart.start, LineStartCapacity);
+    p = copyMarked(p + slotStart.startLength, base, marks, offset, end);
+    std::memcpy(p, ") s \r\n", 6);
+    out_.advance(static_cast<std::size_t>(p + 6 - start));
+    out_.flushWhenFull();
+    return true;
+  }
+  // Pieces between tabs; the first starts the line, each after a tab moves
+  // to the stop.
+  std::int16_t column = 1;
+  std::int16_t stop = 0;  // of the last tab
+  bool afterTab = false;
+  for (std::size_t from = offset;;) {
+    std::size_t tab = marks.next(ByteKind::Control, from, end);
+    while (tab < end && base[tab] != Tab) tab = marks.next(ByteKind::Control, tab + 1, end);
+    if (tab > from) {
+      if (!afterTab) {
+        std::memcpy(p, slotStart.start, LineStartCapacity);
+        p += slotStart.startLength;
+      } else {
+        const std::string_view rest(base + from, end - from);
+        const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
+        p = writeMove(p, pens_.afterTab(set_, stop, lead, scratch_), slotStart);
+      }
+      p = copyMarked(p, base, marks, from, tab);
+      std::memcpy(p, ") s \r\n", 6);
+      p += 6;
+    }
+    if (tab == end) break;
+    const std::int16_t tabColumn = wrap16(column + static_cast<long long>(tab - from));
+    stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
+    column = wrap16(stop + 1);
+    afterTab = true;
+    from = tab + 1;
+  }
+  out_.advance(static_cast<std::size_t>(p - start));
+  out_.flushWhenFull();
+  return true;
 }
 
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
@@ -204,15 +332,15 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
   // PostScript string.
   *p++ = '(';
   p = copyEscaped(p, piece);
-  std::memcpy(p, ") s ", 4);
-  p += 4;
+  std::memcpy(p, ") s \r\n", 6);
+  p += 6;
   out_.advance(static_cast<std::size_t>(p - start));
-  out_.endLine();
+  out_.flushWhenFull();
   state.needsMoveTo = false;
 }
 
 void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
-  state.pen = &pens_.segmentStart(set_, state.column, state.scratch);
+  state.pen = &pens_.segmentStart(set_, state.column, scratch_);
   for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) drawPiece(text.substr(0, k), state);
     state.needsMoveTo = true;
@@ -220,8 +348,8 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
-    const std::int16_t leadingSpaces = isMonospaced(set_.normalFont) ? 0 : countLeadingSpaces(text);
-    state.pen = &pens_.afterTab(set_, stop, leadingSpaces, state.scratch);
+    const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);
+    state.pen = &pens_.afterTab(set_, stop, leadingSpaces, scratch_);
   }
   if (!text.empty()) drawPiece(text, state);
 }
@@ -235,7 +363,9 @@ LineDrawn LineRenderer::renderLine(std::string_view line, std::int16_t slot) {
   if (line.empty()) return LineDrawn::Drawn;  // draws nothing, as every empty segment
   LineDrawState state;
   state.mayHoldTabs = !plain;
-  setYText(slot, state);
+  const SlotText& slotStart = slotText(slot);
+  state.yText = slotStart.y;
+  state.yLength = slotStart.yLength;
   std::string_view rest = line;
   long long splitOff = 0;
   auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -31,11 +32,22 @@ class PenPositions {
   // worked out for other fonts, sizes or margins is dropped.
   void follow(const ListingSettings& set);
   // REQUIRES: follow(set) with the settings in force.
-  const PenX& segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch);
+  const PenX& segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
+    if (column >= 1 && column <= Columns && starts_[column - 1].length != 0) return starts_[column - 1];
+    return workOutStart(set, column, scratch);
+  }
   // lead: the spaces after the tab, counted only for proportional fonts.
-  const PenX& afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch);
+  const PenX& afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch) {
+    const int index = stop / 8 - 1;
+    if (stop % 8 == 0 && index >= 0 && index < TabStops && lead >= 0 && lead < Leads &&
+        tabs_[index * Leads + lead].length != 0)
+      return tabs_[index * Leads + lead];
+    return workOutTab(set, stop, lead, scratch);
+  }
 
  private:
+  const PenX& workOutStart(const ListingSettings& set, std::int16_t column, PenX& scratch);
+  const PenX& workOutTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch);
   static constexpr int Columns = 256;  // segment starts 1..256
   static constexpr int TabStops = 32;  // stops 8..256
   static constexpr int Leads = 8;      // 0..7 spaces after a tab
@@ -51,35 +63,59 @@ class PenPositions {
 struct LineDrawState {
   bool needsMoveTo = true;   // the next piece is preceded by "x y m"
   std::int16_t column = 1;   // 1-based character column of the text being drawn
-  char yText[5] = {};        // y of the line in decimal, at most 4 characters
-  std::size_t yLength = 0;
   bool mayHoldTabs = true;   // false: renderLine found no tab in the line
+  const char* yText = nullptr;  // y of the line in decimal, 4 bytes readable
+  std::size_t yLength = 0;      // at most 4
   // penX of the next move: points, held to a 40-bit significand after every
   // step, and its text; set by drawSegment at the segment start and each tab.
   const PenX* pen = nullptr;
-  PenX scratch;
 };
 
 enum class LineDrawn { Drawn, PageBreak };
 
-// Draws lines of one listing into out. REQUIRES: pens.follow(set).
+// Draws lines of one listing into out. REQUIRES: pens.follow(set); the
+// settings stay as they are while the renderer is used.
 class LineRenderer {
  public:
-  LineRenderer(const ListingSettings& set, PenPositions& pens, OutputChannel& out)
-      : set_(set), pens_(pens), out_(out) {}
+  LineRenderer(const ListingSettings& set, PenPositions& pens, OutputChannel& out);
 
   // Draws line in the given slot of the page. A line holding a form feed
   // draws nothing and answers PageBreak: the caller breaks the page.
   LineDrawn renderLine(std::string_view line, std::int16_t slot);
 
+  // renderLine of a text of 1 to 255 characters whose bytes the marks tell
+  // (bit offset + i for text[i]) and after which ScanSlack bytes can be
+  // read. Text with a form feed or an ESC is left to renderLine: false, and
+  // nothing written.
+  bool renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot);
+
  private:
+  // Slots whose y texts and line starts are kept; the others are worked out
+  // at each use (only far below the page bottom).
+  static constexpr int KeptSlots = 1024;
+  static constexpr std::size_t LineStartCapacity = 32;
+  // The start of a line's first move in one slot: the pen of column 1, its
+  // y and " m (", or the y text alone (length 0: not yet worked out).
+  struct SlotText {
+    std::uint8_t yLength = 0;
+    std::uint8_t startLength = 0;  // 0: the pen of column 1 is too long for start
+    char y[8];
+    char start[LineStartCapacity];
+  };
+  const SlotText& slotText(std::int16_t slot);
+  void workOutSlot(std::int16_t slot, SlotText& text);
+  char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
+  char* writeMove(char* p, const PenX& pen, const SlotText& slot) const;
   void drawSegment(std::string_view segment, LineDrawState& state);
   void drawPiece(std::string_view piece, LineDrawState& state);
-  void setYText(std::int16_t slot, LineDrawState& state) const;
 
   const ListingSettings& set_;
   PenPositions& pens_;
   OutputChannel& out_;
+  const bool monospaced_;
+  PenX scratch_;  // a pen beyond the tables of pens_
+  SlotText farSlot_;  // a slot beyond KeptSlots
+  std::array<SlotText, KeptSlots> slots_{};
 };
 
 // Spaces (32 only) at the start of text, counted within its first 127 characters.

@@ -46,6 +46,19 @@ bool isOnePiece(const ListingSettings& set, std::string_view listed) {
   return length > 0 && lead + static_cast<long long>(length) >= static_cast<long long>(listed.size());
 }
 
+std::size_t onePieceLimit(const ListingSettings& set) {
+  if (!set.rightPad.empty()) return 0;
+  // Where a longer lead gives a longer piece, as with sane settings, this is
+  // the bound of no lead; the least over all leads holds for any settings.
+  const bool monospaced = isMonospaced(set.normalFont);
+  long long limit = static_cast<long long>(ListedCharacters);
+  for (std::int16_t lead = 0; lead <= static_cast<std::int16_t>(ListedCharacters); ++lead) {
+    const std::int16_t length = pieceLength(set, monospaced, monospaced ? 0 : lead);
+    limit = std::min(limit, length > 0 ? (monospaced ? 0 : lead) + static_cast<long long>(length) : 0);
+  }
+  return static_cast<std::size_t>(std::max(limit, 0LL));
+}
+
 std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece) {
   const bool monospaced = isMonospaced(set.normalFont);
   const std::int16_t lead = countLeadingSpaces(text);
@@ -66,10 +79,9 @@ std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::str
 }
 
 ListingSettings scanAutoMargins(const ListingSettings& set, InputFile& input) {
-  std::size_t longestLine = 0;
-  do {
-    longestLine = std::max(longestLine, input.skipLine(TextCapacity));
-  } while (!input.atEnd());
+  // charsPerLine 0 or less gives margin 0 whatever the lines are.
+  const std::size_t enough = static_cast<std::size_t>(std::max<long long>(set.charsPerLine, 0));
+  const std::size_t longestLine = enough > 0 ? input.longestLine(TextCapacity, enough) : 0;
   ListingSettings centred = set;
   centred.leftMargin = wrap16((set.charsPerLine - static_cast<long long>(longestLine)) / 2);
   if (centred.leftMargin < 0) centred.leftMargin = 0;

@@ -18,6 +18,10 @@ std::int64_t truncatedWidth(int count, int normalFont);
 // Whether the listed text goes out as it is: one piece and no pads.
 bool isOnePiece(const ListingSettings& set, std::string_view listed);
 
+// The length up to which every listed text is one piece, whatever blanks it
+// starts with (0 when pads or the margins leave none).
+std::size_t onePieceLimit(const ListingSettings& set);
+
 // Builds the next piece of text (pads included, cut to 255) into piece;
 // returns how many characters of text it took, always at least one.
 // REQUIRES: text is not empty.
@@ -40,8 +44,9 @@ void wrapLine(const ListingSettings& set, std::string_view line, std::string& bu
   }
 }
 
-// The settings of a listing with automatic margins: input is read to its
-// end and its longest line centred; no right margin and no right pad.
+// The settings of a listing with automatic margins: input is read until
+// its longest line is known or reaches charsPerLine (the margin is 0 from
+// there on), and that line centred; no right margin and no right pad.
 ListingSettings scanAutoMargins(const ListingSettings& set, InputFile& input);
 
 }  // namespace kvl

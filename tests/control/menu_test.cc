@@ -430,11 +430,11 @@ TEST(MenuSession, ProgressNeverWritesPastColumn80) {
   MemoryScreen screen;
   ScreenProgress progress(screen, 25);
   progress.pageStarted(1);
-  for (int i = 0; i < 1000; ++i) progress.slotFilled();
+  progress.slotsFilled(1000);
   EXPECT_EQ(screen.rowRaw(25), "Page 1 " + std::string(73, '.'));
   EXPECT_EQ(screen.row(24), "");
   progress.pageStarted(123456);
-  progress.slotFilled();
+  progress.slotsFilled(1);
   EXPECT_EQ(screen.row(25), "Page 123456 .");
 }
 

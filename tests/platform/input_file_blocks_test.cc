@@ -2,6 +2,8 @@
 // byte-by-byte splitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/input_file.h"
 #include "support/harness.h"
 
@@ -88,6 +90,16 @@ TEST(InputFileBlocks, LinesAndLineEndsAcrossBlockBoundaries) {
       std::vector<std::size_t> lengths;
       for (const std::string& line : expected) lengths.push_back(line.size());
       EXPECT_EQ(skipLengths("in.txt"), lengths);
+      const std::size_t longest = *std::max_element(lengths.begin(), lengths.end());
+      for (std::size_t blockSize : {std::size_t{7}, InputFile::BlockSize}) {
+        InputFile input(blockSize);
+        ASSERT_EQ(input.open("in.txt"), 0);
+        EXPECT_EQ(input.longestLine(Capacity, Capacity + 1), longest);
+        // Stopped at the first line of 81 or more: one of them, or the longest.
+        ASSERT_EQ(input.open("in.txt"), 0);
+        const std::size_t first = input.longestLine(Capacity, 81);
+        EXPECT_TRUE(first >= 81 ? std::find(lengths.begin(), lengths.end(), first) != lengths.end() : first == longest);
+      }
     }
   }
 }

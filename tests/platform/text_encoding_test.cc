@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <random>
+#include <vector>
+
 #include "platform/input_file.h"
 #include "support/harness.h"
 
@@ -166,6 +169,51 @@ TEST(PrintedFileName, DecodedFromUtf8OutsideBytesMode) {
       {InputEncoding::Utf8, "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(printedFileName(c.name, c.encoding), c.printed) << c.name;
+}
+
+// UTF-8 with every kind of sequence the block decoder treats apart: pairs
+// (C1 controls among them), punctuation triples, other triples and
+// quadruples, overlong and cut forms, stray continuation bytes.
+std::string mixedUtf8(std::size_t n, unsigned seed) {
+  static const char* const Pieces[] = {"a", "e ", "\xC3\xA9", "\xC2\xA0", "\xC2\x85", "\xC3\xBF", "\xE2\x80\x9C",
+                                       "\xE2\x82\xAC", "\xE2\x80\xA6", "\xE2\x84\xA2", "\xC5\x93", "\xF0\x9F\x98\x80",
+                                       "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xC3", "\xE2\x80", "\xA9", "\xFF",
+                                       "\n", "\x1a", "0123456789abcdef"};
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < n) text += Pieces[random() % std::size(Pieces)];
+  return text;
+}
+
+TEST(Utf8ToLatin1, BlocksDecodeAsTheWholeTextDoesWithEveryMethod) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const std::string text = mixedUtf8(seed * 37, seed);
+    std::string whole;
+    latin1FromUtf8(text, &whole, text.size());
+    for (ScanMethod method : {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2}) {
+      if (!canScanWith(method)) continue;
+      for (std::size_t block : {1u, 2u, 3u, 5u, 16u, 17u, 18u, 19u, 64u, 100000u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " method " + std::to_string(static_cast<int>(method)) + " block " +
+                     std::to_string(block));
+        // Blocks as a reader gets them: what a call leaves goes before the next.
+        std::string decoded, held;
+        for (std::size_t at = 0;;) {
+          const std::size_t take = std::min(block, text.size() - at);
+          const std::string raw = held + text.substr(at, take);
+          at += take;
+          const bool final = at == text.size();
+          std::vector<char> out(raw.size() + 16);
+          const Utf8Step step = latin1FromUtf8Block(raw.data(), raw.size(), out.data(), final, method);
+          ASSERT_LE(raw.size() - step.taken, MaxUtf8Bytes - 1);
+          decoded.append(out.data(), step.made);
+          held = raw.substr(step.taken);
+          if (final) break;
+        }
+        EXPECT_EQ(held, "");
+        EXPECT_EQ(decoded, whole);
+      }
+    }
+  }
 }
 
 class DecodingInputFile : public ::testing::Test {

@@ -163,7 +163,7 @@ TEST(Listing, IllegalMarginsWriteNothing) {
   ASSERT_EQ(input.open("A.TXT"), 0);
   struct : ProgressSink {
     void pageStarted(std::int64_t) override {}
-    void slotFilled() override {}
+    void slotsFilled(std::int64_t) override {}
   } progress;
   EXPECT_EQ(runListing(set, input, doc, progress).outcome, ListingOutcome::NoRoom);
   doc.out.flush();
