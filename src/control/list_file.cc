@@ -68,13 +68,16 @@ void warningTone(Session& s) {
   s.tone.silence();
 }
 
-std::variant<ReadyListing, Refusal> prepareListing(Session& s) {
+std::variant<ReadyListing, Refusal> prepareListing(Session& s, From from) {
   const ListingSettings& user = s.settings;
   InputFile input;
   if (const int error = input.open(user.fileName)) return Refusal{Refusal::Reason::NotFound, error};
   // Listing the document being written would read back what the listing
   // writes, until the disk is full.
   if (isOutputDocument(input.file(), documentFile(s))) return Refusal{Refusal::Reason::OutputDocument};
+  // The menu reads keys from the terminal one by one: lines typed there
+  // could never end the file.
+  if (from == From::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
   input.setEncoding(s.inputEncoding);
   ListingSettings set = user;
   if (user.autoMargins == Toggle::On) {
@@ -83,6 +86,7 @@ std::variant<ReadyListing, Refusal> prepareListing(Session& s) {
     input.rewind();
   }
   if (!marginsLeaveRoom(set)) return Refusal{Refusal::Reason::NoRoom};
+  input.atEnd();  // the first read, which fails before the document is touched when it fails
   return ReadyListing{std::move(input), std::move(set)};
 }
 
@@ -97,6 +101,11 @@ std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName,
     }
     case Refusal::Reason::OutputDocument:
       return "   -- Error! --   " + outputDocumentMessage(DiskFileName);
+    case Refusal::Reason::Terminal: {
+      constexpr std::string_view Before = "   -- Error! --   file ", After = " is a terminal";
+      const std::size_t room = ScreenColumns - (Before.size() + After.size());
+      return std::string(Before) + console.shown(fileName, room) + std::string(After);
+    }
     case Refusal::Reason::NoRoom:
       break;
   }
@@ -109,6 +118,8 @@ std::string refusalLine(const Refusal& refusal, const std::string& fileName) {
       return fileName + ": " + std::strerror(refusal.error);
     case Refusal::Reason::OutputDocument:
       return outputDocumentMessage(DiskFileName);
+    case Refusal::Reason::Terminal:
+      return fileName + ": is a terminal";
     case Refusal::Reason::NoRoom:
       break;
   }
@@ -122,7 +133,7 @@ std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines) {
 }
 
 void listFromMenu(Session& s) {
-  auto prepared = prepareListing(s);
+  auto prepared = prepareListing(s, From::Menu);
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
     showRefusal(s, refusalOnScreen(*refusal, s.settings.fileName, s.console));
     return;

@@ -37,12 +37,17 @@ struct ReadyListing {
 
 // Why a listing cannot start; nothing of it has been written.
 struct Refusal {
-  enum class Reason { NotFound, OutputDocument, NoRoom } reason;
+  enum class Reason { NotFound, OutputDocument, Terminal, NoRoom } reason;
   int error = 0;  // NotFound: the errno of the failed open
 };
 
-// Opens s.settings.fileName and checks it can be listed into the document.
-std::variant<ReadyListing, Refusal> prepareListing(Session& s);
+// Where a listing is started: the menu, which reads the keys, or "-G".
+enum class From { Menu, GoRun };
+
+// Opens s.settings.fileName and checks it can be listed into the document;
+// its first block is read, so that a file that cannot be read ends the
+// program (ProgramExit) before the document is touched.
+std::variant<ReadyListing, Refusal> prepareListing(Session& s, From from);
 
 // The refusal as the menu shows it on row 25 of console, and as a line for
 // standard error.

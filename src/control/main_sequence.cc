@@ -21,7 +21,7 @@ class NoProgress : public ProgressSink {
 // The "-G" run: the file and the margins are checked before the output is
 // created or emptied, so that a typo leaves the last document as it was.
 [[noreturn]] void goAndExit(Session& s) {
-  auto prepared = prepareListing(s);
+  auto prepared = prepareListing(s, From::GoRun);
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
     const int code = refusal->reason == Refusal::Reason::NoRoom ? exitcode::NoRoom : exitcode::NotListable;
     throw ProgramExit{code, refusalLine(*refusal, s.settings.fileName)};

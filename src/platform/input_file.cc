@@ -76,11 +76,13 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 
 InputFile::~InputFile() { close(); }
 
+bool InputFile::isTerminal() const { return fd_ >= 0 && isatty(fd_) == 1; }
+
 int InputFile::open(const std::string& name) {
   close();
   // c_str() would end the name at the NUL and open another file.
   if (name.find('\0') != std::string::npos) return ENOENT;
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   struct stat st {};
   const bool known = fstat(fd, &st) == 0;

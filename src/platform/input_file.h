@@ -50,6 +50,8 @@ class InputFile {
   // What open opened, by device and inode; kept after makeRereadable. None
   // when nothing is open.
   const std::optional<FileIdentity>& file() const { return file_; }
+  // Whether the input is a terminal, whose lines come as they are typed.
+  bool isTerminal() const;
 
   // Lets the input be read again from its start by rewind. A regular file
   // is left as it is; anything else (a pipe, a FIFO, /dev/stdin, a

@@ -125,12 +125,9 @@ std::optional<InputEncoding> parseInputEncoding(const char* value) {
   return std::nullopt;
 }
 
+// Error lines show their control characters visibly (writeErrorLine).
 std::string badInputEncodingMessage(std::string_view value) {
-  std::string shown(value);
-  // Control characters would break the one line or play on the terminal.
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-  return std::string(InputEncodingVariable) + ": \"" + shown +
+  return std::string(InputEncodingVariable) + ": \"" + std::string(value) +
          "\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252";
 }
 

@@ -8,14 +8,14 @@
 namespace kvl {
 
 namespace {
-// "Page" and the page number right-aligned in 3; longer numbers keep their
-// first three digits.
+// The page number right-aligned in 3; a longer one is written whole, so
+// that page 1000 does not read as page 100.
 std::string headerPageNumber(std::int64_t page) {
   std::string digits = std::to_string(page);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
-  digits.resize(3);
   return digits;
 }
+
 
 // One run of runListing: the settings, where it writes and who watches.
 class ListingJob {

@@ -1,6 +1,8 @@
 #include "control/menu.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -436,6 +438,23 @@ TEST(MenuSession, ProgressNeverWritesPastColumn80) {
   progress.pageStarted(123456);
   progress.slotsFilled(1);
   EXPECT_EQ(screen.row(25), "Page 123456 .");
+}
+
+// The menu reads its keys one by one, so a terminal as the file to list
+// could never end: it is refused like a file that does not open.
+TEST(MenuSession, ATerminalIsNoFileToListFromTheMenu) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  Session2 t;
+  t.kvl.keys.press("G").press("x").press("Q");
+  t.run({terminal});
+  close(master);
+  EXPECT_EQ(t.end.code, 0);
+  EXPECT_NE(t.kvl.screen.transcript().find("   -- Error! --   file " + terminal + " is a terminal"), std::string::npos);
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
 
 TEST(MenuSession, CutLinesAreCountedOnRow25) {

@@ -40,6 +40,17 @@ TEST(InputFaults, FilesThatDoNotOpenLeaveTheLastDocument) {
   expectNotListed("folder", "Is a directory");
 }
 
+// A file that opens but cannot be read: its first read comes before the
+// document is touched.
+TEST(InputFaults, ReadFailureAtTheStartLeavesTheLastDocument) {
+  ScopedTempDir dir;
+  std::ofstream("output.ps", std::ios::binary) << "the last run's document\r\n";
+  const BinaryRun run = runBinary({"-G", "/proc/self/mem"}, dir.path());
+  EXPECT_EQ(run.exitCode, 100);
+  EXPECT_EQ(run.err, "kvl: /proc/self/mem: Input/output error\n");
+  EXPECT_EQ(dir.read("output.ps"), "the last run's document\r\n");
+}
+
 TEST(InputFaults, UnreadableFileLeavesTheLastDocument) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: mode 000 does not keep root from reading";
   ScopedTempDir dir;

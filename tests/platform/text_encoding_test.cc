@@ -1,4 +1,5 @@
 #include "platform/text_encoding.h"
+#include "platform/visible_text.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -33,9 +34,10 @@ TEST(InputEncoding, AcceptsTheDocumentedValuesInAnyCase) {
   for (const auto& c : cases) EXPECT_EQ(parseInputEncoding(c.value), c.expected) << (c.value ? c.value : "unset");
 }
 
+// As every error line, it shows its control characters visibly, on one line.
 TEST(InputEncoding, ComplaintIsOneLineNamingVariableAndValues) {
-  EXPECT_EQ(badInputEncodingMessage("a\nb\x1b"),
-            "KVL_INPUT_ENCODING: \"a?b?\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252");
+  EXPECT_EQ(visibleText(badInputEncodingMessage("a\nb\x1b"), TerminalCharset::Utf8),
+            "KVL_INPUT_ENCODING: \"a^Jb^[\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252");
 }
 
 std::string latin1(std::string_view utf8, std::size_t capacity = 255) {

@@ -122,14 +122,18 @@ TEST(Listing, GoldenDocuments) {
   }
 }
 
-TEST(Listing, PageOneThousandKeepsThreeDigitsInTheHeader) {
+// The page number stands right-aligned in three places; from page 1000 on it
+// is written whole.
+TEST(Listing, PageNumbersFromOneThousandOnAreWrittenWhole) {
   ScopedTempDir dir;
   dir.write("P.TXT", numberedLines(1001));
   Kvl kvl;
   ASSERT_EQ(kvl.run({"-8=55", "-G", "P.TXT"}).code, 0);
   const std::string& doc = kvl.targets.disk;
+  EXPECT_NE(doc.find("Page   9) s \r\n"), std::string::npos);
   EXPECT_NE(doc.find("Page 999) s \r\n"), std::string::npos);
-  EXPECT_NE(doc.find("Page 100) s \r\n 18.0 744 m (line 1000) s "), std::string::npos);
+  EXPECT_NE(doc.find("Page 1000) s \r\n 18.0 744 m (line 1000) s "), std::string::npos);
+  EXPECT_NE(doc.find("Page 1001) s \r\n 18.0 744 m (line 1001) s "), std::string::npos);
   EXPECT_NE(kvl.screen.transcript().find("Page 1000 ...."), std::string::npos);
 }
 
