@@ -16,7 +16,6 @@ std::string headerPageNumber(std::int64_t page) {
   return digits;
 }
 
-
 // One run of runListing: the settings, where it writes and who watches.
 class ListingJob {
  public:
