@@ -242,9 +242,17 @@ WaitResult waitFor(int fd, short events, int timeoutMs, bool redrawEnds) {
   }
 }
 
-int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal) {
+bool isRegularFile(int fd) {
   struct stat st {};
-  const bool mayBlock = !(fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal) {
+  return writeAll(fd, bytes, afterSignal, isRegularFile(fd));
+}
+
+int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal, bool regularFile) {
+  const bool mayBlock = !regularFile;
   while (!bytes.empty()) {
     std::size_t chunk = bytes.size();
     if (mayBlock) {

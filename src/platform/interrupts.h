@@ -50,6 +50,11 @@ enum class AfterSignal { Finish, Stop };
 // it within its wait; an interrupted or partial write goes on with the rest.
 // Regular files are written through.
 int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal = AfterSignal::Finish);
+// The same for a descriptor already known to be a regular file or not.
+int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal, bool regularFile);
+
+// Whether fd is a regular file, which a write never waits for.
+bool isRegularFile(int fd);
 
 // Records the terminal mode to bring back (fd and its original settings).
 // Only the first call records; restoreTerminal may run any number of times.

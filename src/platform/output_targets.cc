@@ -24,12 +24,13 @@ class FileSink : public OutputSink {
     const OpenedOutputFile opened = openOutputFile(DiskFileName);
     fd_ = opened.fd;
     file_ = opened.file;
+    regular_ = isRegularFile(fd_);  // once: the file does not change its kind
   }
   ~FileSink() override {
     if (fd_ >= 0) ::close(fd_);
   }
   void write(std::string_view bytes) override {
-    if (const int err = writeAll(fd_, bytes)) failWith(exitcode::WriteFailure, DiskFileName, err);
+    if (const int err = writeAll(fd_, bytes, AfterSignal::Finish, regular_)) failWith(exitcode::WriteFailure, DiskFileName, err);
   }
   void close() override {
     const int fd = fd_;
@@ -41,6 +42,7 @@ class FileSink : public OutputSink {
  private:
   int fd_ = -1;
   std::optional<FileIdentity> file_;
+  bool regular_ = false;
 };
 
 // The job's bytes go to the print command's standard input. The command is

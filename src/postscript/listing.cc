@@ -54,12 +54,26 @@ class ListingJob {
       ++cutLines_;
       size = ListedCharacters;
     }
+    const std::string_view text = line.text.substr(0, size);
     if (fast_ && size <= onePieceLimit_ &&
-        (size == 0 || renderer_.renderMarkedLine(line.text.substr(0, size), *line.marks, line.offset, page_.lineOnPage))) {
+        (size == 0 || renderer_.renderMarkedLine(text, *line.marks, line.offset, page_.lineOnPage))) {
       nextSlot();
       return;
     }
-    listText(line.text.substr(0, size));
+    // Longer lines without a right pad: each piece straight from the block
+    // too, unless a form feed splits the line first.
+    if (fast_ && size > onePieceLimit_ && set_.rightPad.empty() &&
+        (set_.pageFeed == Toggle::Off || text.find('\f') == std::string_view::npos)) {
+      for (std::size_t pos = 0; pos < size;) {
+        const PieceBounds bounds = pieceBounds(set_, text.substr(pos));
+        const std::string_view piece = text.substr(pos, bounds.shown);
+        if (!renderer_.renderMarkedLine(piece, *line.marks, line.offset + pos, page_.lineOnPage)) draw(piece);
+        nextSlot();
+        pos += bounds.taken;
+      }
+      return;
+    }
+    listText(text);
   }
 
   // With page feed on, a line is split at its form feeds: the text before

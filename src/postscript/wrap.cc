@@ -6,15 +6,6 @@
 namespace kvl {
 
 namespace {
-void appendBlanks(std::string& text, int n) {
-  if (n > 0) text.append(std::min<std::size_t>(static_cast<std::size_t>(n), TextCapacity), ' ');
-}
-
-void appendFrom(std::string& text, std::string_view source, long long start0, long long count) {
-  if (count <= 0 || start0 >= static_cast<long long>(source.size())) return;
-  text.append(source.substr(static_cast<std::size_t>(start0), static_cast<std::size_t>(count)));
-}
-
 // The characters of text after its leading blanks that the next piece
 // takes; lead is the count of those blanks (proportional fonts only).
 std::int16_t pieceLength(const ListingSettings& set, bool monospaced, std::int16_t lead) {
@@ -59,23 +50,26 @@ std::size_t onePieceLimit(const ListingSettings& set) {
   return static_cast<std::size_t>(std::max(limit, 0LL));
 }
 
-std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece) {
+PieceBounds pieceBounds(const ListingSettings& set, std::string_view text) {
   const bool monospaced = isMonospaced(set.normalFont);
-  const std::int16_t lead = countLeadingSpaces(text);
-  const std::int16_t length = pieceLength(set, monospaced, lead);
-  piece.clear();
-  long long taken;
   if (monospaced) {
-    appendFrom(piece, text, 0, length);
-    taken = length;
-  } else {
-    appendBlanks(piece, lead);
-    appendFrom(piece, text, lead, length);
-    taken = lead + length;
+    const auto length = static_cast<std::size_t>(pieceLength(set, true, 0));
+    return {std::min(length, text.size()), length};
   }
+  // The piece keeps its leading blanks whatever its length; a length of 0
+  // or less leaves the blanks alone, and the next piece starts inside them.
+  const std::int16_t lead = countLeadingSpaces(text);
+  const std::int16_t length = pieceLength(set, false, lead);
+  const auto shown = static_cast<std::size_t>(lead + std::max<std::int16_t>(length, 0));
+  return {std::min(shown, text.size()), static_cast<std::size_t>(lead + length)};
+}
+
+std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece) {
+  const PieceBounds bounds = pieceBounds(set, text);
+  piece.assign(text.substr(0, bounds.shown));
   piece.append(set.rightPad);
   if (piece.size() > TextCapacity) piece.resize(TextCapacity);
-  return static_cast<std::size_t>(taken);
+  return bounds.taken;
 }
 
 ListingSettings scanAutoMargins(const ListingSettings& set, InputFile& input) {

@@ -22,15 +22,25 @@ bool isOnePiece(const ListingSettings& set, std::string_view listed);
 // starts with (0 when pads or the margins leave none).
 std::size_t onePieceLimit(const ListingSettings& set);
 
-// Builds the next piece of text (pads included, cut to 255) into piece;
-// returns how many characters of text it took, always at least one.
+// The next piece of text: its first `shown` characters are printed (the
+// right pad goes after them), `taken` of them are used up, always at least
+// one. A piece is the start of the text it is cut from, its leading blanks
+// kept. REQUIRES: text is not empty.
+struct PieceBounds {
+  std::size_t shown;
+  std::size_t taken;
+};
+PieceBounds pieceBounds(const ListingSettings& set, std::string_view text);
+
+// Builds the next piece of text (the right pad included, cut to 255) into
+// piece; returns how many characters of text it took.
 // REQUIRES: text is not empty.
 std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece);
 
 // Cuts line (only its first 127 characters are listed) into pieces and
 // hands each to emit as a std::string_view before it cuts the next. Pieces
-// are built in buffer, or are the line itself when it is one piece without
-// pads. An empty line is handed on once.
+// without a right pad are views of the line; others are built in buffer.
+// An empty line is handed on once.
 template <typename Emit>
 void wrapLine(const ListingSettings& set, std::string_view line, std::string& buffer, Emit&& emit) {
   const std::string_view listed = line.substr(0, std::min(line.size(), ListedCharacters));
@@ -39,8 +49,14 @@ void wrapLine(const ListingSettings& set, std::string_view line, std::string& bu
     return;
   }
   for (std::size_t pos = 0; pos < listed.size();) {
-    pos += cutPiece(set, listed.substr(pos), buffer);
-    emit(std::string_view(buffer));
+    if (set.rightPad.empty()) {
+      const PieceBounds bounds = pieceBounds(set, listed.substr(pos));
+      emit(listed.substr(pos, bounds.shown));
+      pos += bounds.taken;
+    } else {
+      pos += cutPiece(set, listed.substr(pos), buffer);
+      emit(std::string_view(buffer));
+    }
   }
 }
 
