@@ -92,7 +92,7 @@ bool canScanWith(ScanMethod method) {
     case ScanMethod::Ssse3:
       return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     case ScanMethod::Avx2:
-      return __builtin_cpu_supports("avx2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 #else
     default:
       return false;

@@ -50,11 +50,20 @@ constexpr unsigned char searchBeyondLatin1(char32_t c) {
   return '?';
 }
 
-// U+2000..U+20FF, where the quotes, dashes and the euro sign lie, at once.
+// U+2000..U+2FFF, the characters of the triples that start with E2, where
+// the quotes, dashes and the euro sign lie, at once. Filled as
+// searchBeyondLatin1 searches, the typographic characters over the plain
+// forms.
 constexpr char32_t PunctuationStart = 0x2000;
-constexpr std::array<unsigned char, 256> Punctuation = [] {
-  std::array<unsigned char, 256> table{};
-  for (char32_t i = 0; i < table.size(); ++i) table[i] = searchBeyondLatin1(PunctuationStart + i);
+constexpr std::array<unsigned char, 0x1000> Punctuation = [] {
+  std::array<unsigned char, 0x1000> table{};
+  table.fill('?');
+  const auto in = [&](char32_t c) { return c >= PunctuationStart && c - PunctuationStart < table.size(); };
+  for (const PlainForm& f : PlainForms)
+    for (char32_t c = f.from; c <= f.to; ++c)
+      if (in(c)) table[c - PunctuationStart] = f.plain;
+  for (const TypographicCharacter& t : TypographicCharacters)
+    if (in(t.codePoint)) table[t.codePoint - PunctuationStart] = t.byte;
   return table;
 }();
 
@@ -221,7 +230,7 @@ bool decodeCharacter(Utf8Cursor& at, bool final) {
     // U+2000..U+2FFF, punctuation: never overlong, never a surrogate.
     const char32_t c = 0x2000u | (static_cast<unsigned char>(at.utf8[at.pos + 1]) & 0x3Fu) << 6 |
                        (static_cast<unsigned char>(at.utf8[at.pos + 2]) & 0x3Fu);
-    at.out[at.made++] = static_cast<char>(beyondLatin1(c));
+    at.out[at.made++] = static_cast<char>(Punctuation[c - PunctuationStart]);
     at.pos += 3;
     return true;
   }
@@ -358,6 +367,127 @@ __attribute__((target("ssse3,popcnt"))) void decodeSsse3(Utf8Cursor& at, bool fi
   at.pos = pos;
   at.made = made;
 }
+
+// The masks of 32 bytes for decodeAvx2Steps: bit i tells byte i.
+struct Avx2Masks {
+  std::uint32_t conts;    // continuation bytes, 80..BF
+  std::uint32_t leads;    // C2, C3 and E2
+  std::uint32_t triples;  // E2
+  std::uint32_t bad;      // other bytes above 127, and C2 before 80..9F (a C1 control, printed as "?")
+};
+
+// Each lead byte of data[0, 32) as its character, read with the bytes after
+// it (an E2 as itself); the other bytes as they are.
+__attribute__((target("avx2"))) inline __m256i avx2Characters(const char* data, Avx2Masks& masks) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 1));
+  const __m256i isC2 = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xC2)));
+  const __m256i isC3 = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xC3)));
+  const __m256i isE2 = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xE2)));
+  const __m256i isPairLead = _mm256_or_si256(isC2, isC3);
+  const __m256i isLead = _mm256_or_si256(isPairLead, isE2);
+  // Signed, the continuation bytes are those below C0, and 80..9F those below A0.
+  const __m256i isCont = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)), v);
+  const __m256i c1 = _mm256_and_si256(isC2, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xA0)), next));
+  masks.conts = static_cast<std::uint32_t>(_mm256_movemask_epi8(isCont));
+  masks.leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(isLead));
+  masks.triples = static_cast<std::uint32_t>(_mm256_movemask_epi8(isE2));
+  masks.bad = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(isCont, isLead), v), c1)));
+  const __m256i pair = _mm256_add_epi8(next, _mm256_and_si256(isC3, _mm256_set1_epi8(0x40)));
+  return _mm256_blendv_epi8(v, pair, isPairLead);
+}
+
+// The 32 bytes of chars without those of drop, at out; returns the end.
+// Writes 32 bytes.
+__attribute__((target("avx2"))) inline char* avx2Squeeze(__m256i chars, std::uint32_t drop, char* out) {
+  const unsigned d0 = drop & 0xFF, d1 = drop >> 8 & 0xFF, d2 = drop >> 16 & 0xFF, d3 = drop >> 24;
+  long long order[4];
+  std::memcpy(&order[0], Keep.order[d0], 8);
+  std::memcpy(&order[1], Keep.order[d1], 8);
+  std::memcpy(&order[2], Keep.order[d2], 8);
+  std::memcpy(&order[3], Keep.order[d3], 8);
+  // The shuffles of the odd 8-byte pieces read their lane's upper half.
+  const __m256i upperHalves = _mm256_setr_epi64x(0, 0x0808080808080808, 0, 0x0808080808080808);
+  const __m256i shuffle = _mm256_or_si256(_mm256_setr_epi64x(order[0], order[1], order[2], order[3]), upperHalves);
+  const __m256i packed = _mm256_shuffle_epi8(chars, shuffle);
+  const __m128i low = _mm256_castsi256_si128(packed), upper = _mm256_extracti128_si256(packed, 1);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+  out += Keep.kept[d0];
+  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(low));
+  out += Keep.kept[d1];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), upper);
+  out += Keep.kept[d2];
+  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(upper));
+  return out + Keep.kept[d3];
+}
+
+// decodeSsse3's work, sixty-four bytes a step, and every triple of
+// U+2000..U+2FFF (E2 80..E2 BF), with the checks on bit masks of the step:
+// the continuation bytes are exactly the bytes that the leads take. Steps
+// from at.pos while they hold nothing else; returns the bits of the bytes
+// that the step where it stopped could not take, 0 at the end of the data.
+// at.pos stays at that step; taken holds the bits of its bytes that the step
+// before took.
+__attribute__((target("avx2,popcnt"))) std::uint64_t decodeAvx2Steps(Utf8Cursor& at, std::uint64_t& taken) {
+  const char* const utf8 = at.utf8;
+  const std::size_t n = at.n;
+  std::size_t pos = at.pos;
+  char* made = at.out + at.made;
+  std::uint64_t before = taken;
+  std::uint64_t bad = 0;
+  while (n - pos >= 66) {
+    Avx2Masks a, b;
+    const __m256i first = avx2Characters(utf8 + pos, a);
+    const __m256i second = avx2Characters(utf8 + pos + 32, b);
+    const std::uint64_t conts = a.conts | std::uint64_t{b.conts} << 32;
+    const std::uint64_t leads = a.leads | std::uint64_t{b.leads} << 32;
+    const std::uint64_t triples = a.triples | std::uint64_t{b.triples} << 32;
+    // The bytes the leads take, of this step and of the two after it.
+    const std::uint64_t takes = leads << 1 | triples << 2 | before;
+    const std::uint64_t takesAfter = leads >> 63 | triples >> 62;
+    const auto contsAfter = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(utf8 + pos + 34))))) >> 30);
+    // A lead at the end without its continuation bytes: the last byte is
+    // the one to take the plain way.
+    bad = (a.bad | std::uint64_t{b.bad} << 32) | (conts ^ takes) | std::uint64_t{(takesAfter & ~contsAfter) != 0} << 63;
+    if (bad != 0) break;
+    char* const start = made;
+    made = avx2Squeeze(second, b.conts, avx2Squeeze(first, a.conts, made));
+    // Each triple's character from the table, where its lead went.
+    for (std::uint64_t t = triples; t != 0; t &= t - 1) {
+      const auto i = static_cast<unsigned>(__builtin_ctzll(t));
+      const auto keptBefore = i - static_cast<unsigned>(__builtin_popcountll(conts & ((std::uint64_t{1} << i) - 1)));
+      const unsigned index = (static_cast<unsigned char>(utf8[pos + i + 1]) & 0x3Fu) << 6 |
+                             (static_cast<unsigned char>(utf8[pos + i + 2]) & 0x3Fu);
+      start[keptBefore] = static_cast<char>(Punctuation[index]);
+    }
+    before = takesAfter;
+    pos += 64;
+  }
+  at.pos = pos;
+  at.made = static_cast<std::size_t>(made - at.out);
+  taken = before;
+  return bad;
+}
+
+// The steps of decodeAvx2Steps, and where one cannot go on, the plain way
+// as far as past the first byte it could not take.
+__attribute__((target("avx2,popcnt"))) void decodeAvx2(Utf8Cursor& at, bool final) {
+  std::uint64_t taken = 0;
+  while (const std::uint64_t bad = decodeAvx2Steps(at, taken)) {
+    // Below at.n: the step could read it.
+    const std::size_t stop = at.pos + static_cast<std::size_t>(__builtin_ctzll(bad));
+    at.pos += static_cast<std::size_t>(__builtin_popcountll(taken));
+    taken = 0;
+    for (;;) {
+      copyAsciiRun(at, true);
+      if (at.pos > stop) break;
+      if (!decodeCharacter(at, final)) return;
+    }
+  }
+  at.pos += static_cast<std::size_t>(__builtin_popcountll(taken));
+}
 #endif
 }  // namespace
 
@@ -365,7 +495,8 @@ Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool fi
   Utf8Cursor at{utf8, n, out};
   method = resolvedMethod(method);
 #if defined(__x86_64__) || defined(__i386__)
-  if ((method == ScanMethod::Ssse3 || method == ScanMethod::Avx2) && manyHighBytes(utf8, n)) decodeSsse3(at, final);
+  if (method == ScanMethod::Avx2 && manyHighBytes(utf8, n)) decodeAvx2(at, final);
+  if (method == ScanMethod::Ssse3 && manyHighBytes(utf8, n)) decodeSsse3(at, final);
 #endif
   for (;;) {
     // ASCII, the bulk of most text, goes as it is.
