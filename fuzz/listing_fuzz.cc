@@ -94,7 +94,7 @@ constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::Inpu
                                             kvl::InputEncoding::Cp1252};
 constexpr kvl::ScanMethod Methods[] = {kvl::ScanMethod::Portable, kvl::ScanMethod::Sse2, kvl::ScanMethod::Ssse3,
                                        kvl::ScanMethod::Avx2};
-constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 64, 100, 4096};
+constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 64, 66, 100, 130, 4096};
 
 }  // namespace
 

@@ -50,27 +50,46 @@ constexpr unsigned char searchBeyondLatin1(char32_t c) {
   return '?';
 }
 
-// U+2000..U+2FFF, the characters of the triples that start with E2, where
-// the quotes, dashes and the euro sign lie, at once. Filled as
-// searchBeyondLatin1 searches, the typographic characters over the plain
+// The tables' forms of the characters from start on, as
+// searchBeyondLatin1 finds them: the typographic characters over the plain
 // forms.
-constexpr char32_t PunctuationStart = 0x2000;
-constexpr std::array<unsigned char, 0x1000> Punctuation = [] {
-  std::array<unsigned char, 0x1000> table{};
+template <std::size_t Size>
+constexpr std::array<unsigned char, Size> formsFrom(char32_t start) {
+  std::array<unsigned char, Size> table{};
   table.fill('?');
-  const auto in = [&](char32_t c) { return c >= PunctuationStart && c - PunctuationStart < table.size(); };
+  const auto in = [&](char32_t c) { return c >= start && c - start < Size; };
   for (const PlainForm& f : PlainForms)
     for (char32_t c = f.from; c <= f.to; ++c)
-      if (in(c)) table[c - PunctuationStart] = f.plain;
+      if (in(c)) table[c - start] = f.plain;
   for (const TypographicCharacter& t : TypographicCharacters)
-    if (in(t.codePoint)) table[t.codePoint - PunctuationStart] = t.byte;
+    if (in(t.codePoint)) table[t.codePoint - start] = t.byte;
   return table;
+}
+
+// U+2000..U+2FFF, the characters of the triples that start with E2, where
+// the quotes, dashes and the euro sign lie; U+0100..U+02FF, the letters of
+// the Latin extensions, OE and the carons among them.
+constexpr char32_t PunctuationStart = 0x2000, ExtendedStart = 0x100;
+constexpr std::array<unsigned char, 0x1000> Punctuation = formsFrom<0x1000>(PunctuationStart);
+constexpr std::array<unsigned char, 0x200> Extended = formsFrom<0x200>(ExtendedStart);
+
+// The pages of 256 characters that hold a character of the tables, all
+// below U+10000: outside them every character prints as "?".
+constexpr char32_t PageCount = 256;
+constexpr std::array<bool, PageCount> PagesWithForms = [] {
+  std::array<bool, PageCount> pages{};
+  for (const TypographicCharacter& t : TypographicCharacters) pages.at(t.codePoint >> 8) = true;
+  for (const PlainForm& f : PlainForms)
+    for (char32_t c = f.from; c <= f.to; ++c) pages.at(c >> 8) = true;
+  return pages;
 }();
 
 // Characters beyond Latin-1 are rare: out of line, so that the decoding loop
 // stays small.
 [[gnu::noinline]] unsigned char beyondLatin1(char32_t c) {
   if (c - PunctuationStart < Punctuation.size()) return Punctuation[c - PunctuationStart];
+  if (c - ExtendedStart < Extended.size()) return Extended[c - ExtendedStart];
+  if (c >> 8 >= PageCount || !PagesWithForms[c >> 8]) return '?';
   return searchBeyondLatin1(c);
 }
 
@@ -194,24 +213,35 @@ struct Utf8Cursor {
 
 // Copies the ASCII run at the cursor; with SSE2 sixteen bytes are stored at
 // a time, the bytes after the run included, which later steps overwrite.
-void copyAsciiRun(Utf8Cursor& at, bool wide) {
+// The cursor is read once and written once: the stores into out could
+// change it, so it would be read again after each, and the compiler reads
+// pos and made, side by side, as one vector, which waits for the two stores
+// that wrote them. Inline: in the AVX2 decoder its instructions take the
+// AVX2 form, which does not stall on a switch between the two forms.
+[[gnu::always_inline]] inline void copyAsciiRun(Utf8Cursor& at, bool wide) {
+  const char* const from = at.utf8 + at.pos;
+  char* const to = at.out + at.made;
+  const std::size_t left = at.n - at.pos;
+  std::size_t run = 0;
 #ifdef __SSE2__
-  while (wide && at.n - at.pos >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at.utf8 + at.pos));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at.out + at.made), v);
+  while (wide && left - run >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + run));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + run), v);
     if (const int high = _mm_movemask_epi8(v)) {
-      const auto run = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-      at.made += run;
-      at.pos += run;
-      return;
+      run += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+      break;  // at a byte above 127, where the loop below stops at once
     }
-    at.made += 16;
-    at.pos += 16;
+    run += 16;
   }
 #else
   (void)wide;
 #endif
-  while (at.pos < at.n && static_cast<unsigned char>(at.utf8[at.pos]) < 0x80) at.out[at.made++] = at.utf8[at.pos++];
+  while (run < left && static_cast<unsigned char>(from[run]) < 0x80) {
+    to[run] = from[run];
+    ++run;
+  }
+  at.pos = static_cast<std::size_t>(from + run - at.utf8);
+  at.made = static_cast<std::size_t>(to + run - at.out);
 }
 
 // Decodes the character at the cursor, which is not ASCII; false when the
@@ -392,7 +422,8 @@ __attribute__((target("avx2"))) inline __m256i avx2Characters(const char* data, 
   masks.conts = static_cast<std::uint32_t>(_mm256_movemask_epi8(isCont));
   masks.leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(isLead));
   masks.triples = static_cast<std::uint32_t>(_mm256_movemask_epi8(isE2));
-  masks.bad = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(isCont, isLead), v), c1)));
+  const __m256i other = _mm256_andnot_si256(_mm256_or_si256(isCont, isLead), v);  // high bit where bad
+  masks.bad = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(other, c1)));
   const __m256i pair = _mm256_add_epi8(next, _mm256_and_si256(isC3, _mm256_set1_epi8(0x40)));
   return _mm256_blendv_epi8(v, pair, isPairLead);
 }
@@ -424,17 +455,18 @@ __attribute__((target("avx2"))) inline char* avx2Squeeze(__m256i chars, std::uin
 // decodeSsse3's work, sixty-four bytes a step, and every triple of
 // U+2000..U+2FFF (E2 80..E2 BF), with the checks on bit masks of the step:
 // the continuation bytes are exactly the bytes that the leads take. Steps
-// from at.pos while they hold nothing else; returns the bits of the bytes
-// that the step where it stopped could not take, 0 at the end of the data.
-// at.pos stays at that step; taken holds the bits of its bytes that the step
-// before took.
-__attribute__((target("avx2,popcnt"))) std::uint64_t decodeAvx2Steps(Utf8Cursor& at, std::uint64_t& taken) {
+// from at.pos, a character's start, while they hold nothing else. A step
+// that holds anything else gives the characters before its first such byte
+// and returns where the plain way must go to: past its last such byte,
+// where dense ones leave few steps to take whole. 0 at the end of the data,
+// at.pos then past the characters of the last step.
+__attribute__((target("avx2,popcnt"))) std::size_t decodeAvx2Steps(Utf8Cursor& at) {
   const char* const utf8 = at.utf8;
   const std::size_t n = at.n;
   std::size_t pos = at.pos;
   char* made = at.out + at.made;
-  std::uint64_t before = taken;
-  std::uint64_t bad = 0;
+  std::uint64_t before = 0;  // the bytes at pos that the characters of the last step took
+  std::size_t stop = 0;
   while (n - pos >= 66) {
     Avx2Masks a, b;
     const __m256i first = avx2Characters(utf8 + pos, a);
@@ -448,45 +480,54 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t decodeAvx2Steps(Utf8Cursor&
     const auto contsAfter = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)),
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(utf8 + pos + 34))))) >> 30);
-    // A lead at the end without its continuation bytes: the last byte is
-    // the one to take the plain way.
-    bad = (a.bad | std::uint64_t{b.bad} << 32) | (conts ^ takes) | std::uint64_t{(takesAfter & ~contsAfter) != 0} << 63;
-    if (bad != 0) break;
+    // A lead at the end without its continuation bytes counts as the last
+    // byte.
+    const std::uint64_t bad =
+        (a.bad | std::uint64_t{b.bad} << 32) | (conts ^ takes) | std::uint64_t{(takesAfter & ~contsAfter) != 0} << 63;
+    // The characters to give: all, or those before the start of the one
+    // that the first bad byte is or ends.
+    std::size_t length = 64;
+    if (bad != 0) {
+      const std::uint64_t starts = ~conts & ((std::uint64_t{1} << __builtin_ctzll(bad)) - 1);
+      length = starts == 0 ? 0 : 63 - static_cast<std::size_t>(__builtin_clzll(starts));
+      stop = pos + 64 - static_cast<std::size_t>(__builtin_clzll(bad));
+    }
+    const std::uint64_t given = length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
     char* const start = made;
-    made = avx2Squeeze(second, b.conts, avx2Squeeze(first, a.conts, made));
+    avx2Squeeze(second, b.conts, avx2Squeeze(first, a.conts, made));
+    made += length - static_cast<std::size_t>(__builtin_popcountll(conts & given));
     // Each triple's character from the table, where its lead went.
-    for (std::uint64_t t = triples; t != 0; t &= t - 1) {
+    for (std::uint64_t t = triples & given; t != 0; t &= t - 1) {
       const auto i = static_cast<unsigned>(__builtin_ctzll(t));
       const auto keptBefore = i - static_cast<unsigned>(__builtin_popcountll(conts & ((std::uint64_t{1} << i) - 1)));
       const unsigned index = (static_cast<unsigned char>(utf8[pos + i + 1]) & 0x3Fu) << 6 |
                              (static_cast<unsigned char>(utf8[pos + i + 2]) & 0x3Fu);
       start[keptBefore] = static_cast<char>(Punctuation[index]);
     }
+    if (bad != 0) {
+      // Past the bytes the last step took, when none are given.
+      pos += length != 0 ? length : static_cast<std::size_t>(__builtin_popcountll(before));
+      break;
+    }
     before = takesAfter;
     pos += 64;
   }
+  if (stop == 0) pos += static_cast<std::size_t>(__builtin_popcountll(before));
   at.pos = pos;
   at.made = static_cast<std::size_t>(made - at.out);
-  taken = before;
-  return bad;
+  return stop;
 }
 
-// The steps of decodeAvx2Steps, and where one cannot go on, the plain way
-// as far as past the first byte it could not take.
+// The steps of decodeAvx2Steps, and between them the plain way.
 __attribute__((target("avx2,popcnt"))) void decodeAvx2(Utf8Cursor& at, bool final) {
-  std::uint64_t taken = 0;
-  while (const std::uint64_t bad = decodeAvx2Steps(at, taken)) {
-    // Below at.n: the step could read it.
-    const std::size_t stop = at.pos + static_cast<std::size_t>(__builtin_ctzll(bad));
-    at.pos += static_cast<std::size_t>(__builtin_popcountll(taken));
-    taken = 0;
+  while (const std::size_t stop = decodeAvx2Steps(at)) {
+    // Below at.n: the step could read the byte before it.
     for (;;) {
       copyAsciiRun(at, true);
-      if (at.pos > stop) break;
+      if (at.pos >= stop) break;
       if (!decodeCharacter(at, final)) return;
     }
   }
-  at.pos += static_cast<std::size_t>(__builtin_popcountll(taken));
 }
 #endif
 }  // namespace
@@ -495,8 +536,10 @@ Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool fi
   Utf8Cursor at{utf8, n, out};
   method = resolvedMethod(method);
 #if defined(__x86_64__) || defined(__i386__)
-  if (method == ScanMethod::Avx2 && manyHighBytes(utf8, n)) decodeAvx2(at, final);
-  if (method == ScanMethod::Ssse3 && manyHighBytes(utf8, n)) decodeSsse3(at, final);
+  if ((method == ScanMethod::Ssse3 || method == ScanMethod::Avx2) && manyHighBytes(utf8, n)) {
+    if (method == ScanMethod::Avx2) decodeAvx2(at, final);
+    else decodeSsse3(at, final);
+  }
 #endif
   for (;;) {
     // ASCII, the bulk of most text, goes as it is.

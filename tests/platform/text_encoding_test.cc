@@ -187,34 +187,143 @@ std::string mixedUtf8(std::size_t n, unsigned seed) {
   return text;
 }
 
+constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
+
+// text decoded by latin1FromUtf8Block in blocks as a reader gets them: what
+// a call leaves goes before the next.
+std::string decodedInBlocks(const std::string& text, ScanMethod method, std::size_t block) {
+  std::string decoded, held;
+  for (std::size_t at = 0;;) {
+    const std::size_t take = std::min(block, text.size() - at);
+    const std::string raw = held + text.substr(at, take);
+    at += take;
+    const bool final = at == text.size();
+    std::vector<char> out(raw.size() + 16);
+    const Utf8Step step = latin1FromUtf8Block(raw.data(), raw.size(), out.data(), final, method);
+    EXPECT_LE(raw.size() - step.taken, MaxUtf8Bytes - 1);
+    decoded.append(out.data(), step.made);
+    held = raw.substr(step.taken);
+    if (final) break;
+  }
+  EXPECT_EQ(held, "");
+  return decoded;
+}
+
+// Block sizes that cut every kind of vector step, whole or not.
+constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 18, 19, 64, 65, 66, 67, 130, 100000};
+
 TEST(Utf8ToLatin1, BlocksDecodeAsTheWholeTextDoesWithEveryMethod) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     const std::string text = mixedUtf8(seed * 37, seed);
     std::string whole;
     latin1FromUtf8(text, &whole, text.size());
-    for (ScanMethod method : {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2}) {
+    for (ScanMethod method : Methods) {
       if (!canScanWith(method)) continue;
-      for (std::size_t block : {1u, 2u, 3u, 5u, 16u, 17u, 18u, 19u, 64u, 100000u}) {
+      for (std::size_t block : BlockSizes) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " method " + std::to_string(static_cast<int>(method)) + " block " +
                      std::to_string(block));
-        // Blocks as a reader gets them: what a call leaves goes before the next.
-        std::string decoded, held;
-        for (std::size_t at = 0;;) {
-          const std::size_t take = std::min(block, text.size() - at);
-          const std::string raw = held + text.substr(at, take);
-          at += take;
-          const bool final = at == text.size();
-          std::vector<char> out(raw.size() + 16);
-          const Utf8Step step = latin1FromUtf8Block(raw.data(), raw.size(), out.data(), final, method);
-          ASSERT_LE(raw.size() - step.taken, MaxUtf8Bytes - 1);
-          decoded.append(out.data(), step.made);
-          held = raw.substr(step.taken);
-          if (final) break;
-        }
-        EXPECT_EQ(held, "");
-        EXPECT_EQ(decoded, whole);
+        EXPECT_EQ(decodedInBlocks(text, method, block), whole);
       }
     }
+  }
+}
+
+// Each kind of sequence at every place of the first vector steps, among
+// text that they take whole: the Latin-1 pairs and the punctuation triples.
+TEST(Utf8ToLatin1, EveryKindOfSequenceAtEveryPlaceOfAStep) {
+  const std::string filler =
+      "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x80\x93 12\xC2\xA0\xE2\x82\xAC, "
+      "\xC3\x9C\xC3\x9F\xE2\x80\xA6\xC2\xBF\xE2\x84\xA2 ";
+  const struct {
+    const char* what;
+    std::string_view sequence;
+  } cases[] = {
+      {"a Latin-1 pair", "\xC3\xA9"},
+      {"a C1 control", "\xC2\x85"},
+      {"the last C1 control", "\xC2\x9F"},
+      {"the first pair after them", "\xC2\xA0"},
+      {"a quote", "\xE2\x80\x9C"},
+      {"a triple beyond U+20FF", "\xE2\x86\x92"},
+      {"the last E2 triple", "\xE2\xBF\xBF"},
+      {"another pair", "\xC5\x93"},
+      {"another triple", "\xE4\xB8\xAD"},
+      {"a quadruple", "\xF0\x9F\x98\x80"},
+      {"a pair cut short", "\xC3x"},
+      {"a pair lead before a lead", "\xC3\xC3\xA9"},
+      {"a triple cut short", "\xE2\x80x"},
+      {"a triple lead alone", "\xE2x"},
+      {"a triple lead before a pair", "\xE2\xC3\xA9"},
+      {"a stray continuation byte", "\xA9"},
+      {"two stray continuation bytes", "\x80\xBF"},
+      {"a pair with one continuation byte too many", "\xC3\xA9\xA9"},
+      {"an overlong pair", "\xC0\xAF"},
+      {"an overlong triple", "\xE0\x80\xAF"},
+      {"a surrogate", "\xED\xA0\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80"},
+      {"a byte that is never UTF-8", "\xFF"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t place = 0; place < 140; ++place) {
+      // The filler up to place, with ASCII where it would cut a character.
+      std::string text = filler + filler + filler;
+      text.resize(place);
+      while (!text.empty() && static_cast<unsigned char>(text.back()) >= 0x80) text.pop_back();
+      text.resize(place, 'a');
+      text += c.sequence;
+      text += filler + filler + filler + filler;
+      std::string whole;
+      latin1FromUtf8(text, &whole, text.size());
+      for (ScanMethod method : Methods) {
+        if (!canScanWith(method)) continue;
+        for (std::size_t block : {text.size(), std::size_t{66}, std::size_t{67}, place + 1}) {
+          SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place) + ", method " +
+                       std::to_string(static_cast<int>(method)) + ", block " + std::to_string(block));
+          EXPECT_EQ(decodedInBlocks(text, method, block), whole);
+        }
+      }
+    }
+  }
+}
+
+// Every code point, decoded the plain way and by each method, each to its
+// form in the tables or to "?".
+TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
+  std::string text;
+  std::string expected;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | c >> 6);
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      text += static_cast<char>(0xE0 | c >> 12);
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | c >> 18);
+      text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    char form = '?';
+    if ((c < 0x80 || c >= 0xA0) && c <= 0xFF) form = static_cast<char>(c);
+    for (const TypographicCharacter& t : TypographicCharacters)
+      if (t.codePoint == c) form = static_cast<char>(t.byte);
+    if (c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000) form = ' ';
+    if ((c >= 0x2010 && c <= 0x2012) || c == 0x2015 || c == 0x2212) form = '-';
+    if (c == 0x201B) form = '\'';
+    if (c == 0x201F) form = '"';
+    expected += form;
+  }
+  std::string whole;
+  latin1FromUtf8(text, &whole, text.size());
+  EXPECT_EQ(whole, expected);
+  for (ScanMethod method : Methods) {
+    if (!canScanWith(method)) continue;
+    SCOPED_TRACE(static_cast<int>(method));
+    EXPECT_EQ(decodedInBlocks(text, method, InputFile::BlockSize), expected);
   }
 }
 

@@ -143,7 +143,7 @@ std::string generatedText(std::mt19937& random, std::size_t size) {
 TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {
   ScopedTempDir dir;
   std::mt19937 random(20261222);
-  const std::size_t blockSizes[] = {1, 2, 3, 5, 7, 13, 16, 17, 31, 64, 100, 257, 4096, InputFile::BlockSize};
+  const std::size_t blockSizes[] = {1, 2, 3, 5, 7, 13, 16, 17, 31, 64, 66, 100, 130, 257, 4096, InputFile::BlockSize};
   for (int round = 0; round < 500; ++round) {
     const std::string content = generatedText(random, random() % 3000);
     const InputEncoding encoding = Encodings[random() % std::size(Encodings)];
