@@ -444,11 +444,11 @@ __attribute__((target("avx2"))) inline char* avx2Squeeze(__m256i chars, std::uin
   const __m128i low = _mm256_castsi256_si128(packed), upper = _mm256_extracti128_si256(packed, 1);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
   out += Keep.kept[d0];
-  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(low));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(low));
   out += Keep.kept[d1];
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), upper);
   out += Keep.kept[d2];
-  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(upper));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(upper));
   return out + Keep.kept[d3];
 }
 
