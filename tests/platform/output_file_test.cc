@@ -179,6 +179,27 @@ struct SharedFolderCase {
   bool followed;
 };
 
+// Opens output.ps in folder (below dir), whose links lead to dir's
+// target.ps holding "before": written through when followed, else refused
+// with target.ps untouched.
+void expectOpenedThroughLinks(const ScopedTempDir& dir, const std::string& folder, bool followed) {
+  fs::current_path(folder);
+  SystemOutputTargets targets;
+  Opened opened = openDisk(targets);
+  fs::current_path(dir.path());
+  if (followed) {
+    ASSERT_TRUE(opened.sink) << opened.refused->message;
+    opened.sink->write("listed");
+    opened.sink->close();
+    EXPECT_EQ(dir.read("target.ps"), "listed");
+  } else {
+    ASSERT_TRUE(opened.refused);
+    EXPECT_EQ(opened.refused->code, exitcode::OpenFailure);
+    EXPECT_EQ(opened.refused->message, "output.ps: not following a symbolic link in a shared folder");
+    EXPECT_EQ(dir.read("target.ps"), "before");
+  }
+}
+
 TEST(SharedFolder, LinksOfOthersAreNotFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
   const SharedFolderCase cases[] = {
@@ -198,21 +219,7 @@ TEST(SharedFolder, LinksOfOthersAreNotFollowed) {
     fs::create_symlink(dir.path() + "/target.ps", "shared/output.ps");
     ASSERT_EQ(lchown("shared/output.ps", c.linkOwner, c.linkOwner), 0);
     dir.write("target.ps", "before");
-    fs::current_path("shared");
-    SystemOutputTargets targets;
-    Opened opened = openDisk(targets);
-    fs::current_path(dir.path());
-    if (c.followed) {
-      ASSERT_TRUE(opened.sink) << opened.refused->message;
-      opened.sink->write("listed");
-      opened.sink->close();
-      EXPECT_EQ(dir.read("target.ps"), "listed");
-    } else {
-      ASSERT_TRUE(opened.refused);
-      EXPECT_EQ(opened.refused->code, exitcode::OpenFailure);
-      EXPECT_EQ(opened.refused->message, "output.ps: not following a symbolic link in a shared folder");
-      EXPECT_EQ(dir.read("target.ps"), "before");
-    }
+    expectOpenedThroughLinks(dir, "shared", c.followed);
   }
 }
 
@@ -241,20 +248,7 @@ TEST(SharedFolder, EveryLinkOnTheWayIsChecked) {
     fs::create_symlink(dir.path() + "/target.ps", "shared/next");
     ASSERT_EQ(lchown("shared/next", c.nextOwner, c.nextOwner), 0);
     fs::create_symlink("../shared/next", std::string(c.outputIn) + "/output.ps");
-    fs::current_path(c.outputIn);
-    SystemOutputTargets targets;
-    Opened opened = openDisk(targets);
-    fs::current_path(dir.path());
-    if (c.followed) {
-      ASSERT_TRUE(opened.sink) << opened.refused->message;
-      opened.sink->write("listed");
-      opened.sink->close();
-      EXPECT_EQ(dir.read("target.ps"), "listed");
-    } else {
-      ASSERT_TRUE(opened.refused);
-      EXPECT_EQ(opened.refused->message, "output.ps: not following a symbolic link in a shared folder");
-      EXPECT_EQ(dir.read("target.ps"), "before");
-    }
+    expectOpenedThroughLinks(dir, c.outputIn, c.followed);
   }
 }
 
