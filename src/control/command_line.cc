@@ -60,12 +60,18 @@ void applySwitch(ListingSettings& set, std::string_view text) {
 
 }  // namespace
 
-std::string upperCaseText(std::string_view text) {
-  std::string upper(text.substr(0, std::min(text.size(), ArgumentCapacity)));
-  for (char& c : upper) {
+namespace {
+// a to z turned into A to Z, every other byte as it is.
+std::string upperCase(std::string text) {
+  for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper;
+  return text;
+}
+}  // namespace
+
+std::string upperCaseText(std::string_view text) {
+  return upperCase(std::string(text.substr(0, std::min(text.size(), ArgumentCapacity))));
 }
 
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args) {
@@ -92,9 +98,8 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
     set.fileName = result.unlisted.back();
     result.unlisted.pop_back();
   }
-  std::string upperName = set.fileName;
-  for (char& c : upperName) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  if (upperName.find(".MEM") != std::string::npos) {
+  // The whole name: a ".MEM" past its first 127 characters counts too.
+  if (upperCase(set.fileName).find(".MEM") != std::string::npos) {
     set.outputTarget = OutputTarget::Disk;
     set.pageFeed = Toggle::Off;
     set.headerLine = Toggle::Off;

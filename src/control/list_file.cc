@@ -15,8 +15,6 @@ namespace kvl {
 namespace {
 constexpr int ScreenColumns = 80;
 
-int progressRow(const Session& s) { return s.settings.promptRow + 2; }
-
 // The document's file: the one being written, or before the document is
 // started (a "-G" run checks first) the output.ps it will write.
 std::optional<FileIdentity> documentFile(const Session& s) {
@@ -25,6 +23,13 @@ std::optional<FileIdentity> documentFile(const Session& s) {
   return s.settings.outputTarget == OutputTarget::Disk ? out.diskFile() : std::nullopt;
 }
 
+// "   -- Error! --   file NAME" and after, the name cut so that the message
+// fits its row: a longer one would scroll the screen.
+std::string fileMessage(const Console& console, const std::string& fileName, std::string_view after) {
+  constexpr std::string_view Before = "   -- Error! --   file ";
+  const std::size_t room = ScreenColumns - (Before.size() + after.size());
+  return std::string(Before) + console.shown(fileName, room) + std::string(after);
+}
 
 void clearProgressRow(Session& s) {
   s.console.goTo(1, progressRow(s));
@@ -44,6 +49,8 @@ void showRefusal(Session& s, const std::string& message) {
   clearProgressRow(s);
 }
 }  // namespace
+
+int progressRow(const Session& s) { return s.settings.promptRow + 2; }
 
 void ScreenProgress::pageStarted(std::int64_t pageNumber) {
   const std::string text = "Page " + std::to_string(pageNumber) + " ";
@@ -92,20 +99,12 @@ std::variant<ReadyListing, Refusal> prepareListing(Session& s, From from) {
 
 std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName, const Console& console) {
   switch (refusal.reason) {
-    case Refusal::Reason::NotFound: {
-      // The name is cut so that the message fits its row: a longer one
-      // would scroll the screen.
-      constexpr std::string_view Before = "   -- Error! --   file ", After = " not found";
-      const std::size_t room = ScreenColumns - (Before.size() + After.size());
-      return std::string(Before) + console.shown(fileName, room) + std::string(After);
-    }
+    case Refusal::Reason::NotFound:
+      return fileMessage(console, fileName, " not found");
     case Refusal::Reason::OutputDocument:
       return "   -- Error! --   " + outputDocumentMessage(DiskFileName);
-    case Refusal::Reason::Terminal: {
-      constexpr std::string_view Before = "   -- Error! --   file ", After = " is a terminal";
-      const std::size_t room = ScreenColumns - (Before.size() + After.size());
-      return std::string(Before) + console.shown(fileName, room) + std::string(After);
-    }
+    case Refusal::Reason::Terminal:
+      return fileMessage(console, fileName, " is a terminal");
     case Refusal::Reason::NoRoom:
       break;
   }

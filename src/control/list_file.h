@@ -14,6 +14,10 @@ namespace kvl {
 class Console;
 struct Session;
 
+// The row of the progress line and of the notes after a listing: two below
+// the prompt row, the bottom row.
+int progressRow(const Session& s);
+
 // Row 25 during a listing: "Page N " and a dot for every line slot used,
 // never past column 80.
 class ScreenProgress : public ProgressSink {

@@ -31,7 +31,7 @@ class NoProgress : public ProgressSink {
   // Where nobody sees a screen, the run is quiet: no menu, no progress;
   // also on a terminal that cannot place the cursor.
   const bool shown = s.console.isTerminal() && !s.console.isDumbTerminal();
-  ScreenProgress screen(s.console, s.settings.promptRow + 2);
+  ScreenProgress screen(s.console, progressRow(s));
   NoProgress none;
   if (shown) {
     s.console.enterFullScreen();

@@ -161,7 +161,7 @@ void ask(Session& s, const MenuRow& r) {
     warningTone(s);
     s.console.goTo(1, s.settings.promptRow);
     s.console.clearToEndOfLine();
-    s.console.write(r.prompt);
+    writePrompt(s, r);
   }
 }
 

@@ -122,16 +122,7 @@ void InputFile::makeRereadable() {
   if (copy.get() < 0) fail(errno);
   char* const block = buffer_.data() + Front;
   while (const std::size_t n = readBlock(block)) {
-    for (std::size_t done = 0; done < n;) {
-      const ssize_t written = ::write(copy.get(), block + done, n - done);
-      if (written >= 0) {
-        done += static_cast<std::size_t>(written);
-      } else if (errno == EINTR) {
-        checkInterrupt();
-      } else {
-        fail(errno);
-      }
-    }
+    if (const int err = writeAll(copy.get(), std::string_view(block, n), AfterSignal::Finish, true)) fail(err);
   }
   if (lseek(copy.get(), 0, SEEK_SET) != 0) fail(errno);
   ::close(fd_);

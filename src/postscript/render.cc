@@ -243,13 +243,14 @@ char* LineRenderer::copyMarked(char* p, const char* base, const ByteMarks& marks
   }
 }
 
-// "x y m (" for a piece that starts with a move to pen.
-char* LineRenderer::writeMove(char* p, const PenX& pen, const SlotText& slot) const {
+// "x y m (" for a piece that starts with a move to pen; y has 4 bytes
+// readable. REQUIRES: room for PenXCapacity + 9 bytes at p.
+char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) {
   std::memcpy(p, pen.text, PenXCapacity);
   p += pen.length;
   *p = ' ';
-  std::memcpy(p + 1, slot.y, 4);
-  p += 1 + slot.yLength;
+  std::memcpy(p + 1, y, 4);
+  p += 1 + yLength;
   std::memcpy(p, " m (", 4);
   return p + 4;
 }
@@ -293,7 +294,7 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
       } else {
         const std::string_view rest(base + from, end - from);
         const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
-        p = writeMove(p, pens_.afterTab(set_, stop, lead, scratch_), slotStart);
+        p = writeMove(p, pens_.afterTab(set_, stop, lead, scratch_), slotStart.y, slotStart.yLength);
       }
       p = copyMarked(p, base, marks, from, tab);
       std::memcpy(p, ") s \r\n", 6);
@@ -314,23 +315,13 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
   // The whole command is built in the channel's buffer: at most the pen
   // position, every character escaped, and the frame.
-  char* const start = out_.room(PenXCapacity + 8 + 2 * piece.size() + 8);
+  char* const start = out_.room(PenXCapacity + 9 + 2 * piece.size() + 6);
   char* p = start;
-  if (state.needsMoveTo) {
-    // Sixteen bytes as one move when the text fits them (the room allows).
-    if (state.pen->length <= 16) std::memcpy(p, state.pen->text, 16);
-    else std::memcpy(p, state.pen->text, state.pen->length);
-    p += state.pen->length;
-    *p++ = ' ';
-    std::memcpy(p, state.yText, 4);  // at most 4, and the room allows 4
-    p += state.yLength;
-    std::memcpy(p, " m ", 3);
-    p += 3;
-  }
+  if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
+  else *p++ = '(';
   // The escaped piece goes out whole: a command longer than the 255-character
   // text bound would otherwise lose its closing parenthesis and break the
   // PostScript string.
-  *p++ = '(';
   p = copyEscaped(p, piece);
   std::memcpy(p, ") s \r\n", 6);
   p += 6;

@@ -105,7 +105,7 @@ class LineRenderer {
   const SlotText& slotText(std::int16_t slot);
   void workOutSlot(std::int16_t slot, SlotText& text);
   char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
-  char* writeMove(char* p, const PenX& pen, const SlotText& slot) const;
+  static char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength);
   void drawSegment(std::string_view segment, LineDrawState& state);
   void drawPiece(std::string_view piece, LineDrawState& state);
 
