@@ -17,7 +17,7 @@
 #include "control/main_sequence.h"
 #include "control/session.h"
 #include "fuzz/null_platform.h"
-#include "platform/input_file.h"
+#include "os/input_file.h"
 #include "postscript/document.h"
 #include "postscript/listing.h"
 #include "postscript/wrap.h"

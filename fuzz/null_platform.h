@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "control/session.h"
-#include "platform/console.h"
-#include "platform/services.h"
+#include "os/console.h"
+#include "os/services.h"
 #include "support/fakes.h"
 
 namespace kvl::fuzzing {

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz/null_platform.h"
-#include "platform/keyboard.h"
-#include "platform/number_text.h"
-#include "platform/program_exit.h"
+#include "os/keyboard.h"
+#include "text/number_text.h"
+#include "os/program_exit.h"
 #include "support/fakes.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "control/session.h"
-#include "platform/number_text.h"
-#include "platform/program_exit.h"
+#include "text/number_text.h"
+#include "os/program_exit.h"
 
 namespace kvl {
 

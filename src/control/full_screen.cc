@@ -4,7 +4,7 @@
 
 #include "control/menu.h"
 #include "control/session.h"
-#include "platform/program_exit.h"
+#include "os/program_exit.h"
 
 namespace kvl {
 

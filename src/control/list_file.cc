@@ -6,7 +6,7 @@
 #include "control/full_screen.h"
 #include "control/menu.h"
 #include "control/session.h"
-#include "platform/output_targets.h"
+#include "os/output_targets.h"
 #include "postscript/listing.h"
 #include "postscript/wrap.h"
 

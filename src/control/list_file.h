@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/input_file.h"
+#include "os/input_file.h"
 #include "postscript/progress.h"
 #include "settings/settings.h"
 

@@ -5,12 +5,13 @@
 
 #include "control/main_sequence.h"
 #include "control/session.h"
-#include "platform/interrupts.h"
-#include "platform/output_targets.h"
-#include "platform/program_exit.h"
-#include "platform/standard_error.h"
-#include "platform/terminal.h"
-#include "platform/text_encoding.h"
+#include "os/signals.h"
+#include "os/output_targets.h"
+#include "os/program_exit.h"
+#include "os/standard_error.h"
+#include "os/clock.h"
+#include "os/terminal.h"
+#include "text/text_encoding.h"
 
 int main(int argc, char** argv) {
   // A standard stream started closed would otherwise be taken by output.ps,

@@ -5,7 +5,7 @@
 #include "control/list_file.h"
 #include "control/menu.h"
 #include "control/session.h"
-#include "platform/interrupts.h"
+#include "os/signals.h"
 #include "postscript/listing.h"
 
 namespace kvl {

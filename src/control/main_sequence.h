@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "os/program_exit.h"
 
 namespace kvl {
 

@@ -5,8 +5,8 @@
 #include "control/full_screen.h"
 #include "control/list_file.h"
 #include "control/session.h"
-#include "platform/interrupts.h"
-#include "platform/program_exit.h"
+#include "os/signals.h"
+#include "os/program_exit.h"
 #include "postscript/render.h"
 
 namespace kvl {

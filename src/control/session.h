@@ -3,10 +3,10 @@
 // reference.
 #pragma once
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/services.h"
-#include "platform/text_encoding.h"
+#include "os/console.h"
+#include "os/keyboard.h"
+#include "os/services.h"
+#include "text/text_encoding.h"
 #include "postscript/document.h"
 #include "settings/settings.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/services.h"
+#include "os/services.h"
 #include "postscript/output_channel.h"
 #include "postscript/page_state.h"
 #include "postscript/render.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/text_encoding.h"
+#include "text/text_encoding.h"
 #include "postscript/output_channel.h"
 #include "settings/settings.h"
 

@@ -1,7 +1,7 @@
 #include "postscript/listing.h"
 
-#include "platform/input_file.h"
-#include "platform/interrupts.h"
+#include "os/input_file.h"
+#include "os/signals.h"
 #include "postscript/latin1_fonts.h"
 #include "postscript/wrap.h"
 

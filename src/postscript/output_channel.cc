@@ -1,6 +1,6 @@
 #include "postscript/output_channel.h"
 
-#include "platform/program_exit.h"
+#include "os/program_exit.h"
 
 namespace kvl {
 

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/byte_scan.h"
+#include "text/byte_scan.h"
 #include "postscript/output_channel.h"
 #include "postscript/page_state.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_scan.h"
+#include "text/byte_scan.h"
 #include "settings/settings.h"
 
 namespace kvl {

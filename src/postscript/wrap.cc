@@ -1,6 +1,6 @@
 #include "postscript/wrap.h"
 
-#include "platform/input_file.h"
+#include "os/input_file.h"
 #include "postscript/render.h"
 
 namespace kvl {

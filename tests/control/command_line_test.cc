@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "platform/number_text.h"
+#include "text/number_text.h"
 #include "support/harness.h"
 
 namespace kvl {

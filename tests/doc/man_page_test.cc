@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "control/command_line.h"
-#include "platform/program_exit.h"
+#include "os/program_exit.h"
 #include "support/harness.h"
 
 namespace kvl::testing {

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "platform/input_file.h"
+#include "os/input_file.h"
 #include "postscript/document.h"
 #include "postscript/listing.h"
 #include "postscript/wrap.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input_file.h"
+#include "os/input_file.h"
 #include "support/harness.h"
 
 namespace kvl {

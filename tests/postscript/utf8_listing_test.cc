@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/text_encoding.h"
+#include "text/text_encoding.h"
 #include "support/harness.h"
 
 namespace kvl {

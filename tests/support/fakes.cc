@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "platform/program_exit.h"
+#include "os/program_exit.h"
 #include "settings/settings.h"
 
 namespace kvl::testing {

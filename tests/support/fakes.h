@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/services.h"
+#include "os/console.h"
+#include "os/keyboard.h"
+#include "os/services.h"
 
 namespace kvl::testing {
 

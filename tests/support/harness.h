@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/session.h"
-#include "platform/program_exit.h"
+#include "os/program_exit.h"
 #include "support/fakes.h"
 
 namespace kvl::testing {

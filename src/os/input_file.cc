@@ -1,0 +1,264 @@
+#include "os/fd_io.h"
+#include "os/input_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/byte_scan.h"
+#include "os/signals.h"
+#include "os/program_exit.h"
+#include "os/scoped_fd.h"
+
+namespace kvl {
+
+namespace {
+// $TMPDIR when set and not empty, else /tmp.
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A temporary file without a name, for reading and writing; -1 and errno
+// when none can be made.
+int openTemporaryFile(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // A file system without O_TMPFILE: a named file, unlinked at once.
+  std::string path = folder + "/kvl-XXXXXX";
+  const int named = mkostemp(path.data(), O_CLOEXEC);
+  if (named >= 0) unlink(path.c_str());
+  return named;
+}
+}  // namespace
+
+InputFile::InputFile(std::size_t blockSize, ScanMethod method)
+    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(blockSize + Front, method_) {}
+
+InputFile::InputFile(InputFile&& other) noexcept : blockSize_(other.blockSize_), method_(other.method_), marks_(0) {
+  *this = std::move(other);
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    name_ = std::move(other.name_);
+    file_ = other.file_;
+    regular_ = other.regular_;
+    blockSize_ = other.blockSize_;
+    method_ = other.method_;
+    // A moved vector keeps its storage, and text_ points into one of them.
+    buffer_ = std::move(other.buffer_);
+    decoded_ = std::move(other.decoded_);
+    marks_ = std::move(other.marks_);
+    text_ = other.text_;
+    pos_ = other.pos_;
+    len_ = other.len_;
+    held_ = other.held_;
+    std::memcpy(heldBytes_, other.heldBytes_, sizeof heldBytes_);
+    physicalEnd_ = other.physicalEnd_;
+    ended_ = other.ended_;
+    lfMayFollow_ = other.lfMayFollow_;
+    atStart_ = other.atStart_;
+    encoding_ = other.encoding_;
+    carry_ = std::move(other.carry_);
+    carryMarks_ = std::move(other.carryMarks_);
+    carryCapacity_ = other.carryCapacity_;
+    other.fd_ = -1;
+    other.text_ = nullptr;
+    other.pos_ = other.len_ = 0;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { close(); }
+
+bool InputFile::isTerminal() const { return fd_ >= 0 && isatty(fd_) == 1; }
+
+int InputFile::open(const std::string& name) {
+  close();
+  // c_str() would end the name at the NUL and open another file.
+  if (name.find('\0') != std::string::npos) return ENOENT;
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  const bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  fd_ = fd;
+  name_ = name;
+  if (known) file_ = identityOf(st);
+  regular_ = known && S_ISREG(st.st_mode);
+  buffer_.resize(Front + blockSize_ + ScanSlack);
+  startReading();
+  return 0;
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  file_.reset();
+}
+
+void InputFile::startReading() {
+  text_ = buffer_.data() + Front;
+  pos_ = len_ = held_ = 0;
+  physicalEnd_ = ended_ = lfMayFollow_ = false;
+  atStart_ = true;
+}
+
+void InputFile::makeRereadable() {
+  if (fd_ < 0 || regular_) return;
+  const std::string folder = temporaryFolder();
+  const auto fail = [&](int err) {
+    throw ProgramExit{exitcode::ReadFailure, name_ + ": copy in " + folder + ": " + std::strerror(err)};
+  };
+  ScopedFd copy(openTemporaryFile(folder));
+  if (copy.get() < 0) fail(errno);
+  char* const block = buffer_.data() + Front;
+  while (const std::size_t n = readBlock(block)) {
+    if (const int err = writeAll(copy.get(), std::string_view(block, n), AfterSignal::Finish, true)) fail(err);
+  }
+  if (lseek(copy.get(), 0, SEEK_SET) != 0) fail(errno);
+  ::close(fd_);
+  fd_ = copy.release();
+  regular_ = true;
+  startReading();
+}
+
+void InputFile::rewind() {
+  if (fd_ < 0) return;
+  if (lseek(fd_, 0, SEEK_SET) != 0) failWith(exitcode::ReadFailure, name_, errno);
+  startReading();
+}
+
+std::size_t InputFile::readBlock(char* into) {
+  checkInterrupt();
+  for (;;) {
+    const ssize_t n = ::read(fd_, into, blockSize_);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) failWith(exitcode::ReadFailure, name_, errno);
+    checkInterrupt();
+  }
+}
+
+std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
+  if (atStart_) {
+    // The byte order mark is no text; wait for its three bytes.
+    const std::string_view start(raw, n);
+    if (!final && n < Utf8ByteOrderMark.size() && Utf8ByteOrderMark.starts_with(start)) {
+      held_ = n;
+      std::memcpy(heldBytes_, raw, n);
+      return 0;
+    }
+    atStart_ = false;
+    if (start.starts_with(Utf8ByteOrderMark)) {
+      raw += Utf8ByteOrderMark.size();
+      n -= Utf8ByteOrderMark.size();
+    }
+  }
+  if (!holdsHighByte(raw, n)) {
+    // ASCII is its own Latin-1: the block is listed as bytes are.
+    text_ = raw;
+    return n;
+  }
+  if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
+  const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
+  held_ = n - step.taken;
+  std::memcpy(heldBytes_, raw + step.taken, held_);
+  text_ = decoded_.data();
+  return step.made;
+}
+
+void InputFile::readText() {
+  char* const block = buffer_.data() + Front;
+  // A UTF-8 character cut by the last read goes before the new block.
+  char* const raw = block - held_;
+  std::memcpy(raw, heldBytes_, held_);
+  const std::size_t n = readBlock(block);
+  physicalEnd_ = n == 0;
+  text_ = raw;
+  pos_ = 0;
+  len_ = held_ + n;
+  held_ = 0;
+  if (encoding_ == InputEncoding::Utf8) len_ = decodeUtf8(raw, len_, physicalEnd_);
+  else if (isSingleByte(encoding_)) decodeSingleByte(raw, len_, encoding_);
+  std::memset(const_cast<char*>(text_) + len_, ' ', ScanSlack);
+  marks_.mark(text_, len_);
+  if (lfMayFollow_ && len_ > 0) {
+    lfMayFollow_ = false;
+    if (text_[0] == '\n') pos_ = 1;
+  }
+}
+
+bool InputFile::fill() {
+  while (pos_ >= len_) {
+    if (physicalEnd_ || fd_ < 0) return false;
+    readText();
+  }
+  return true;
+}
+
+bool InputFile::atEndOfBlock() {
+  if (ended_) return true;
+  if (!fill()) return true;
+  if (text_[pos_] == CtrlZ) ended_ = true;
+  return ended_;
+}
+
+std::size_t InputFile::longestLine(std::size_t capacity, std::size_t enough) {
+  std::size_t longest = 0;
+  std::size_t before = 0;  // characters of the line being read in earlier blocks
+  while (!ended_ && fill()) {
+    std::size_t start = pos_;  // of the line being read, in this block
+    for (std::size_t at = pos_; at < len_; at += ByteMarks::WindowLength) {
+      for (std::uint64_t ends = marks_.window(ByteKind::LineEnd, at) & ByteMarks::WindowBits; ends != 0; ends &= ends - 1) {
+        const std::size_t end = at + static_cast<std::size_t>(__builtin_ctzll(ends));
+        // The LF of a CR LF ends an empty line here: no longer than any.
+        longest = std::max(longest, before + end - start);
+        before = 0;
+        start = end + 1;
+        if (text_[end] == CtrlZ) {
+          pos_ = end;
+          ended_ = true;
+          return std::min(longest, capacity);
+        }
+        if (longest >= enough) {
+          pos_ = start;
+          return std::min(longest, capacity);
+        }
+      }
+    }
+    before += len_ - start;
+    pos_ = len_;
+  }
+  return std::min(std::max(longest, before), capacity);
+}
+
+InputLine InputFile::lineAcrossBlocks(std::size_t capacity) {
+  carry_.clear();
+  while (!ended_ && fill()) {
+    const std::size_t end = marks_.next(ByteKind::LineEnd, pos_, len_);
+    if (carry_.size() < capacity) carry_.append(text_ + pos_, std::min(end - pos_, capacity - carry_.size()));
+    pos_ = end;
+    if (end == len_) continue;  // the line goes on in the next block
+    passLineEnd(end);
+    break;
+  }
+  const std::size_t length = carry_.size();
+  carry_.append(ScanSlack, ' ');
+  if (!carryMarks_ || carryCapacity_ < length) {
+    carryCapacity_ = std::max<std::size_t>(length, 256);
+    carryMarks_.emplace(carryCapacity_, method_);
+  }
+  carryMarks_->mark(carry_.data(), length);
+  return {std::string_view(carry_.data(), length), &*carryMarks_, 0};
+}
+
+}  // namespace kvl

@@ -1,0 +1,161 @@
+// A text file read line by line in large blocks. Bytes pass as they are, or
+// the text is decoded into the listing fonts' encoding (setEncoding); a line
+// ends at CR LF, a lone LF or a lone CR; Ctrl-Z ends the input.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/byte_scan.h"
+#include "os/file_identity.h"
+#include "text/text_encoding.h"
+
+namespace kvl {
+
+// One line as the listing reads it, with the marks of its bytes: bit
+// offset + i of marks tells text[i]. Valid until the next call on the file.
+// ScanSlack bytes after the text can be read.
+struct InputLine {
+  std::string_view text;
+  const ByteMarks* marks;
+  std::size_t offset;
+};
+
+class InputFile {
+ public:
+  // Bytes per read: the kernel copies a block this size at cache speed,
+  // larger ones cost several times more per byte.
+  static constexpr std::size_t BlockSize = 1 << 16;
+
+  // blockSize: bytes per read, BlockSize but in tests of block boundaries;
+  // method: the instructions its scans use (the same lines from each).
+  explicit InputFile(std::size_t blockSize = BlockSize, ScanMethod method = ScanMethod::Widest);
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Opens name, whole and as given (up to the system's path limit), for
+  // reading from its start; returns 0 or the errno of the failure. A
+  // directory does not open (EISDIR), nor a name holding a NUL byte (ENOENT:
+  // no file can have it).
+  int open(const std::string& name);
+  void close();
+
+  // What open opened, by device and inode; kept after makeRereadable. None
+  // when nothing is open.
+  const std::optional<FileIdentity>& file() const { return file_; }
+  // Whether the input is a terminal, whose lines come as they are typed.
+  bool isTerminal() const;
+
+  // Lets the input be read again from its start by rewind. A regular file
+  // is left as it is; anything else (a pipe, a FIFO, /dev/stdin, a
+  // terminal) is read to its end now into an unlinked temporary file in
+  // $TMPDIR or /tmp, which is read from then on and disappears with the
+  // descriptor, even on a crash. Read and copy failures throw ProgramExit
+  // (exitcode::ReadFailure).
+  // REQUIRES: open succeeded and nothing has been read yet.
+  void makeRereadable();
+
+  // Starts reading again from the start of the input.
+  // REQUIRES: the input is a regular file or makeRereadable was called.
+  void rewind();
+
+  // Lengths and capacities below count characters, which are bytes unless
+  // the encoding is Utf8; in Utf8 a byte order mark at the start of the file
+  // is skipped. Bytes until set.
+  void setEncoding(InputEncoding encoding) { encoding_ = encoding; }
+  InputEncoding encoding() const { return encoding_; }
+
+  // True when only Ctrl-Z or nothing is left. Read failures throw ProgramExit.
+  bool atEnd() {
+    if (pos_ < len_ && !ended_) return text_[pos_] == CtrlZ ? (ended_ = true) : false;
+    return atEndOfBlock();
+  }
+
+  // The next line without its line end, in the fonts' encoding: at most
+  // capacity characters are kept, the rest of a longer line is skipped. At
+  // the end of input: an empty line. A line inside one block is a view of
+  // it; signals are checked at every block read.
+  InputLine nextLine(std::size_t capacity) {
+    if (pos_ < len_ && !ended_) {
+      const std::size_t start = pos_;
+      const std::size_t end = marks_.next(ByteKind::LineEnd, start, len_);
+      if (end < len_) {
+        passLineEnd(end);
+        return {std::string_view(text_ + start, std::min(end - start, capacity)), &marks_, start};
+      }
+    }
+    return lineAcrossBlocks(capacity);
+  }
+
+  // nextLine copied into line.
+  void readLine(std::string& line, std::size_t capacity) { line.assign(nextLine(capacity).text); }
+
+  // Like nextLine, but only measures: the line's length, at most capacity.
+  std::size_t skipLine(std::size_t capacity) { return nextLine(capacity).text.size(); }
+
+  // Reads on as skipLine would until the end of input, or until a line of
+  // enough characters or more; returns the length of the longest line read,
+  // at most capacity. Lines are measured from the marks of the line ends
+  // alone, none of them taken out.
+  std::size_t longestLine(std::size_t capacity, std::size_t enough);
+
+ private:
+  static constexpr char CtrlZ = 26;
+  // Room before a block for the start of a UTF-8 character that the
+  // previous read cut off.
+  static constexpr std::size_t Front = MaxUtf8Bytes;
+
+  bool fill();  // false at the physical end of the file
+  std::size_t readBlock(char* into);  // 0 at the physical end
+  void startReading();      // the buffer state of a fresh start
+  void readText();          // the next block into text_, decoded and marked
+  std::size_t decodeUtf8(const char* raw, std::size_t n, bool final);  // into decoded_; the characters made
+  bool atEndOfBlock();
+  InputLine lineAcrossBlocks(std::size_t capacity);
+  // Steps past the line end at text_[end]; a Ctrl-Z is not passed but ends
+  // the input.
+  void passLineEnd(std::size_t end) {
+    const char stop = text_[end];
+    if (stop == CtrlZ) {
+      pos_ = end;
+      ended_ = true;
+      return;
+    }
+    pos_ = end + 1;
+    if (stop != '\r') return;
+    if (pos_ < len_) pos_ += text_[pos_] == '\n';
+    else lfMayFollow_ = true;  // the LF of a CR LF split by the block end
+  }
+
+  int fd_ = -1;
+  std::string name_;
+  std::optional<FileIdentity> file_;
+  bool regular_ = false;  // fd_ reads a regular file, which can be read again
+  std::size_t blockSize_;
+  ScanMethod method_;
+  std::vector<char> buffer_;  // Front bytes, a block, ScanSlack bytes
+  std::vector<char> decoded_;  // the characters of a UTF-8 block, and ScanSlack bytes
+  ByteMarks marks_;           // of text_[0, len_)
+  const char* text_ = nullptr;  // the block's characters, in buffer_ or decoded_
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  std::size_t held_ = 0;  // bytes of a cut UTF-8 character kept for the next block
+  char heldBytes_[MaxUtf8Bytes] = {};
+  bool physicalEnd_ = false;
+  bool ended_ = false;  // a Ctrl-Z was reached
+  bool lfMayFollow_ = false;  // a CR ended the last block: an LF at the next start is its
+  bool atStart_ = true;  // nothing has been decoded since reading started
+  InputEncoding encoding_ = InputEncoding::Bytes;
+  std::string carry_;  // a line across blocks, and ScanSlack bytes after it
+  std::optional<ByteMarks> carryMarks_;  // of carry_
+  std::size_t carryCapacity_ = 0;  // of carryMarks_
+};
+
+}  // namespace kvl

@@ -1,0 +1,69 @@
+// The small platform seams besides console and keyboard.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/file_identity.h"
+#include "settings/settings.h"
+
+namespace kvl {
+
+class Tone {
+ public:
+  virtual ~Tone() = default;
+  virtual void sound(int hertz) = 0;
+  virtual void delay(int milliseconds) = 0;
+  virtual void silence() = 0;
+};
+
+struct DateTime {
+  int year = 1970;
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int weekday = 4;  // 0 Sunday .. 6 Saturday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DateTime now() = 0;
+};
+
+// One opened output target. Failures throw ProgramExit naming the target.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void close() = 0;  // for the printer: submits the job
+  // The file written, when it can give back what is written (output.ps as a
+  // file); none for the printer or a character device such as /dev/null.
+  virtual std::optional<FileIdentity> file() const { return std::nullopt; }
+};
+
+// Lines for standard error that do not end the program ("kvl: " goes
+// before each).
+class Diagnostics {
+ public:
+  virtual ~Diagnostics() = default;
+  virtual void report(const std::string& line) = 0;
+};
+
+class OutputTargets {
+ public:
+  virtual ~OutputTargets() = default;
+  // A disk file is created or emptied; the printer job starts at the first write.
+  // REQUIRES: no disk sink of these targets is still open; the one-writer
+  // lock of output.ps refuses a second one as it refuses another kvl.
+  virtual std::unique_ptr<OutputSink> open(OutputTarget target) = 0;
+  // The file a disk open would write, when it exists now: lets a file to
+  // list be checked before output.ps is touched.
+  virtual std::optional<FileIdentity> diskFile() const { return std::nullopt; }
+};
+
+}  // namespace kvl

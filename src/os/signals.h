@@ -1,0 +1,63 @@
+// Signals, and the terminal restore that every way out runs.
+#pragma once
+
+#include <csignal>
+#include <termios.h>
+
+namespace kvl {
+
+// Every signal whose default ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+// SIGPWR, SIGSTKFLT and the real-time signals) restores the terminal at once
+// and is then noted; the next checkInterrupt ends the program through
+// ProgramExit, so that what was written is kept. A second one ends it on
+// the spot. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS)
+// restore the terminal and go on as they would have without kvl. Ctrl-Z
+// gives the terminal back while stopped; continuing (SIGCONT) takes it again
+// and, like a new window size (SIGWINCH), asks for the screen to be redrawn.
+// SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file size limit
+// shows as a failed write. A signal that is ignored at start-up (nohup)
+// stays ignored.
+void installSignalHandlers();
+
+// Throws ProgramExit{128 + signal, "", signal} once a signal has arrived.
+void checkInterrupt();
+bool signalPending();
+
+// True once after each request to draw the screen again (SIGWINCH, SIGCONT).
+bool takeRedrawRequest();
+
+// The signals a child must get back at their default action: SIGPIPE,
+// SIGXFSZ and those kvl handles. Signals ignored when kvl started stay
+// ignored in the child as well (nohup still holds for it).
+sigset_t signalsChangedByKvl();
+
+// The signals whose handlers set the flags that a wait looks at: every
+// ending signal, SIGWINCH and SIGCONT.
+const sigset_t& flagSignals();
+
+// Whether a request to draw the screen again is pending; unlike
+// takeRedrawRequest it is left pending.
+bool redrawRequested();
+
+// Records the terminal mode to bring back (fd and its original settings).
+// Only the first call records; restoreTerminal may run any number of times.
+void rememberTerminal(int fd, const termios& original);
+// Brings back the mode, resets the attributes and leaves the alternate
+// screen. Async-signal-safe.
+void restoreTerminal();
+
+// The mode kvl has set on the terminal, taken again after a stop (Ctrl-Z).
+void rememberWorkingMode(const termios& mode);
+
+// Records that attributes (intensity) were changed on a terminal on fd, so
+// restoreTerminal resets them there.
+void rememberAttributes(int fd);
+
+// Switches the terminal on fd to its alternate screen and records that,
+// so that every way out comes back; after Ctrl-Z and fg kvl returns to it.
+// endAlternateScreen goes back to the normal screen; both are idempotent.
+void startAlternateScreen(int fd);
+void endAlternateScreen();
+
+}  // namespace kvl

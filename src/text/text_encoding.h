@@ -1,0 +1,100 @@
+// How the bytes of an input file become characters: passed through as they
+// are, or decoded into the listing fonts' encoding, one byte per character.
+// That encoding is ISO 8859-1 with the typographic characters of
+// Windows-1252 at 128..159; the rest of 128..159 is never produced.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/byte_scan.h"
+
+namespace kvl {
+
+enum class InputEncoding { Bytes, Utf8, Latin1, Cp1252 };
+
+// The environment variable that chooses the encoding.
+constexpr const char* InputEncodingVariable = "KVL_INPUT_ENCODING";
+
+// Unset, empty or "bytes": Bytes; "UTF-8" or "utf8": Utf8; "latin1" or
+// "ISO-8859-1": Latin1; "cp1252" or "windows-1252": Cp1252; any case.
+// Anything else: nullopt.
+std::optional<InputEncoding> parseInputEncoding(const char* value);
+
+// The one-line complaint about a value parseInputEncoding refused.
+std::string badInputEncodingMessage(std::string_view value);
+
+// A character of Windows-1252 beyond ISO 8859-1: its byte, which is also its
+// place in the listing fonts' encoding, its code point and its glyph name
+// in the printer fonts.
+struct TypographicCharacter {
+  unsigned char byte;
+  char32_t codePoint;
+  const char* glyph;
+};
+inline constexpr TypographicCharacter TypographicCharacters[] = {
+    {128, 0x20AC, "Euro"},         {130, 0x201A, "quotesinglbase"}, {131, 0x0192, "florin"},
+    {132, 0x201E, "quotedblbase"}, {133, 0x2026, "ellipsis"},       {134, 0x2020, "dagger"},
+    {135, 0x2021, "daggerdbl"},    {136, 0x02C6, "circumflex"},     {137, 0x2030, "perthousand"},
+    {138, 0x0160, "Scaron"},       {139, 0x2039, "guilsinglleft"},  {140, 0x0152, "OE"},
+    {142, 0x017D, "Zcaron"},       {145, 0x2018, "quoteleft"},      {146, 0x2019, "quoteright"},
+    {147, 0x201C, "quotedblleft"}, {148, 0x201D, "quotedblright"},  {149, 0x2022, "bullet"},
+    {150, 0x2013, "endash"},       {151, 0x2014, "emdash"},         {152, 0x02DC, "tilde"},
+    {153, 0x2122, "trademark"},    {154, 0x0161, "scaron"},         {155, 0x203A, "guilsinglright"},
+    {156, 0x0153, "oe"},           {158, 0x017E, "zcaron"},         {159, 0x0178, "Ydieresis"},
+};
+
+// Where the typographic characters go: bytes FirstTypographicByte to
+// FirstTypographicByte + TypographicByteCount - 1.
+constexpr unsigned char FirstTypographicByte = 128;
+constexpr std::size_t TypographicByteCount = 32;
+
+// A UTF-8 character can take up to this many bytes.
+constexpr std::size_t MaxUtf8Bytes = 4;
+
+// The byte order mark that may open a UTF-8 file.
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Decodes UTF-8 into the fonts' encoding, one output byte per character,
+// keeping at most capacity characters (into out when it is not null);
+// returns how many were kept. Latin-1 characters stay, the typographic ones
+// take their byte, the rest have a plain form from a short table or become
+// "?"; so do the C1 controls U+0080..U+009F. A byte that starts no valid
+// sequence is taken as the Latin-1 character of its value.
+std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t capacity);
+
+// What latin1FromUtf8Block did: characters made and bytes taken.
+struct Utf8Step {
+  std::size_t made;
+  std::size_t taken;
+};
+
+// latin1FromUtf8 of utf8[0, n) into out, without a bound. Unless final, a
+// character that the end of the data may have cut short is left undecoded
+// (taken < n), for the call that has its other bytes; a stream decoded in
+// such steps gives what latin1FromUtf8 gives it whole. REQUIRES: out has
+// room for n + 16 bytes, and does not overlap utf8.
+// method: the instructions it may use; the result is the same.
+Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final,
+                             ScanMethod method = ScanMethod::Widest);
+
+// True for the encodings that take one byte for each character.
+constexpr bool isSingleByte(InputEncoding encoding) {
+  return encoding == InputEncoding::Latin1 || encoding == InputEncoding::Cp1252;
+}
+
+// Turns text in a single-byte encoding into the fonts' encoding, in place:
+// a byte with no character to print there becomes "?" (Latin-1's C1
+// controls, Windows-1252's five unassigned bytes).
+// REQUIRES: isSingleByte(encoding).
+void decodeSingleByte(std::string& text, InputEncoding encoding);
+void decodeSingleByte(char* text, std::size_t n, InputEncoding encoding);
+
+// The file name as the page header line prints it: as typed in bytes mode;
+// in the other modes decoded from UTF-8, the encoding of names on the
+// system whatever the file's contents, into the fonts' encoding.
+std::string printedFileName(std::string_view name, InputEncoding encoding);
+
+}  // namespace kvl

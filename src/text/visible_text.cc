@@ -1,0 +1,120 @@
+#include "text/visible_text.h"
+
+
+namespace kvl {
+
+namespace {
+
+bool namesUtf8(std::string_view locale) {
+  std::string lower;
+  for (char c : locale) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// The bytes a well-formed UTF-8 sequence may continue with after its lead
+// byte (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF).
+struct Utf8Lead {
+  std::size_t length;  // 0: not a lead byte
+  unsigned char secondLow, secondHigh;
+};
+Utf8Lead utf8Lead(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+  if (b == 0xE0) return {3, 0xA0, 0xBF};
+  if (b == 0xED) return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+  if (b == 0xF0) return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+  if (b == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+// The C1 control a character stands for (128..159), or -1.
+int c1Code(std::string_view character, TerminalCharset charset) {
+  const auto first = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1) return first >= 0x80 && first <= 0x9F ? first : -1;
+  if (charset == TerminalCharset::Utf8 && character.size() == 2 && first == 0xC2) {
+    const auto second = static_cast<unsigned char>(character[1]);
+    if (second <= 0x9F) return second;
+  }
+  return -1;
+}
+
+void appendCaret(std::string& out, unsigned char code) {  // code 0..31 or 127
+  out.push_back('^');
+  out.push_back(code == 0x7F ? '?' : static_cast<char>(code + '@'));
+}
+
+// Calls take(character) for each character of text as the terminal reads it.
+template <typename Take>
+void forEachCharacter(std::string_view text, TerminalCharset charset, Take take) {
+  while (!text.empty()) {
+    std::size_t length = characterLength(text, charset);
+    if (length == 0) length = 1;  // a start cut short at the end stands alone
+    take(text.substr(0, length));
+    text.remove_prefix(length);
+  }
+}
+
+}  // namespace
+
+TerminalCharset charsetOfLocale(const char* lcAll, const char* lcCtype, const char* lang) {
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') return namesUtf8(value) ? TerminalCharset::Utf8 : TerminalCharset::EightBit;
+  }
+  return TerminalCharset::EightBit;
+}
+
+std::size_t characterLength(std::string_view text, TerminalCharset charset) {
+  if (charset == TerminalCharset::EightBit) return 1;
+  const Utf8Lead lead = utf8Lead(static_cast<unsigned char>(text[0]));
+  if (lead.length == 0) return 1;
+  for (std::size_t i = 1; i < lead.length; ++i) {
+    if (i >= text.size()) return 0;
+    const auto b = static_cast<unsigned char>(text[i]);
+    const unsigned char low = i == 1 ? lead.secondLow : 0x80;
+    const unsigned char high = i == 1 ? lead.secondHigh : 0xBF;
+    if (b < low || b > high) return 1;  // the lead byte stands alone; b starts the next character
+  }
+  return lead.length;
+}
+
+std::string visibleText(std::string_view text, TerminalCharset charset) {
+  std::string out;
+  out.reserve(text.size());
+  forEachCharacter(text, charset, [&](std::string_view character) {
+    const auto first = static_cast<unsigned char>(character[0]);
+    if (first < 0x20 || first == 0x7F) {
+      appendCaret(out, first);
+    } else if (const int code = c1Code(character, charset); code >= 0) {
+      out += "M-";
+      appendCaret(out, static_cast<unsigned char>(code - 0x80));
+    } else {
+      out.append(character);
+    }
+  });
+  return out;
+}
+
+std::string visibleText(std::string_view text, TerminalCharset charset, std::size_t columns) {
+  std::string out;
+  std::size_t width = 0;
+  bool full = false;
+  forEachCharacter(text, charset, [&](std::string_view character) {
+    if (full) return;
+    const std::string shown = visibleText(character, charset);
+    const std::size_t w = shown.size() == character.size() ? 1 : shown.size();  // a mark is ASCII
+    full = width + w > columns;
+    if (full) return;
+    out += shown;
+    width += w;
+  });
+  return out;
+}
+
+std::size_t visibleWidth(std::string_view text, TerminalCharset charset) {
+  std::size_t width = 0;
+  forEachCharacter(visibleText(text, charset), charset, [&](std::string_view) { ++width; });
+  return width;
+}
+
+}  // namespace kvl

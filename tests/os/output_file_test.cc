@@ -1,0 +1,326 @@
+// output.ps: one writer at a time, no planted links in shared folders, and
+// the identity that keeps kvl from listing its own document.
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "os/fd_io.h"
+#include "os/input_file.h"
+#include "os/output_file.h"
+#include "os/output_targets.h"
+#include "support/harness.h"
+
+namespace kvl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Sample = crlf(std::vector<std::string>{"Hello, world", "Total (net): 42"});
+constexpr const char* Prompt = "Enter Option Choice";
+constexpr uid_t OtherUser = 65534;  // nobody
+
+// What opening output.ps through the real targets gives: the sink, or the
+// ProgramExit that refused it.
+struct Opened {
+  std::unique_ptr<OutputSink> sink;
+  std::optional<ProgramExit> refused;
+};
+Opened openDisk(SystemOutputTargets& targets) {
+  Opened opened;
+  try {
+    opened.sink = targets.open(OutputTarget::Disk);
+  } catch (const ProgramExit& end) {
+    opened.refused = end;
+  }
+  return opened;
+}
+
+void append(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+TEST(OneWriter, ASecondOpenWaitsForTheFirstToClose) {
+  ScopedTempDir dir;
+  SystemOutputTargets first, second;
+  Opened a = openDisk(first);
+  ASSERT_TRUE(a.sink);
+  a.sink->write("kept");
+  const Opened b = openDisk(second);
+  ASSERT_TRUE(b.refused);
+  EXPECT_EQ(b.refused->code, exitcode::OpenFailure);
+  EXPECT_EQ(b.refused->message, "output.ps: in use by another kvl");
+  EXPECT_EQ(dir.read("output.ps"), "kept");  // refused before emptying it
+  // The same file under another name in another folder is the same document.
+  fs::create_directory("elsewhere");
+  fs::create_hard_link("output.ps", "elsewhere/output.ps");
+  fs::current_path("elsewhere");
+  EXPECT_TRUE(openDisk(second).refused);
+  fs::current_path(dir.path());
+  // Closed, it opens again and is emptied: how "Z" and "6" reopen it.
+  a.sink->close();
+  const Opened again = openDisk(first);
+  ASSERT_TRUE(again.sink);
+  EXPECT_EQ(dir.read("output.ps"), "");
+}
+
+TEST(OneWriter, DevicesAreNeitherLockedNorEmptied) {
+  ScopedTempDir dir;
+  fs::create_symlink("/dev/null", "output.ps");
+  SystemOutputTargets first, second;
+  const Opened a = openDisk(first);
+  const Opened b = openDisk(second);
+  EXPECT_TRUE(a.sink && b.sink);
+}
+
+// kvl at its menu in a child process: keys from a pipe the test holds, the
+// screen read from a pipe. The destructor closes both, so kvl ends (end of
+// input) and is waited for.
+class MenuProcess {
+ public:
+  explicit MenuProcess(const std::string& cwd) {
+    int keys[2], screen[2];
+    if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(screen, O_CLOEXEC) != 0) return;
+    // The child opens its end of the keys by name before it starts kvl.
+    ProcessStreams streams{"/dev/fd/" + std::to_string(keys[0]), "", "/dev/null", screen[1]};
+    pid_ = spawnProcess({KVL_BINARY}, testEnvironment({FixedEpoch, "KVL_PRINT_COMMAND=cat >/dev/null"}), streams, cwd);
+    close(keys[0]);
+    close(screen[1]);
+    keys_ = keys[1];
+    screen_ = screen[0];
+  }
+  ~MenuProcess() { finish(); }
+
+  void press(const std::string& bytes) { EXPECT_EQ(write(keys_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+  // Reads the screen until text appears once more after what was seen;
+  // false when kvl ends (or says nothing for a minute) first.
+  bool waitFor(const std::string& text) {
+    for (;;) {
+      if (const std::size_t at = seen_.find(text, from_); at != std::string::npos) {
+        from_ = at + text.size();
+        return true;
+      }
+      pollfd p{screen_, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = read(screen_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      seen_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Ends the keys and waits; the exit code, -1 when it died of a signal.
+  int finish() {
+    if (keys_ >= 0) close(keys_);
+    if (screen_ >= 0) close(screen_);
+    keys_ = screen_ = -1;
+    if (pid_ > 0) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return code_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  int screen_ = -1;
+  int code_ = -1;
+  std::string seen_;
+  std::size_t from_ = 0;
+};
+
+TEST(OneWriter, ASecondKvlStopsBeforeTouchingTheDocument) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  const std::string document = dir.path() + "/output.ps";
+  const auto second = [&] { return runBinary({"-G", "NOTES.TXT"}, dir.path(), {FixedEpoch}); };
+  const auto expectRefused = [&](const char* when) {
+    SCOPED_TRACE(when);
+    // Bytes the first kvl has not written: a second kvl that emptied or
+    // wrote the file would lose or change them.
+    append(document, "not yours");
+    const BinaryRun r = second();
+    EXPECT_EQ(r.exitCode, 102);
+    EXPECT_EQ(r.err, "kvl: output.ps: in use by another kvl\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(dir.read("output.ps").ends_with("not yours"));
+  };
+  MenuProcess first(dir.path());
+  ASSERT_TRUE(first.waitFor(Prompt));
+  expectRefused("at the menu");
+  // "Z" reopens output.ps; "6" twice goes to the printer and back.
+  first.press("Z66");
+  ASSERT_TRUE(first.waitFor(Prompt));
+  ASSERT_TRUE(first.waitFor(Prompt));
+  expectRefused("after Z and 6");
+  first.press("q");
+  EXPECT_EQ(first.finish(), 0);
+  const BinaryRun after = second();
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("worked_example.ps")));
+}
+
+// Links named output.ps in a folder of mode 1777, as /tmp. Changing a
+// link's owner takes root.
+struct SharedFolderCase {
+  const char* what;
+  mode_t folderMode;
+  uid_t folderOwner;  // 0: the caller
+  uid_t linkOwner;    // 0: the caller
+  bool followed;
+};
+
+// Opens output.ps in folder (below dir), whose links lead to dir's
+// target.ps holding "before": written through when followed, else refused
+// with target.ps untouched.
+void expectOpenedThroughLinks(const ScopedTempDir& dir, const std::string& folder, bool followed) {
+  fs::current_path(folder);
+  SystemOutputTargets targets;
+  Opened opened = openDisk(targets);
+  fs::current_path(dir.path());
+  if (followed) {
+    ASSERT_TRUE(opened.sink) << opened.refused->message;
+    opened.sink->write("listed");
+    opened.sink->close();
+    EXPECT_EQ(dir.read("target.ps"), "listed");
+  } else {
+    ASSERT_TRUE(opened.refused);
+    EXPECT_EQ(opened.refused->code, exitcode::OpenFailure);
+    EXPECT_EQ(opened.refused->message, "output.ps: not following a symbolic link in a shared folder");
+    EXPECT_EQ(dir.read("target.ps"), "before");
+  }
+}
+
+TEST(SharedFolder, LinksOfOthersAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+  const SharedFolderCase cases[] = {
+      {"another's link, shared folder", 01777, 0, OtherUser, false},
+      {"the caller's link, shared folder", 01777, 0, 0, true},
+      {"the folder owner's link, shared folder", 01777, OtherUser, OtherUser, true},
+      {"another's link, private folder", 0755, 0, OtherUser, true},
+      {"another's link, world-writable but not sticky", 0777, 0, OtherUser, true},
+      {"another's link, sticky but not world-writable", 01775, 0, OtherUser, true},
+  };
+  for (const SharedFolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    fs::create_directory("shared");
+    ASSERT_EQ(chmod("shared", c.folderMode), 0);
+    ASSERT_EQ(chown("shared", c.folderOwner, c.folderOwner), 0);
+    fs::create_symlink(dir.path() + "/target.ps", "shared/output.ps");
+    ASSERT_EQ(lchown("shared/output.ps", c.linkOwner, c.linkOwner), 0);
+    dir.write("target.ps", "before");
+    expectOpenedThroughLinks(dir, "shared", c.followed);
+  }
+}
+
+// Every link on the way counts, as the kernel counts it: one's own
+// output.ps that leads on to another's link in a shared folder is refused,
+// wherever output.ps itself lies.
+TEST(SharedFolder, EveryLinkOnTheWayIsChecked) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+  const struct {
+    const char* what;
+    const char* outputIn;  // the folder kvl runs in
+    uid_t nextOwner;       // owner of the link "shared/next" that output.ps leads to
+    bool followed;
+  } cases[] = {
+    {"own link to another's link, both shared", "shared", OtherUser, false},
+    {"own link in a private folder to another's shared link", "private", OtherUser, false},
+    {"own link to an own link", "shared", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    fs::create_directory("shared");
+    fs::create_directory("private");
+    ASSERT_EQ(chmod("shared", 01777), 0);
+    dir.write("target.ps", "before");
+    fs::create_symlink(dir.path() + "/target.ps", "shared/next");
+    ASSERT_EQ(lchown("shared/next", c.nextOwner, c.nextOwner), 0);
+    fs::create_symlink("../shared/next", std::string(c.outputIn) + "/output.ps");
+    expectOpenedThroughLinks(dir, c.outputIn, c.followed);
+  }
+}
+
+// The built kvl in /tmp-like folders: another's link stops it before the
+// menu, also one that leads nowhere yet; the caller's own link is followed.
+TEST(SharedFolder, KvlRefusesAnothersLinkAndFollowsItsOwn) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  fs::create_directory("shared");
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  const std::string shared = dir.path() + "/shared";
+  fs::create_symlink(dir.path() + "/mine.ps", "shared/output.ps");
+  const BinaryRun own = runBinary({"-G", "../NOTES.TXT"}, shared, {FixedEpoch});
+  EXPECT_EQ(own.exitCode, 0) << own.err;
+  EXPECT_FALSE(dir.read("mine.ps").empty());
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+  fs::remove("shared/output.ps");
+  fs::create_symlink(dir.path() + "/planted.ps", "shared/output.ps");
+  ASSERT_EQ(lchown("shared/output.ps", OtherUser, OtherUser), 0);
+  const BinaryRun planted = runBinary({"-G", "../NOTES.TXT"}, shared, {FixedEpoch});
+  EXPECT_EQ(planted.exitCode, 102);
+  EXPECT_EQ(planted.err, "kvl: output.ps: not following a symbolic link in a shared folder\n");
+  EXPECT_EQ(planted.out, "");  // the menu was never drawn
+  EXPECT_FALSE(fs::exists(dir.path() + "/planted.ps"));
+}
+
+// What the control layer compares before a listing reads its file.
+TEST(OutputDocument, TheFileToListIsTheDocumentByDeviceAndInode) {
+  ScopedTempDir dir;
+  dir.write("other.txt", Sample);
+  SystemOutputTargets targets;
+  EXPECT_EQ(targets.diskFile(), std::nullopt);  // no output.ps yet
+  const Opened opened = openDisk(targets);
+  ASSERT_TRUE(opened.sink);
+  const std::optional<FileIdentity> document = opened.sink->file();
+  ASSERT_TRUE(document);
+  EXPECT_EQ(targets.diskFile(), document);
+  fs::create_hard_link("output.ps", "hard.ps");
+  fs::create_symlink("output.ps", "soft.ps");
+  const struct {
+    const char* name;
+    bool isDocument;
+  } cases[] = {
+      {"output.ps", true},
+      {"./output.ps", true},
+      {"hard.ps", true},   // another name of the same file
+      {"soft.ps", true},   // a link to it
+      {"other.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputFile input;
+    ASSERT_EQ(input.open(c.name), 0);
+    EXPECT_EQ(isOutputDocument(input.file(), document), c.isDocument);
+  }
+  EXPECT_EQ(outputDocumentMessage(DiskFileName), "output.ps: this is the output document");
+}
+
+TEST(OutputDocument, ThePrinterAndDevicesAreNoDocument) {
+  ScopedTempDir dir;
+  fs::create_symlink("/dev/null", "output.ps");
+  SystemOutputTargets targets;
+  EXPECT_EQ(targets.diskFile(), std::nullopt);
+  EXPECT_EQ(openDisk(targets).sink->file(), std::nullopt);
+  EXPECT_EQ(targets.open(OutputTarget::Printer)->file(), std::nullopt);
+  InputFile input;
+  ASSERT_EQ(input.open("output.ps"), 0);
+  EXPECT_TRUE(input.file());
+  EXPECT_FALSE(isOutputDocument(input.file(), std::nullopt));
+  EXPECT_FALSE(isOutputDocument(std::nullopt, input.file()));
+}
+
+}  // namespace
+}  // namespace kvl::testing

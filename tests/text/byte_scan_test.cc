@@ -1,0 +1,83 @@
+// The marks of every scan method against a byte-by-byte reading, at every
+// length and offset a line can take in a block.
+#include "text/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace kvl {
+namespace {
+
+constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
+
+bool isKind(ByteKind kind, unsigned char b) {
+  switch (kind) {
+    case ByteKind::LineEnd: return b == '\r' || b == '\n' || b == 26;
+    case ByteKind::Control: return b < 32;
+    case ByteKind::Special: return b == '\\' || b == '(' || b == ')';
+  }
+  return false;
+}
+
+// Bytes that are every kind, and plain ones around them.
+std::string sample(std::size_t n, unsigned seed) {
+  static const std::string Alphabet = std::string("ab \t\f\x1b\r\n\x1a\x01()\\\x80\xff\xc3\xa9", 18);
+  std::mt19937 random(seed);
+  std::string text(n, ' ');
+  for (char& c : text) c = random() % 3 == 0 ? Alphabet[random() % Alphabet.size()] : static_cast<char>(random());
+  return text;
+}
+
+TEST(ByteMarks, EveryMethodMarksWhatEachByteIs) {
+  for (ScanMethod method : Methods) {
+    if (!canScanWith(method)) continue;
+    SCOPED_TRACE(static_cast<int>(method));
+    for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 1000u}) {
+      SCOPED_TRACE(n);
+      std::string text = sample(n, static_cast<unsigned>(n));
+      // The slack after the text holds every kind: none of it may be marked.
+      text += std::string(ScanSlack, '\n');
+      ByteMarks marks(1000, method);
+      marks.mark(text.data(), n);
+      for (ByteKind kind : {ByteKind::LineEnd, ByteKind::Control, ByteKind::Special}) {
+        for (std::size_t from = 0; from <= n; ++from) {
+          std::size_t expected = from;
+          while (expected < n && !isKind(kind, static_cast<unsigned char>(text[expected]))) ++expected;
+          ASSERT_EQ(marks.next(kind, from, n), expected) << "kind " << static_cast<int>(kind) << " from " << from;
+          for (std::size_t to : {from, from + 1, from + 56, from + 57, from + 58, n}) {
+            if (to > n) continue;
+            ASSERT_EQ(marks.any(kind, from, to), expected < to) << "kind " << static_cast<int>(kind) << " [" << from << ", " << to << ")";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteMarks, WidestIsAlwaysThere) {
+  EXPECT_TRUE(canScanWith(ScanMethod::Widest));
+  EXPECT_TRUE(canScanWith(ScanMethod::Portable));
+  EXPECT_NE(resolvedMethod(ScanMethod::Widest), ScanMethod::Widest);
+  EXPECT_TRUE(canScanWith(resolvedMethod(ScanMethod::Widest)));
+}
+
+TEST(ByteScan, HighBytesAndFirstOfThree) {
+  for (std::size_t n : {0u, 1u, 16u, 63u, 64u, 65u, 130u}) {
+    for (std::size_t at = 0; at < n; ++at) {
+      SCOPED_TRACE(std::to_string(n) + " at " + std::to_string(at));
+      std::string text(n, 'a');
+      EXPECT_FALSE(holdsHighByte(text.data(), n));
+      EXPECT_EQ(findFirstOf3(text.data(), 0, n, '(', ')', '\\'), n);
+      text[at] = '\x80';
+      EXPECT_TRUE(holdsHighByte(text.data(), n));
+      text[at] = ')';
+      EXPECT_EQ(findFirstOf3(text.data(), 0, n, '(', ')', '\\'), at);
+      EXPECT_EQ(findFirstOf3(text.data(), at + 1, n, '(', ')', '\\'), n);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvl
