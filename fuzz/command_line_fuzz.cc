@@ -8,7 +8,7 @@
 
 #include "control/command_line.h"
 #include "control/menu.h"
-#include "control/session.h"
+#include "control/app.h"
 #include "fuzz/null_platform.h"
 #include "support/fakes.h"
 
@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   kvl::fuzzing::NullKvl run;
-  kvl::Session& s = run.session;
-  kvl::applyDefaults(s.settings);
-  if (kvl::parseCommandLine(s.settings, args).request != kvl::CommandLine::Request::List) return 0;
-  if (s.settings.rightPad.size() > kvl::TextCapacity) std::abort();
-  if (s.settings.rightPad.find_first_not_of(' ') != std::string::npos) std::abort();
-  kvl::drawMenu(s);
+  kvl::App& app = run.app;
+  kvl::applyDefaults(app.settings);
+  if (kvl::parseCommandLine(app.settings, args).request != kvl::CommandLine::Request::List) return 0;
+  if (app.settings.rightPad.size() > kvl::TextCapacity) std::abort();
+  if (app.settings.rightPad.find_first_not_of(' ') != std::string::npos) std::abort();
+  kvl::drawMenu(app.console, app.settings);
   return 0;
 }

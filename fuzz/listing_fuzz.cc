@@ -14,14 +14,11 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "control/command_line.h"
-#include "control/main_sequence.h"
-#include "control/session.h"
+#include "control/program.h"
+#include "control/app.h"
 #include "fuzz/null_platform.h"
-#include "os/input_file.h"
-#include "postscript/document.h"
-#include "postscript/listing.h"
-#include "postscript/wrap.h"
 #include "support/fakes.h"
+#include "support/listings.h"
 
 namespace {
 
@@ -61,33 +58,13 @@ const std::string& inputPath() {
   return path;
 }
 
-class NoProgress : public kvl::ProgressSink {
- public:
-  void pageStarted(std::int64_t) override {}
-  void slotsFilled(std::int64_t) override {}
-};
-
 // The document of one listing of the input with the settings of args.
 std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding encoding, kvl::ListingPaths paths,
                       std::size_t blockSize, kvl::ScanMethod method) {
   kvl::ListingSettings set;
   kvl::applyDefaults(set);
   kvl::parseCommandLine(set, args);
-  kvl::InputFile input(blockSize, method);
-  if (input.open(inputPath()) != 0) std::abort();
-  input.setEncoding(encoding);
-  if (set.autoMargins == kvl::Toggle::On) {
-    set = kvl::scanAutoMargins(set, input);
-    input.rewind();
-  }
-  kvl::testing::MemoryTargets targets;
-  kvl::testing::FixedClock clock;
-  kvl::Document doc(targets, clock);
-  kvl::startDocument(doc, set);
-  NoProgress progress;
-  kvl::runListing(set, input, doc, progress, paths);
-  kvl::finishDocument(doc, set);
-  return targets.disk;
+  return kvl::testing::listAlone(set, encoding, paths, {blockSize, method}).document;
 }
 
 constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::InputEncoding::Utf8, kvl::InputEncoding::Latin1,
@@ -117,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args.push_back(inputPath());
 
   kvl::fuzzing::NullKvl run;
-  run.session.inputEncoding = encoding;
-  const kvl::ProgramExit end = kvl::runKvl(run.session, args);
+  run.app.inputEncoding = encoding;
+  const kvl::ProgramExit end = kvl::runKvl(run.app, args);
 
   const std::string& doc = run.targets.disk;
   if (end.signal != 0) std::abort();  // in memory nothing can fail

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "control/session.h"
+#include "control/app.h"
 #include "os/console.h"
 #include "os/services.h"
 #include "support/fakes.h"
@@ -31,7 +31,7 @@ class SilentTone : public Tone {
   void silence() override {}
 };
 
-// A session on these stand-ins and the in-memory keys, clock and output.
+// A run of kvl on these stand-ins and the in-memory keys, clock and output.
 struct NullKvl {
   CountingConsole screen;
   testing::ScriptedKeyboard keys{screen};
@@ -39,7 +39,7 @@ struct NullKvl {
   testing::FixedClock clock;
   testing::MemoryTargets targets;
   testing::ReportedLines diagnostics;
-  Session session{Platform{screen, keys, tone, clock, targets, diagnostics}};
+  App app{Services{screen, keys, tone, clock, targets, diagnostics}};
 };
 
 }  // namespace kvl::fuzzing

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "control/session.h"
-#include "text/number_text.h"
+#include "os/console.h"
 #include "os/program_exit.h"
+#include "settings/version.h"
+#include "text/number_text.h"
 
 namespace kvl {
 
@@ -36,31 +37,45 @@ namespace {
 
 constexpr std::size_t ArgumentCapacity = 127;
 
-// The options in the order they are tried on one argument text.
-struct ValueOption {
-  std::string_view prefix;
-  std::int16_t ListingSettings::*field;
+using Request = CommandLine::Request;
+
+// The options in the order they are tried on one argument, upper-cased: the
+// requests that end the program, then the value options, each taking its
+// prefix off the text when it matches, so that every later option sees the
+// text as the ones before left it ("-0=-2" sets the size and then, as "-2",
+// page feed), then the switches.
+struct Option {
+  std::string_view text;                           // the whole argument, or a value option's prefix
+  Request request = Request::List;                 // help or version: ends the parsing
+  std::int16_t ListingSettings::*field = nullptr;  // a value option's setting
+  void (*apply)(ListingSettings&) = nullptr;       // a switch; for a value option, after a value that converts
 };
-constexpr ValueOption ValueOptions[] = {
-    {"-0=", &ListingSettings::fontSize},     {"-1=", &ListingSettings::lineSpacing},
-    {"-3=", &ListingSettings::normalFont},   {"-4=", &ListingSettings::boldFont},
-    {"-7=", &ListingSettings::topBlankLines}, {"-8=", &ListingSettings::bottomBlankLines},
-    {"-L=", &ListingSettings::leftMargin},   {"-R=", &ListingSettings::rightMargin},
-    {"-N=", &ListingSettings::normalFont},
+
+const Option Options[] = {
+    {.text = "HELP", .request = Request::Help},
+    {.text = "?", .request = Request::Help},
+    {.text = "-H", .request = Request::Help},
+    {.text = "--HELP", .request = Request::Help},
+    {.text = "--VERSION", .request = Request::Version},
+    {.text = "-0=", .field = &ListingSettings::fontSize},
+    {.text = "-1=", .field = &ListingSettings::lineSpacing},
+    {.text = "-3=", .field = &ListingSettings::normalFont},
+    {.text = "-4=", .field = &ListingSettings::boldFont},
+    {.text = "-7=", .field = &ListingSettings::topBlankLines},
+    {.text = "-8=", .field = &ListingSettings::bottomBlankLines},
+    {.text = "-L=", .field = &ListingSettings::leftMargin},
+    {.text = "-R=",
+     .field = &ListingSettings::rightMargin,
+     .apply = [](ListingSettings& set) { set.rightPad = spaces(set.rightMargin); }},
+    {.text = "-N=", .field = &ListingSettings::normalFont},
+    {.text = "-2", .apply = [](ListingSettings& set) { set.pageFeed = Toggle::Off; }},
+    {.text = "-5", .apply = [](ListingSettings& set) { set.headerLine = Toggle::Off; }},
+    {.text = "-6", .apply = [](ListingSettings& set) { set.outputTarget = OutputTarget::Printer; }},
+    {.text = "-9", .apply = [](ListingSettings& set) { set.autoMargins = Toggle::On; }},
+    {.text = "-P", .apply = [](ListingSettings& set) { set.pageFormat = PageFormat::Landscape; }},
+    {.text = "-G", .apply = [](ListingSettings& set) { set.goAndExit = true; }},
 };
 
-void applySwitch(ListingSettings& set, std::string_view text) {
-  if (text == "-2") set.pageFeed = Toggle::Off;
-  if (text == "-5") set.headerLine = Toggle::Off;
-  if (text == "-6") set.outputTarget = OutputTarget::Printer;
-  if (text == "-9") set.autoMargins = Toggle::On;
-  if (text == "-P") set.pageFormat = PageFormat::Landscape;
-  if (text == "-G") set.goAndExit = true;
-}
-
-}  // namespace
-
-namespace {
 // a to z turned into A to Z, every other byte as it is.
 std::string upperCase(std::string text) {
   for (char& c : text) {
@@ -68,6 +83,26 @@ std::string upperCase(std::string text) {
   }
   return text;
 }
+
+// Applies one argument; a request when it is one.
+Request applyArgument(ListingSettings& set, const std::string& arg) {
+  std::string text = upperCaseText(arg);
+  for (const Option& option : Options) {
+    if (option.request != Request::List) {
+      if (text == option.text) return option.request;
+    } else if (option.field != nullptr) {
+      if (!text.starts_with(option.text)) continue;
+      text.erase(0, option.text.size());
+      const auto value = convertNumber(text);
+      set.*option.field = value.value_or(0);
+      if (value && option.apply) option.apply(set);
+    } else if (text == option.text) {
+      option.apply(set);
+    }
+  }
+  return Request::List;
+}
+
 }  // namespace
 
 std::string upperCaseText(std::string_view text) {
@@ -77,18 +112,7 @@ std::string upperCaseText(std::string_view text) {
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args) {
   CommandLine result;
   for (const std::string& arg : args) {
-    std::string text = upperCaseText(arg);
-    if (text == "HELP" || text == "?" || text == "-H" || text == "--HELP") return {CommandLine::Request::Help, {}};
-    if (text == "--VERSION") return {CommandLine::Request::Version, {}};
-    // Every test sees the text as the value options before it left it.
-    for (const ValueOption& option : ValueOptions) {
-      if (!text.starts_with(option.prefix)) continue;
-      text.erase(0, option.prefix.size());
-      const auto value = convertNumber(text);
-      set.*option.field = value.value_or(0);
-      if (option.field == &ListingSettings::rightMargin && value) set.rightPad = spaces(set.rightMargin);
-    }
-    applySwitch(set, text);
+    if (const Request request = applyArgument(set, arg); request != Request::List) return {request, {}};
   }
   // The last argument that is no option names the file, as typed.
   for (const std::string& arg : args) {
@@ -108,14 +132,14 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
   return result;
 }
 
-void showHelp(Session& s) {
-  s.console.clearScreen();
-  for (std::string_view line : HelpLines) s.console.writeLine(line);
+void showHelp(Console& console) {
+  console.clearScreen();
+  for (std::string_view line : HelpLines) console.writeLine(line);
   throw ProgramExit{exitcode::Ok, ""};
 }
 
-void showVersion(Session& s) {
-  s.console.writeLine("kvl 2.13");
+void showVersion(Console& console) {
+  console.writeLine("kvl " + std::string(Version));
   throw ProgramExit{exitcode::Ok, ""};
 }
 

@@ -9,7 +9,7 @@
 
 namespace kvl {
 
-struct Session;
+class Console;
 
 // The 21 lines of the help screen.
 extern const std::vector<std::string_view> HelpLines;
@@ -25,9 +25,9 @@ struct CommandLine {
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);
 
 // Shows the help screen and ends the program.
-[[noreturn]] void showHelp(Session& s);
-// Writes "kvl 2.13" and ends the program.
-[[noreturn]] void showVersion(Session& s);
+[[noreturn]] void showHelp(Console& console);
+// Writes "kvl" and its version, and ends the program.
+[[noreturn]] void showVersion(Console& console);
 
 // The first 127 characters of text, a to z turned into A to Z.
 std::string upperCaseText(std::string_view text);

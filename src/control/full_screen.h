@@ -4,22 +4,23 @@
 
 namespace kvl {
 
-struct Session;
+class Console;
+struct App;
 
 // Before the menu's document starts: on a terminal that cannot place the
 // cursor the menu ends with exitcode::DumbTerminal and a message (a "-G" run
 // with a file name, which does not come here, works on any terminal);
 // otherwise the session enters the full screen (a terminal's alternate
 // screen).
-void openFullScreen(Session& s);
+void openFullScreen(Console& console);
 
 // While the window is smaller than 80x25: one line asks for a larger one;
 // ESC and Q quit as in the menu, other keys do nothing. Returns as soon as
 // the window is large enough.
-void waitForWindow(Session& s);
+void waitForWindow(App& app);
 
 // After a new window size, fg or Ctrl-L: the whole menu again, once the
 // window holds it.
-void redrawMenu(Session& s);
+void redrawMenu(App& app);
 
 }  // namespace kvl

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 
-#include "control/main_sequence.h"
-#include "control/session.h"
+#include "control/app.h"
+#include "control/program.h"
 #include "os/signals.h"
 #include "os/output_targets.h"
 #include "os/program_exit.h"
@@ -42,10 +42,10 @@ int main(int argc, char** argv) {
   kvl::SystemClock clock(fixedInstant);
   kvl::SystemOutputTargets targets;
   kvl::StandardErrorLines diagnostics;
-  kvl::Session session({console, keyboard, tone, clock, targets, diagnostics});
-  session.inputEncoding = *encoding;
+  kvl::App app({console, keyboard, tone, clock, targets, diagnostics});
+  app.inputEncoding = *encoding;
 
-  const kvl::ProgramExit end = kvl::runKvl(session, std::vector<std::string>(argv + 1, argv + argc));
+  const kvl::ProgramExit end = kvl::runKvl(app, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();
   diagnostics.writeOut();
   if (!end.message.empty()) kvl::writeErrorLine(end.message);

@@ -2,21 +2,20 @@
 
 #include <algorithm>
 
+#include "control/app.h"
 #include "control/full_screen.h"
-#include "control/list_file.h"
-#include "control/session.h"
-#include "os/signals.h"
+#include "control/messages.h"
+#include "control/screen_progress.h"
 #include "os/program_exit.h"
+#include "os/signals.h"
+#include "postscript/listing.h"
 #include "postscript/render.h"
+#include "settings/screen_layout.h"
+#include "settings/version.h"
 
 namespace kvl {
 
 namespace {
-
-constexpr std::size_t ScreenColumns = 80;
-constexpr int ValueColumn = 36;
-constexpr std::size_t ValueColumns = ScreenColumns - ValueColumn + 1;
-constexpr int WaitColumn = 35;
 
 std::string number(long long v) { return std::to_string(v); }
 
@@ -31,218 +30,321 @@ std::int16_t nextFont(std::int16_t font) { return static_cast<std::int16_t>(((fo
 
 enum class Answer { None, Number, FileName };
 
-// One row of the menu: the key that changes a setting, where the setting
-// is shown and how, and what the key does to it.
-struct MenuRow {
-  int key;
-  int row;
-  std::string_view label;  // 35 characters: every value starts at column 36
-  std::string (*value)(const ListingSettings&);
-  int blanks;              // written after the value when a key rewrites it
+void listFromMenu(App& app);
+
+// One entry of the menu: a row no key changes (its whole text), a key that
+// changes a setting shown on its row, or a command key, whose work is
+// change. Rows above FirstNormalRow are drawn in low intensity.
+struct MenuEntry {
+  int key = 0;                  // 0: a row no key changes
+  int row = 0;                  // 0: a command, listed on the commands row
+  std::string_view text = {};   // a fixed row's text, or a setting's label of 35 characters
+  std::string (*value)(const ListingSettings&) = nullptr;  // a setting as the row shows it
+  int blanks = 0;               // written after the value when a key rewrites it
   Answer answer = Answer::None;
-  std::string_view prompt = {};                      // asked on the prompt row
-  std::int16_t ListingSettings::*field = nullptr;    // where a number answer goes
-  void (*change)(Session&) = nullptr;                // after the answer, or instead of one
-  int alsoRewrites = 0;                              // the row of another value the key changes
+  std::string_view prompt = {};                    // asked on the prompt row
+  std::int16_t ListingSettings::*field = nullptr;  // where a number answer goes
+  void (*change)(App&) = nullptr;                  // after the answer, or instead of one
+  int alsoRewrites = 0;                            // the row of another value the key changes
 };
 
-void refresh(Session& s) { refreshMetrics(s.settings); }
+constexpr int FirstNormalRow = 19;
 
-const MenuRow MenuRows[] = {
-    {'0', 4, "   0 := Font Size                : ", fontSizeValue, 0, Answer::Number,
-     "   Enter new fontsize: ", &ListingSettings::fontSize, refresh},
-    {'1', 5, "   1 := Line Spacing             : ", lineSpacingValue, 4, Answer::Number,
-     "   Enter new linespacing: ", &ListingSettings::lineSpacing, refresh},
-    {'2', 6, "   2 := Page Feed                : ",
-     [](const ListingSettings& set) { return std::string(textOf(set.pageFeed)); }, 6, Answer::None, {}, nullptr,
-     [](Session& s) { s.settings.pageFeed = flipped(s.settings.pageFeed); }},
-    {'3', 7, "   3 := Normal Font              : ",
-     [](const ListingSettings& set) { return std::string(fontEntry(set.normalFont).name); }, 19, Answer::None, {},
-     nullptr,
-     [](Session& s) {
-       s.settings.normalFont = nextFont(s.settings.normalFont);
-       refreshMetrics(s.settings);
-     },
-     4},
-    {'4', 8, "   4 := Bold Font                : ",
-     [](const ListingSettings& set) { return std::string(fontEntry(set.boldFont).name); }, 19, Answer::None, {},
-     nullptr, [](Session& s) { s.settings.boldFont = nextFont(s.settings.boldFont); }},
-    {'5', 9, "   5 := Header Line              : ",
-     [](const ListingSettings& set) { return std::string(textOf(set.headerLine)); }, 6, Answer::None, {}, nullptr,
-     [](Session& s) { s.settings.headerLine = flipped(s.settings.headerLine); }},
-    {'6', 10, "   6 := Output Goes To           : ",
-     [](const ListingSettings& set) { return std::string(textOf(set.outputTarget)); }, 18, Answer::None, {}, nullptr,
-     [](Session& s) {
-       s.settings.outputTarget = flipped(s.settings.outputTarget);
-       reopenOutput(s.document, s.settings);
-     }},
-    {'7', 11, "   7 := Extra Top Blank Lines    : ",
-     [](const ListingSettings& set) { return number(set.topBlankLines); }, 12, Answer::Number,
-     "   Enter number of extra top spaces: ", &ListingSettings::topBlankLines},
-    {'8', 12, "   8 := Extra Bottom Blank Lines : ",
-     [](const ListingSettings& set) { return number(set.bottomBlankLines); }, 12, Answer::Number,
-     "   Enter number of extra bottom spaces: ", &ListingSettings::bottomBlankLines},
-    {'9', 13, "   9 := Automatic L/R Margins    : ",
-     [](const ListingSettings& set) { return std::string(textOf(set.autoMargins)); }, 4, Answer::None, {}, nullptr,
-     [](Session& s) { s.settings.autoMargins = flipped(s.settings.autoMargins); }},
-    {'L', 14, "   L := Extra Left Margin        : ",
-     [](const ListingSettings& set) { return number(set.leftMargin); }, 13, Answer::Number,
-     "   Enter number of extra left margin spaces: ", &ListingSettings::leftMargin},
-    {'R', 15, "   R := Extra Right Margin       : ",
-     [](const ListingSettings& set) { return number(set.rightMargin); }, 13, Answer::Number,
-     "   Enter number of extra right margin spaces: ", &ListingSettings::rightMargin,
-     [](Session& s) { s.settings.rightPad = spaces(s.settings.rightMargin); }},
-    {'P', 16, "   P := Page Format              : ",
-     [](const ListingSettings& set) { return std::string(textOf(set.pageFormat)); }, 11, Answer::None, {}, nullptr,
-     [](Session& s) {
-       s.settings.pageFormat = flipped(s.settings.pageFormat);
-       refreshMetrics(s.settings);
-     },
-     5},
-    {'N', 17, "   N := Number of Copies         : ",
-     [](const ListingSettings& set) { return number(set.copies); }, 13, Answer::Number,
-     "   Enter number of copies: ", &ListingSettings::copies},
-    {'F', 19, "   F := File Name                : ", [](const ListingSettings& set) { return set.fileName; }, 43,
-     Answer::FileName, "   Enter name of file to list: "},
+const std::string TitleRow = "Postscript File Listing Utility for Apple LaserWriter - Version " + std::string(Version);
+const std::string NoticeRow = "   " + std::string(17, '_') + " " + MakerNotice + " " + std::string(17, '_');
+
+void refresh(App& app) { refreshMetrics(app.settings); }
+
+const MenuEntry Menu[] = {
+    {.row = 1, .text = TitleRow},
+    {.row = 2, .text = NoticeRow},
+    {.key = '0',
+     .row = 4,
+     .text = "   0 := Font Size                : ",
+     .value = fontSizeValue,
+     .answer = Answer::Number,
+     .prompt = "   Enter new fontsize: ",
+     .field = &ListingSettings::fontSize,
+     .change = refresh},
+    {.key = '1',
+     .row = 5,
+     .text = "   1 := Line Spacing             : ",
+     .value = lineSpacingValue,
+     .blanks = 4,
+     .answer = Answer::Number,
+     .prompt = "   Enter new linespacing: ",
+     .field = &ListingSettings::lineSpacing,
+     .change = refresh},
+    {.key = '2',
+     .row = 6,
+     .text = "   2 := Page Feed                : ",
+     .value = [](const ListingSettings& set) { return std::string(textOf(set.pageFeed)); },
+     .blanks = 6,
+     .change = [](App& app) { app.settings.pageFeed = flipped(app.settings.pageFeed); }},
+    {.key = '3',
+     .row = 7,
+     .text = "   3 := Normal Font              : ",
+     .value = [](const ListingSettings& set) { return std::string(fontEntry(set.normalFont).name); },
+     .blanks = 19,
+     .change =
+         [](App& app) {
+           app.settings.normalFont = nextFont(app.settings.normalFont);
+           refreshMetrics(app.settings);
+         },
+     .alsoRewrites = 4},
+    {.key = '4',
+     .row = 8,
+     .text = "   4 := Bold Font                : ",
+     .value = [](const ListingSettings& set) { return std::string(fontEntry(set.boldFont).name); },
+     .blanks = 19,
+     .change = [](App& app) { app.settings.boldFont = nextFont(app.settings.boldFont); }},
+    {.key = '5',
+     .row = 9,
+     .text = "   5 := Header Line              : ",
+     .value = [](const ListingSettings& set) { return std::string(textOf(set.headerLine)); },
+     .blanks = 6,
+     .change = [](App& app) { app.settings.headerLine = flipped(app.settings.headerLine); }},
+    {.key = '6',
+     .row = 10,
+     .text = "   6 := Output Goes To           : ",
+     .value = [](const ListingSettings& set) { return std::string(textOf(set.outputTarget)); },
+     .blanks = 18,
+     .change =
+         [](App& app) {
+           app.settings.outputTarget = flipped(app.settings.outputTarget);
+           app.document.reopen(app.settings);
+         }},
+    {.key = '7',
+     .row = 11,
+     .text = "   7 := Extra Top Blank Lines    : ",
+     .value = [](const ListingSettings& set) { return number(set.topBlankLines); },
+     .blanks = 12,
+     .answer = Answer::Number,
+     .prompt = "   Enter number of extra top spaces: ",
+     .field = &ListingSettings::topBlankLines},
+    {.key = '8',
+     .row = 12,
+     .text = "   8 := Extra Bottom Blank Lines : ",
+     .value = [](const ListingSettings& set) { return number(set.bottomBlankLines); },
+     .blanks = 12,
+     .answer = Answer::Number,
+     .prompt = "   Enter number of extra bottom spaces: ",
+     .field = &ListingSettings::bottomBlankLines},
+    {.key = '9',
+     .row = 13,
+     .text = "   9 := Automatic L/R Margins    : ",
+     .value = [](const ListingSettings& set) { return std::string(textOf(set.autoMargins)); },
+     .blanks = 4,
+     .change = [](App& app) { app.settings.autoMargins = flipped(app.settings.autoMargins); }},
+    {.key = 'L',
+     .row = 14,
+     .text = "   L := Extra Left Margin        : ",
+     .value = [](const ListingSettings& set) { return number(set.leftMargin); },
+     .blanks = 13,
+     .answer = Answer::Number,
+     .prompt = "   Enter number of extra left margin spaces: ",
+     .field = &ListingSettings::leftMargin},
+    {.key = 'R',
+     .row = 15,
+     .text = "   R := Extra Right Margin       : ",
+     .value = [](const ListingSettings& set) { return number(set.rightMargin); },
+     .blanks = 13,
+     .answer = Answer::Number,
+     .prompt = "   Enter number of extra right margin spaces: ",
+     .field = &ListingSettings::rightMargin,
+     .change = [](App& app) { app.settings.rightPad = spaces(app.settings.rightMargin); }},
+    {.key = 'P',
+     .row = 16,
+     .text = "   P := Page Format              : ",
+     .value = [](const ListingSettings& set) { return std::string(textOf(set.pageFormat)); },
+     .blanks = 11,
+     .change =
+         [](App& app) {
+           app.settings.pageFormat = flipped(app.settings.pageFormat);
+           refreshMetrics(app.settings);
+         },
+     .alsoRewrites = 5},
+    {.key = 'N',
+     .row = 17,
+     .text = "   N := Number of Copies         : ",
+     .value = [](const ListingSettings& set) { return number(set.copies); },
+     .blanks = 13,
+     .answer = Answer::Number,
+     .prompt = "   Enter number of copies: ",
+     .field = &ListingSettings::copies},
+    {.key = 'F',
+     .row = 19,
+     .text = "   F := File Name                : ",
+     .value = [](const ListingSettings& set) { return set.fileName; },
+     .blanks = 43,
+     .answer = Answer::FileName,
+     .prompt = "   Enter name of file to list: "},
+    {.row = 21, .text = "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"},
+    {.key = 'G', .change = listFromMenu},
+    {.key = EscapeKey, .change = quit},
+    {.key = 'Q', .change = quit},
+    {.key = 'Z', .change = [](App& app) { app.document.reopen(app.settings); }},
 };
 
-// The rows of the screen that no key changes.
-constexpr std::string_view TitleRow = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
-constexpr std::string_view CommandsRow = "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps";
-constexpr int FirstNormalRow = 19;  // rows above it are drawn in low intensity
-
-const MenuRow* rowOfKey(int key) {
-  const auto* found = std::find_if(std::begin(MenuRows), std::end(MenuRows), [key](const MenuRow& r) { return r.key == key; });
-  return found == std::end(MenuRows) ? nullptr : found;
+const MenuEntry* entryOfKey(int key) {
+  const auto* found = std::find_if(std::begin(Menu), std::end(Menu), [key](const MenuEntry& e) { return e.key == key; });
+  return found == std::end(Menu) ? nullptr : found;
 }
 
-const MenuRow* rowAt(int row) {
-  const auto* found = std::find_if(std::begin(MenuRows), std::end(MenuRows), [row](const MenuRow& r) { return r.row == row; });
-  return found == std::end(MenuRows) ? nullptr : found;
+const MenuEntry* entryAt(int row) {
+  const auto* found = std::find_if(std::begin(Menu), std::end(Menu), [row](const MenuEntry& e) { return e.row == row; });
+  return found == std::end(Menu) ? nullptr : found;
 }
 
-// A row's value as the screen shows it, in the 45 columns from the value
-// column to the end of the row: a file name's first characters, with its
-// control characters made visible.
-std::string shownValue(Session& s, const MenuRow& r) { return s.console.shown(r.value(s.settings), ValueColumns); }
-
-// Rewrites a row's value in place; the blanks blot out a longer old value.
-void rewrite(Session& s, const MenuRow& r) {
-  s.console.goTo(ValueColumn, r.row);
-  s.console.write(shownValue(s, r) + spaces(r.blanks));
+// A setting as the screen shows it, in the 45 columns from the value column
+// to the end of the row: a file name's first characters, with its control
+// characters made visible.
+std::string shownValue(const Console& console, const ListingSettings& set, const MenuEntry& e) {
+  return console.shown(e.value(set), ValueColumns);
 }
 
-void writePrompt(Session& s, const MenuRow& r) {
-  s.console.goTo(1, s.settings.promptRow);
-  s.console.write(r.prompt);
+// Rewrites a setting in place; the blanks blot out a longer old value.
+void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
+  console.goTo(ValueColumn, e.row);
+  console.write(shownValue(console, set, e) + spaces(e.blanks));
+}
+
+void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& e) {
+  console.goTo(1, set.promptRow);
+  console.write(e.prompt);
 }
 
 // Asks on the prompt row. An answer that is no integer sounds the warning
 // tone and is asked for again; the setting keeps its value until then.
 // While the answer is typed the screen may be drawn again (a new window
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
-void ask(Session& s, const MenuRow& r) {
-  writePrompt(s, r);
+void ask(App& app, const MenuEntry& e) {
+  writePrompt(app.console, app.settings, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
-  const AnswerField field{ScreenColumns - 1 - r.prompt.size(), [&s, &r] {
-                            redrawMenu(s);
-                            writePrompt(s, r);
+  const AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
+                            redrawMenu(app);
+                            writePrompt(app.console, app.settings, e);
                           }};
-  if (r.answer == Answer::FileName) {
-    s.settings.fileName = readTextLine(s.keyboard, FileNameCapacity, field);
+  if (e.answer == Answer::FileName) {
+    app.settings.fileName = readTextLine(app.keyboard, FileNameCapacity, field);
     return;
   }
   for (;;) {
-    if (const auto value = readInteger(s.keyboard, field)) {
-      s.settings.*r.field = *value;
+    if (const auto value = readInteger(app.keyboard, field)) {
+      app.settings.*e.field = *value;
       return;
     }
-    warningTone(s);
-    s.console.goTo(1, s.settings.promptRow);
-    s.console.clearToEndOfLine();
-    writePrompt(s, r);
+    warningTone(app.tone);
+    app.console.goTo(1, app.settings.promptRow);
+    app.console.clearToEndOfLine();
+    writePrompt(app.console, app.settings, e);
+  }
+}
+
+void clearProgressRow(Console& console, const ListingSettings& set) {
+  console.goTo(1, progressRow(set));
+  console.setIntensity(Intensity::Normal);
+  console.clearToEndOfLine();
+}
+
+// Shows why a listing cannot start until the next key, which only
+// dismisses it.
+void showRefusal(App& app, const std::string& message) {
+  app.console.goTo(1, progressRow(app.settings));
+  app.console.clearToEndOfLine();
+  app.console.setIntensity(Intensity::High);
+  warningTone(app.tone);
+  app.console.write(message);
+  if (readMenuKey(app.keyboard) == RedrawKey) redrawMenu(app);  // a new window size dismisses it too
+  clearProgressRow(app.console, app.settings);
+}
+
+// The key "G": lists the file named into the document and draws the menu
+// again; a listing that cannot start is shown on the progress row until
+// the next key, and the menu stays as it was.
+void listFromMenu(App& app) {
+  if (app.settings.fileName.empty()) return;
+  auto prepared = prepareListing(app.settings, app.inputEncoding, app.document.file(app.settings), ListingOrigin::Menu);
+  if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
+    showRefusal(app, refusalOnScreen(*refusal, app.settings.fileName, app.console));
+    return;
+  }
+  ScreenProgress progress(app.console, progressRow(app.settings));
+  const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
+  app.document.flush();  // the listing is in output.ps while the menu waits
+  drawMenu(app.console, app.settings);
+  if (result.cutLines > 0) {
+    // The name is cut so that the note fits its row.
+    const std::size_t room = ScreenColumns - cutLinesNote("", result.cutLines).size();
+    app.console.goTo(1, progressRow(app.settings));
+    app.console.write(cutLinesNote(app.console.shown(app.settings.fileName, room), result.cutLines));
   }
 }
 
 }  // namespace
 
-void quit(Session& s) {
+int progressRow(const ListingSettings& set) { return set.promptRow + ProgressRowsBelowPrompt; }
+
+void quit(App& app) {
   checkInterrupt();  // a document cut short by a signal gets no trailer
-  finishDocument(s.document, s.settings);
-  s.console.setIntensity(Intensity::Low);
-  s.console.clearScreen();
+  app.document.finish(app.settings);
+  app.console.setIntensity(Intensity::Low);
+  app.console.clearScreen();
   throw ProgramExit{exitcode::Ok, ""};
 }
 
-bool isCommandKey(int key) {
-  return key == EscapeKey || key == 'G' || key == 'Q' || key == 'Z' || rowOfKey(key) != nullptr;
+bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
+
+const std::string& noticeRow() { return NoticeRow; }
+
+void drawOptionPrompt(Console& console, const ListingSettings& set) {
+  console.goTo(1, set.promptRow);
+  console.setIntensity(Intensity::Normal);
+  console.writeLine("   Enter Option Choice" + spaces(48));
+  console.goTo(ValueColumn, set.promptRow);
 }
 
-std::string noticeRow() {
-  const std::string bar(17, '_');
-  return "   " + bar + " " + MakerNotice + " " + bar;
-}
-
-void drawOptionPrompt(Session& s) {
-  s.console.goTo(1, s.settings.promptRow);
-  s.console.setIntensity(Intensity::Normal);
-  s.console.writeLine("   Enter Option Choice" + spaces(48));
-  s.console.goTo(ValueColumn, s.settings.promptRow);
-}
-
-void drawMenu(Session& s) {
-  Console& c = s.console;
-  c.clearScreen();
-  c.setIntensity(Intensity::Low);
-  for (int row = 1; row < s.settings.promptRow; ++row) {
-    if (row == FirstNormalRow) c.setIntensity(Intensity::Normal);
-    if (const MenuRow* r = rowAt(row)) c.writeLine(std::string(r->label) + shownValue(s, *r));
-    else if (row == 1) c.writeLine(TitleRow);
-    else if (row == 2) c.writeLine(noticeRow());
-    else if (row == 21) c.writeLine(CommandsRow);
-    else c.writeLine("");
+void drawMenu(Console& console, const ListingSettings& set) {
+  console.clearScreen();
+  console.setIntensity(Intensity::Low);
+  for (int row = 1; row < set.promptRow; ++row) {
+    if (row == FirstNormalRow) console.setIntensity(Intensity::Normal);
+    const MenuEntry* e = entryAt(row);
+    if (e == nullptr) console.writeLine("");
+    else if (e->value == nullptr) console.writeLine(e->text);
+    else console.writeLine(std::string(e->text) + shownValue(console, set, *e));
   }
-  drawOptionPrompt(s);
+  drawOptionPrompt(console, set);
 }
 
-void handleMenuKey(Session& s, int key) {
-  if (const MenuRow* r = rowOfKey(key)) {
-    if (r->answer != Answer::None) ask(s, *r);
-    if (r->change) r->change(s);
-    rewrite(s, *r);
-    if (r->alsoRewrites != 0) rewrite(s, *rowAt(r->alsoRewrites));
-    drawOptionPrompt(s);
+void handleMenuKey(App& app, int key) {
+  const MenuEntry* e = entryOfKey(key);
+  if (e == nullptr) return;
+  if (e->value == nullptr) {  // a command
+    e->change(app);
     return;
   }
-  switch (key) {
-    case 'G':
-      if (!s.settings.fileName.empty()) listFromMenu(s);
-      return;
-    case 'Z':
-      reopenOutput(s.document, s.settings);
-      return;
-    case EscapeKey:
-    case 'Q':
-      quit(s);
-    default:
-      return;
-  }
+  if (e->answer != Answer::None) ask(app, *e);
+  if (e->change) e->change(app);
+  rewrite(app.console, app.settings, *e);
+  if (e->alsoRewrites != 0) rewrite(app.console, app.settings, *entryAt(e->alsoRewrites));
+  drawOptionPrompt(app.console, app.settings);
 }
 
-void keyLoop(Session& s) {
+void keyLoop(App& app) {
   for (;;) {
-    s.console.goTo(WaitColumn, s.settings.promptRow);
+    app.console.goTo(WaitColumn, app.settings.promptRow);
     int key;
     do {
-      key = readMenuKey(s.keyboard);
+      key = readMenuKey(app.keyboard);
       if (key == RedrawKey) {
-        redrawMenu(s);
-        s.console.goTo(WaitColumn, s.settings.promptRow);
+        redrawMenu(app);
+        app.console.goTo(WaitColumn, app.settings.promptRow);
       }
       if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     } while (!isCommandKey(key));
-    handleMenuKey(s, key);
+    handleMenuKey(app, key);
   }
 }
 

@@ -5,21 +5,26 @@
 
 namespace kvl {
 
-struct Session;
+class Console;
+struct App;
+struct ListingSettings;
 
-// The 19 keys the key loop accepts: ESC, "0" to "9", F G L N P Q R Z.
+// The keys the key loop accepts: ESC, "0" to "9", F G L N P Q R Z.
 bool isCommandKey(int key);
 
 // Row 2 of the menu: the maker's notice between runs of underscores.
-std::string noticeRow();
+const std::string& noticeRow();
 
-void drawMenu(Session& s);
-void drawOptionPrompt(Session& s);
+// The row of the progress line and of the notes after a listing.
+int progressRow(const ListingSettings& set);
+
+void drawMenu(Console& console, const ListingSettings& set);
+void drawOptionPrompt(Console& console, const ListingSettings& set);
 // key: one of the command keys, letters in upper case.
-void handleMenuKey(Session& s, int key);
-[[noreturn]] void keyLoop(Session& s);
+void handleMenuKey(App& app, int key);
+[[noreturn]] void keyLoop(App& app);
 
 // Writes the document's trailer, clears the screen and ends the program.
-[[noreturn]] void quit(Session& s);
+[[noreturn]] void quit(App& app);
 
 }  // namespace kvl

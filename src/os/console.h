@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings/screen_layout.h"
 #include "text/visible_text.h"
 
 namespace kvl {
@@ -11,8 +12,8 @@ namespace kvl {
 enum class Intensity { Low, High, Normal };
 
 struct WindowSize {
-  int columns = 80;
-  int rows = 25;
+  int columns = ScreenColumns;
+  int rows = ScreenRows;
 };
 
 class Console {

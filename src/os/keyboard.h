@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "settings/screen_layout.h"
 #include "text/keys.h"
 
 namespace kvl {
@@ -19,7 +20,7 @@ using Redraw = std::function<void()>;
 // Where an answer is typed: the columns its echo may take on its row, and
 // how the screen is drawn again meanwhile (when set).
 struct AnswerField {
-  std::size_t room = 80;
+  std::size_t room = ScreenColumns;
   Redraw redraw = {};
 };
 

@@ -1,5 +1,6 @@
 #include "postscript/document.h"
 
+#include "settings/version.h"
 
 namespace kvl {
 
@@ -33,47 +34,55 @@ std::string makeDateStamp(const DateTime& t) {
   return stamp;
 }
 
-namespace {
-bool isEmptyPrintJob(const Document& doc) { return doc.out.target() == OutputTarget::Printer && !doc.listed; }
-}  // namespace
-
-void startDocument(Document& doc, const ListingSettings& set) {
-  doc.used = UsedResources{};
-  doc.listed = false;
-  OutputChannel& out = doc.out;
-  out.open(set.outputTarget);
-  out.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
-  out.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
-  out.writeLine("%%Title: KVL generated file");
-  out.writeLine("%%Creator: KVL version 2.13");
-  out.writeLine("%%BoundingBox: (atend)");
-  out.writeLine("%%DocumentFonts: (atend)");
-  out.writeLine("%%CreationDate: " + makeDateStamp(doc.clock.now()));
-  out.writeLine("%%Pages: " + std::to_string(set.copies));
-  out.writeLine("%%EndComments");
-  out.writeLine("%%EndProlog");
-  out.writeLine(std::string("% ") + MakerNotice);
+void Document::start(const ListingSettings& set) {
+  used_ = UsedResources{};
+  listed_ = false;
+  out_.open(set.outputTarget);
+  out_.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
+  out_.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
+  out_.writeLine("%%Title: KVL generated file");
+  out_.writeLine("%%Creator: KVL version " + std::string(Version));
+  out_.writeLine("%%BoundingBox: (atend)");
+  out_.writeLine("%%DocumentFonts: (atend)");
+  out_.writeLine("%%CreationDate: " + dateStamp());
+  out_.writeLine("%%Pages: " + std::to_string(set.copies));
+  out_.writeLine("%%EndComments");
+  out_.writeLine("%%EndProlog");
+  out_.writeLine(std::string("% ") + MakerNotice);
 }
 
-void reopenOutput(Document& doc, const ListingSettings& set) {
-  finishDocument(doc, set);
-  startDocument(doc, set);
+void Document::reopen(const ListingSettings& set) {
+  finish(set);
+  start(set);
 }
 
-void abandonDocument(Document& doc) {
-  if (isEmptyPrintJob(doc)) doc.out.discard();
-  else doc.out.close();
+void Document::abandon() {
+  if (isEmptyPrintJob()) out_.discard();
+  else out_.close();
 }
 
-void finishDocument(Document& doc, const ListingSettings& set) {
-  if (!doc.out.isOpen()) return;
-  if (isEmptyPrintJob(doc)) {
-    doc.out.discard();
+std::optional<FileIdentity> Document::file(const ListingSettings& set) const {
+  if (out_.isOpen()) return out_.file();
+  return set.outputTarget == OutputTarget::Disk ? out_.diskFile() : std::nullopt;
+}
+
+OutputChannel& Document::beginListing(const ListingSettings& set) {
+  listed_ = true;
+  used_.formats[set.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
+  used_.fonts[effectiveFont(set.normalFont)] = true;
+  used_.fonts[effectiveFont(set.boldFont)] = true;
+  return out_;
+}
+
+void Document::finish(const ListingSettings& set) {
+  if (!out_.isOpen()) return;
+  if (isEmptyPrintJob()) {
+    out_.discard();
     return;
   }
-  OutputChannel& out = doc.out;
+  OutputChannel& out = out_;
   out.writeLine("%%Trailer");
-  if (doc.used.orientationsUsed[1] && doc.used.orientationsUsed[2]) {
+  if (used_.formats[1] && used_.formats[2]) {
     out.writeLine("%%BoundingBox: 0 0 792 792");
   } else if (set.pageFormat == PageFormat::Portrait) {
     out.writeLine("%%BoundingBox: 0 0 612 792");
@@ -82,7 +91,7 @@ void finishDocument(Document& doc, const ListingSettings& set) {
   }
   out.writeLine("%%DocumentFonts:");
   for (int font = 1; font <= FontCount; ++font) {
-    if (doc.used.fontsUsed[font]) out.writeLine(std::string("%%+ ") + std::string(fontEntry(font).name));
+    if (used_.fonts[font]) out.writeLine(std::string("%%+ ") + std::string(fontEntry(font).name));
   }
   out.writeLine("%%EOF");
   out.writeLine("%%EndDocument");

@@ -3,55 +3,67 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "os/services.h"
 #include "postscript/output_channel.h"
-#include "postscript/page_state.h"
-#include "postscript/render.h"
 #include "settings/settings.h"
 
 namespace kvl {
 
-struct UsedResources {
-  std::array<bool, 38> fontsUsed{};        // by font number 1..37
-  std::array<bool, 3> orientationsUsed{};  // by pageFormat 1 portrait, 2 landscape
-};
-
 // The maker's notice, in the header's comment line and on the menu.
 constexpr const char* MakerNotice = "kvl - plain text to PostScript listings";
-
-// One PostScript document, from its header to its trailer, and the state
-// its listings share: one per run.
-struct Document {
-  Document(OutputTargets& targets, Clock& time) : out(targets), clock(time) {}
-
-  OutputChannel out;
-  Clock& clock;  // the date stamps of the header and of every listing
-  // What the listings written into the open target have used, and whether
-  // there was one.
-  UsedResources used;
-  bool listed = false;
-  // Reused by every listing: the page being filled, the pen positions
-  // worked out so far, and the piece of a line being built (capacity 255).
-  PageState page;
-  PenPositions pens;
-  std::string lineBuffer;
-};
 
 // "Tue  8 Mar 1988   09:05:03": always 26 characters.
 std::string makeDateStamp(const DateTime& t);
 
-// Creates or empties the target set.outputTarget names and writes the header.
-void startDocument(Document& doc, const ListingSettings& set);
-// Writes the trailer and closes the output. A print job with no listing in
-// it is not submitted.
-void finishDocument(Document& doc, const ListingSettings& set);
-// Finishes the document in the open target and starts one in the target
-// set.outputTarget names: every target gets a whole document.
-void reopenOutput(Document& doc, const ListingSettings& set);
-// Closes a document cut short, keeping what was written; a print job with
-// no listing in it is not submitted.
-void abandonDocument(Document& doc);
+// One PostScript document at a time, from its header to its trailer, in
+// the target the settings name; one per run, started again by reopen.
+class Document {
+ public:
+  Document(OutputTargets& targets, Clock& clock) : out_(targets), clock_(clock) {}
+
+  // Creates or empties the target set.outputTarget names and writes the header.
+  void start(const ListingSettings& set);
+  // Writes the trailer and closes the output. A print job with no listing
+  // in it is not submitted. Nothing when no document is open.
+  void finish(const ListingSettings& set);
+  // Finishes the document in the open target and starts one in the target
+  // set.outputTarget names: every target gets a whole document.
+  void reopen(const ListingSettings& set);
+  // Closes a document cut short, keeping what was written; a print job with
+  // no listing in it is not submitted.
+  void abandon();
+  // Writes out what is pending, so that the file holds every listing.
+  void flush() { out_.flush(); }
+
+  bool isOpen() const { return out_.isOpen(); }
+  // The file the document is written to: while open, the one being
+  // written; before (a run checks its files first) the output.ps that set
+  // would write, when it exists. None for the printer.
+  std::optional<FileIdentity> file(const ListingSettings& set) const;
+
+  // A listing begins: its fonts and page format are recorded for the
+  // trailer, and it writes into the channel returned, until it ends.
+  // REQUIRES: isOpen().
+  OutputChannel& beginListing(const ListingSettings& set);
+  // The listing's date stamp, as now.
+  std::string dateStamp() { return makeDateStamp(clock_.now()); }
+
+ private:
+  struct UsedResources {
+    std::array<bool, FontCount + 1> fonts{};  // by font number 1..37
+    std::array<bool, 3> formats{};            // by pageFormat 1 portrait, 2 landscape
+  };
+  bool isEmptyPrintJob() const { return out_.target() == OutputTarget::Printer && !listed_; }
+
+  OutputChannel out_;
+  Clock& clock_;
+  // What the listings written into the open target have used, and whether
+  // there was one.
+  UsedResources used_;
+  bool listed_ = false;
+};
 
 }  // namespace kvl

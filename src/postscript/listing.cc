@@ -1,7 +1,8 @@
 #include "postscript/listing.h"
 
-#include "os/input_file.h"
 #include "os/signals.h"
+#include "postscript/page_state.h"
+#include "postscript/render.h"
 #include "postscript/latin1_fonts.h"
 #include "postscript/wrap.h"
 
@@ -20,17 +21,12 @@ std::string headerPageNumber(std::int64_t page) {
 class ListingJob {
  public:
   ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths)
-      : set_(set), doc_(doc), page_(doc.page), progress_(progress), renderer_(set, doc.pens, doc.out),
-        stamp_(makeDateStamp(doc.clock.now())), fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)),
-        lastSlot_(lastSlot(set)) {
-    doc.pens.follow(set);
-  }
+      : set_(set), out_(doc.beginListing(set)), progress_(progress), renderer_(set, out_), stamp_(doc.dateStamp()),
+        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)) {}
 
   ListingResult run(InputFile& input) {
-    if (!marginsLeaveRoom(set_)) return {ListingOutcome::NoRoom, 0};
     writeProlog(input.encoding() != InputEncoding::Bytes);
     fileName_ = shownName(printedFileName(set_.fileName, input.encoding()));
-    page_ = PageState{1, 1};
     try {
       do {
         if (page_.lineOnPage == 1) writePageTop();
@@ -42,12 +38,14 @@ class ListingJob {
     }
     reportSlots();
     writeEpilog();
-    return {ListingOutcome::Done, cutLines_};
+    return {cutLines_, page_.pageNumber};
   }
 
  private:
   // Lists the first 127 characters of line. Most lines are one piece
-  // without form feed or ESC: drawn straight from the input's block.
+  // without form feed or ESC: drawn straight from the input's block, and so
+  // is each piece of a longer line without a right pad, unless a form feed
+  // splits the line first.
   void listLine(const InputLine& line) {
     std::size_t size = line.text.size();
     if (size > ListedCharacters) {
@@ -55,25 +53,25 @@ class ListingJob {
       size = ListedCharacters;
     }
     const std::string_view text = line.text.substr(0, size);
-    if (fast_ && size <= onePieceLimit_ &&
-        (size == 0 || renderer_.renderMarkedLine(text, *line.marks, line.offset, page_.lineOnPage))) {
+    if (fast_ && size <= onePieceLimit_ && (size == 0 || drawMarked(text, line))) {
       nextSlot();
       return;
     }
-    // Longer lines without a right pad: each piece straight from the block
-    // too, unless a form feed splits the line first.
     if (fast_ && size > onePieceLimit_ && set_.rightPad.empty() &&
         (set_.pageFeed == Toggle::Off || text.find('\f') == std::string_view::npos)) {
-      for (std::size_t pos = 0; pos < size;) {
-        const PieceBounds bounds = pieceBounds(set_, text.substr(pos));
-        const std::string_view piece = text.substr(pos, bounds.shown);
-        if (!renderer_.renderMarkedLine(piece, *line.marks, line.offset + pos, page_.lineOnPage)) draw(piece);
+      wrapLine(set_, text, buffer_, [&](std::string_view piece) {
+        if (piece.empty() || !drawMarked(piece, line)) draw(piece);
         nextSlot();
-        pos += bounds.taken;
-      }
+      });
       return;
     }
     listText(text);
+  }
+
+  // A piece of line, a view of its text, drawn from the line's marks.
+  bool drawMarked(std::string_view piece, const InputLine& line) {
+    const std::size_t offset = line.offset + static_cast<std::size_t>(piece.data() - line.text.data());
+    return renderer_.renderMarkedLine(piece, *line.marks, offset, page_.lineOnPage);
   }
 
   // With page feed on, a line is split at its form feeds: the text before
@@ -89,14 +87,13 @@ class ListingJob {
       const std::size_t formFeed = line.find('\f');
       if (const std::string_view part = line.substr(0, formFeed); !part.empty()) wrap(part);
       if (formFeed == std::string_view::npos) return;
-      startNewPage(doc_.out, set_, page_);
-      writePageTop();
+      nextPage();
       line.remove_prefix(formFeed + 1);
     }
   }
 
   void wrap(std::string_view text) {
-    wrapLine(set_, text, doc_.lineBuffer, [this](std::string_view piece) {
+    wrapLine(set_, text, buffer_, [this](std::string_view piece) {
       draw(piece);
       nextSlot();
     });
@@ -105,7 +102,7 @@ class ListingJob {
   void writeProlog(bool latin1) {
     std::string sizeText = std::to_string(set_.fontSize);
     sizeText.resize(std::min<std::size_t>(sizeText.size(), 3));
-    OutputChannel& out = doc_.out;
+    OutputChannel& out = out_;
     out.writeLine("save mark");
     out.writeLine("/m {moveto} def");
     out.writeLine("/s {show} def");
@@ -125,15 +122,10 @@ class ListingJob {
     if (set_.pageFormat == PageFormat::Landscape) out.writeLine("612 0 translate 90 rotate");
     out.writeLine("/saveobj2 save def");
     writeFontSwitch(out, set_, set_.normalFont);
-    doc_.listed = true;
-    UsedResources& used = doc_.used;
-    used.orientationsUsed[set_.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
-    used.fontsUsed[effectiveFont(set_.normalFont)] = true;
-    used.fontsUsed[effectiveFont(set_.boldFont)] = true;
   }
 
   void writeEpilog() {
-    OutputChannel& out = doc_.out;
+    OutputChannel& out = out_;
     out.writeLine(" showpage");
     out.writeLine("saveobj2 restore");
     out.writeLine(" 1.02040816326531E+0000  1.02040816326531E+0000 scale");
@@ -142,10 +134,16 @@ class ListingJob {
 
   // Draws line in the slot of the page; a form feed breaks the page instead.
   void draw(std::string_view line) {
-    if (renderer_.renderLine(line, page_.lineOnPage) == LineDrawn::PageBreak) {
-      startNewPage(doc_.out, set_, page_);
-      startProgressPage();
-    }
+    if (renderer_.renderLine(line, page_.lineOnPage) == LineDrawn::PageBreak) nextPage();
+  }
+
+  // The one place a page ends: the next one opens in the normal font at
+  // slot 1, with its page top.
+  void nextPage() {
+    writePageBreak(out_, set_);
+    page_.lineOnPage = 1;
+    ++page_.pageNumber;
+    writePageTop();
   }
 
   // The dots of the slots used so far go out before a page number.
@@ -199,19 +197,20 @@ class ListingJob {
   void nextSlot() {
     page_.lineOnPage = wrap16(page_.lineOnPage + 1);
     ++slotsUsed_;
-    if (set_.pageFeed == Toggle::On && lastSlot_ < page_.lineOnPage) startNewPage(doc_.out, set_, page_);
-    if (page_.lineOnPage == 1) writePageTop();
+    if (set_.pageFeed == Toggle::On && lastSlot_ < page_.lineOnPage) nextPage();
+    else if (page_.lineOnPage == 1) writePageTop();
   }
 
   const ListingSettings& set_;
-  Document& doc_;
-  PageState& page_;
+  OutputChannel& out_;
+  PageState page_;
   ProgressSink& progress_;
   LineRenderer renderer_;
   const std::string stamp_;
   const bool fast_;  // lines that allow it are drawn straight from the input
   const std::size_t onePieceLimit_;  // the longest line drawn straight
   const std::int16_t lastSlot_;  // the settings do not change during the listing
+  std::string buffer_;  // a piece with its right pad (capacity 255)
   std::string header_;  // the page header line
   std::string fileName_;  // as the header line shows it
   std::int64_t cutLines_ = 0;
@@ -223,9 +222,29 @@ bool marginsLeaveRoom(const ListingSettings& set) {
   return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
 }
 
-ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress,
-                         ListingPaths paths) {
-  return ListingJob(set, doc, progress, paths).run(input);
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set, InputEncoding encoding,
+                                                      const std::optional<FileIdentity>& outputDocument,
+                                                      ListingOrigin origin, InputReading reading) {
+  InputFile input(reading.blockSize, reading.method);
+  if (const int error = input.open(set.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+  if (isOutputDocument(input.file(), outputDocument)) return Refusal{Refusal::Reason::OutputDocument};
+  // The menu reads keys from the terminal one by one: lines typed there
+  // could never end the file.
+  if (origin == ListingOrigin::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
+  input.setEncoding(encoding);
+  ListingSettings listed = set;
+  if (set.autoMargins == Toggle::On) {
+    input.makeRereadable();  // a pipe or FIFO is read once, into a copy
+    listed = scanAutoMargins(set, input);
+    input.rewind();
+  }
+  if (!marginsLeaveRoom(listed)) return Refusal{Refusal::Reason::NoRoom};
+  input.atEnd();  // the first read, which fails before the document is touched when it fails
+  return PreparedListing{std::move(input), std::move(listed)};
+}
+
+ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress, ListingPaths paths) {
+  return ListingJob(listing.settings, doc, progress, paths).run(listing.input);
 }
 
 }  // namespace kvl

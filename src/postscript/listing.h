@@ -1,24 +1,57 @@
-// One listing: prolog, pages of the input file, epilog.
+// One listing: prepared (its file opened and checked, the automatic margins
+// worked out), then run (prolog, pages of the input file, epilog).
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <variant>
 
+#include "os/file_identity.h"
+#include "os/input_file.h"
 #include "postscript/document.h"
 #include "postscript/progress.h"
 #include "settings/settings.h"
 
 namespace kvl {
 
-class InputFile;
+// Where a listing is started: the menu reads its keys from the terminal,
+// a batch run (-G) does not.
+enum class ListingOrigin { Menu, Batch };
 
-enum class ListingOutcome {
-  Done,    // the whole file is listed
-  NoRoom,  // the margins leave no room on a line: nothing was written
+// How the input is read: bytes per read and the instructions of the scans
+// (tests of block boundaries and of each scan change them; the lines read
+// are the same).
+struct InputReading {
+  std::size_t blockSize = InputFile::BlockSize;
+  ScanMethod method = ScanMethod::Widest;
 };
 
+// A listing that can start: its file opened at the start (its first block
+// read), and the settings it is listed with (the automatic margins worked
+// out).
+struct PreparedListing {
+  InputFile input;
+  ListingSettings settings;
+};
+
+// Why a listing cannot start; nothing of it has been written.
+struct Refusal {
+  enum class Reason { NotFound, OutputDocument, Terminal, NoRoom } reason;
+  int error = 0;  // NotFound: the errno of the failed open
+};
+
+// Opens set.fileName and checks that it can be listed: it opens, it is not
+// the output document (listing it would read back what the listing
+// writes), from the menu it is no terminal, and the margins (worked out
+// when automatic) leave room on a line. A file that opens but cannot be
+// read ends the program (ProgramExit) before anything is written.
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set, InputEncoding encoding,
+                                                      const std::optional<FileIdentity>& outputDocument,
+                                                      ListingOrigin origin, InputReading reading = {});
+
 struct ListingResult {
-  ListingOutcome outcome = ListingOutcome::Done;
   std::int64_t cutLines = 0;  // lines longer than the 127 characters listed
+  std::int64_t pages = 0;     // pages the listing filled
 };
 
 // Whether a line of the settings' font and size holds a character between
@@ -29,10 +62,9 @@ bool marginsLeaveRoom(const ListingSettings& set);
 // line the general way, a reference that tests hold the fast way to.
 enum class ListingPaths { Fast, Plain };
 
-// Lists input, opened at its start, into doc with the settings given (with
-// automatic margins: those scanAutoMargins worked out). Read and write
-// failures end the program through ProgramExit.
-ListingResult runListing(const ListingSettings& set, InputFile& input, Document& doc, ProgressSink& progress,
+// Lists a prepared listing into doc. Read and write failures end the
+// program through ProgramExit. REQUIRES: doc.isOpen().
+ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress,
                          ListingPaths paths = ListingPaths::Fast);
 
 }  // namespace kvl

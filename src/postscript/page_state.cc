@@ -8,13 +8,11 @@ void writeFontSwitch(OutputChannel& out, const ListingSettings& set, int font) {
   out.writeLine(font == set.normalFont ? "normalfont" : "boldfont");
 }
 
-void startNewPage(OutputChannel& out, const ListingSettings& set, PageState& page) {
+void writePageBreak(OutputChannel& out, const ListingSettings& set) {
   out.writeLine(" showpage");
   out.writeLine("saveobj2 restore");
   out.writeLine("/saveobj2 save def");
   writeFontSwitch(out, set, set.normalFont);
-  page.lineOnPage = 1;
-  ++page.pageNumber;
 }
 
 std::int16_t lastSlot(const ListingSettings& set) {

@@ -1,4 +1,4 @@
-// Page counters, font switches and the page break.
+// Page counters, font switches and the lines that end a page.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,8 @@ struct PageState {
 // "normalfont" for the normal font's number, "boldfont" for any other.
 void writeFontSwitch(OutputChannel& out, const ListingSettings& set, int font);
 
-// Ends the page and opens the next, in the normal font: slot 1, page + 1.
-void startNewPage(OutputChannel& out, const ListingSettings& set, PageState& page);
+// Ends the page and opens the next, in the normal font.
+void writePageBreak(OutputChannel& out, const ListingSettings& set);
 
 // The last slot a page may fill before it breaks by itself.
 std::int16_t lastSlot(const ListingSettings& set);

@@ -15,4 +15,11 @@ class ProgressSink {
   virtual void slotsFilled(std::int64_t count) = 0;
 };
 
+// For listings nobody watches.
+class NoProgress : public ProgressSink {
+ public:
+  void pageStarted(std::int64_t) override {}
+  void slotsFilled(std::int64_t) override {}
+};
+
 }  // namespace kvl

@@ -25,19 +25,32 @@ long double pointsPerChar(const ListingSettings& s) {
   return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
 }
 
-// Copies text to p with a backslash before every \\, ( and ); returns the
-// end. p has room for twice the text.
-char* copyEscaped(char* p, std::string_view text) {
-  std::size_t from = 0;
+// The one escaper of PostScript strings: copies text[from, to) to p with a
+// backslash before every \\, ( and ), and returns the end. nextSpecial(a, b)
+// finds the first of them in [a, b) (b when none is); copyRun(p, from, n)
+// copies a run without them and returns its end. p has room for twice the
+// text.
+template <typename NextSpecial, typename CopyRun>
+char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, NextSpecial nextSpecial,
+                   CopyRun copyRun) {
   for (;;) {
-    const std::size_t special = findFirstOf3(text.data(), from, text.size(), '\\', '(', ')');
-    std::memcpy(p, text.data() + from, special - from);
-    p += special - from;
-    if (special == text.size()) return p;
+    const std::size_t special = nextSpecial(from, to);
+    p = copyRun(p, text + from, special - from);
+    if (special == to) return p;
     *p++ = '\\';
     *p++ = text[special];
     from = special + 1;
   }
+}
+
+char* copyEscaped(char* p, std::string_view text) {
+  return writeEscaped(
+      p, text.data(), 0, text.size(),
+      [&](std::size_t from, std::size_t to) { return findFirstOf3(text.data(), from, to, '\\', '(', ')'); },
+      [](char* to, const char* from, std::size_t n) {
+        std::memcpy(to, from, n);
+        return to + n;
+      });
 }
 
 long double roundTo40BitsSlowly(long double x) {
@@ -70,31 +83,16 @@ const PenX& workOut(PenX& pen, long double x) {
 }
 }  // namespace
 
-std::uint64_t PenPositions::keyOf(const ListingSettings& set) {
-  auto bits = [](std::int16_t v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
-  return bits(set.fontSize) | bits(set.normalFont) << 16 | bits(set.leftMargin) << 32 |
-         bits(static_cast<std::int16_t>(set.autoMargins)) << 48;
+const PenX& PenPositions::workOutStart(std::int16_t column, PenX& scratch) {
+  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column));
+  return workOut(starts_[column - 1], segmentStartX(set_, column));
 }
 
-void PenPositions::follow(const ListingSettings& set) {
-  const std::uint64_t key = keyOf(set);
-  if (keyed_ && key == key_) return;
-  for (PenX& pen : starts_) pen.length = 0;
-  for (PenX& pen : tabs_) pen.length = 0;
-  key_ = key;
-  keyed_ = true;
-}
-
-const PenX& PenPositions::workOutStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
-  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set, column));
-  return workOut(starts_[column - 1], segmentStartX(set, column));
-}
-
-const PenX& PenPositions::workOutTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch) {
+const PenX& PenPositions::workOutTab(std::int16_t stop, std::int16_t lead, PenX& scratch) {
   const int index = stop / 8 - 1;
   if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
-    return workOut(scratch, afterTabX(set, stop, lead));
-  return workOut(tabs_[index * Leads + lead], afterTabX(set, stop, lead));
+    return workOut(scratch, afterTabX(set_, stop, lead));
+  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead));
 }
 
 long double roundTo40Bits(long double x) {
@@ -166,8 +164,8 @@ std::int16_t countLeadingSpaces(std::string_view text) {
   return static_cast<std::int16_t>(n);
 }
 
-LineRenderer::LineRenderer(const ListingSettings& set, PenPositions& pens, OutputChannel& out)
-    : set_(set), pens_(pens), out_(out), monospaced_(isMonospaced(set.normalFont)) {}
+LineRenderer::LineRenderer(const ListingSettings& set, OutputChannel& out)
+    : set_(set), pens_(set), out_(out), monospaced_(isMonospaced(set.normalFont)) {}
 
 void LineRenderer::workOutSlot(std::int16_t slot, SlotText& text) {
   const std::int16_t y = wrap16(pageHeight(set_.pageFormat) - static_cast<long long>(set_.lineSpacing) * slot);
@@ -183,7 +181,7 @@ void LineRenderer::workOutSlot(std::int16_t slot, SlotText& text) {
   if (y < 0) *--p = '-';
   text.yLength = static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(end - p, 4));
   std::memcpy(text.y, p, text.yLength);
-  const PenX& pen = pens_.segmentStart(set_, 1, scratch_);
+  const PenX& pen = pens_.segmentStart(1, scratch_);
   const std::size_t startLength = pen.length + 1u + text.yLength + 4u;
   text.startLength = 0;
   if (startLength <= LineStartCapacity) {
@@ -233,14 +231,9 @@ char* copyInSteps(char* to, const char* from, std::size_t n) {
 // Copies base[from, to) to p escaped, base[i] being the byte of mark i;
 // returns the end.
 char* LineRenderer::copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const {
-  for (;;) {
-    const std::size_t special = marks.next(ByteKind::Special, from, to);
-    p = copyInSteps(p, base + from, special - from);
-    if (special == to) return p;
-    *p++ = '\\';
-    *p++ = base[special];
-    from = special + 1;
-  }
+  return writeEscaped(
+      p, base, from, to, [&](std::size_t a, std::size_t b) { return marks.next(ByteKind::Special, a, b); },
+      copyInSteps);
 }
 
 // "x y m (" for a piece that starts with a move to pen; y has 4 bytes
@@ -294,15 +287,14 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
       } else {
         const std::string_view rest(base + from, end - from);
         const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
-        p = writeMove(p, pens_.afterTab(set_, stop, lead, scratch_), slotStart.y, slotStart.yLength);
+        p = writeMove(p, pens_.afterTab(stop, lead, scratch_), slotStart.y, slotStart.yLength);
       }
       p = copyMarked(p, base, marks, from, tab);
       std::memcpy(p, ") s \r\n", 6);
       p += 6;
     }
     if (tab == end) break;
-    const std::int16_t tabColumn = wrap16(column + static_cast<long long>(tab - from));
-    stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
+    stop = tabStop(wrap16(column + static_cast<long long>(tab - from)));
     column = wrap16(stop + 1);
     afterTab = true;
     from = tab + 1;
@@ -331,16 +323,15 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
 }
 
 void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
-  state.pen = &pens_.segmentStart(set_, state.column, scratch_);
+  state.pen = &pens_.segmentStart(state.column, scratch_);
   for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) drawPiece(text.substr(0, k), state);
     state.needsMoveTo = true;
-    const std::int16_t tabColumn = wrap16(state.column + static_cast<long long>(k));
-    const std::int16_t stop = wrap16(((tabColumn - 1) / 8 + 1) * 8);
+    const std::int16_t stop = tabStop(wrap16(state.column + static_cast<long long>(k)));
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
     const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);
-    state.pen = &pens_.afterTab(set_, stop, leadingSpaces, scratch_);
+    state.pen = &pens_.afterTab(stop, leadingSpaces, scratch_);
   }
   if (!text.empty()) drawPiece(text, state);
 }

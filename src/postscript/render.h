@@ -22,42 +22,40 @@ struct PenX {
   char text[PenXCapacity];
 };
 
-// The pen x where a segment starts and after each tab stop. Each is a chain
-// of roundings that costs more than the rest of a line, and lines keep
-// starting at the same few columns: each is worked out once for the font,
-// size and margins of a listing. Columns beyond the table use scratch.
+// The pen x where a segment starts and after each tab stop, for the font,
+// size and margins of one listing. Each is a chain of roundings that costs
+// more than the rest of a line, and lines keep starting at the same few
+// columns: each is worked out once. Columns beyond the table use scratch.
 class PenPositions {
  public:
-  // Binds the cache to the settings of the listing about to run; what was
-  // worked out for other fonts, sizes or margins is dropped.
-  void follow(const ListingSettings& set);
-  // REQUIRES: follow(set) with the settings in force.
-  const PenX& segmentStart(const ListingSettings& set, std::int16_t column, PenX& scratch) {
+  explicit PenPositions(const ListingSettings& set) : set_(set) {}
+  const PenX& segmentStart(std::int16_t column, PenX& scratch) {
     if (column >= 1 && column <= Columns && starts_[column - 1].length != 0) return starts_[column - 1];
-    return workOutStart(set, column, scratch);
+    return workOutStart(column, scratch);
   }
   // lead: the spaces after the tab, counted only for proportional fonts.
-  const PenX& afterTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch) {
+  const PenX& afterTab(std::int16_t stop, std::int16_t lead, PenX& scratch) {
     const int index = stop / 8 - 1;
     if (stop % 8 == 0 && index >= 0 && index < TabStops && lead >= 0 && lead < Leads &&
         tabs_[index * Leads + lead].length != 0)
       return tabs_[index * Leads + lead];
-    return workOutTab(set, stop, lead, scratch);
+    return workOutTab(stop, lead, scratch);
   }
 
  private:
-  const PenX& workOutStart(const ListingSettings& set, std::int16_t column, PenX& scratch);
-  const PenX& workOutTab(const ListingSettings& set, std::int16_t stop, std::int16_t lead, PenX& scratch);
+  const PenX& workOutStart(std::int16_t column, PenX& scratch);
+  const PenX& workOutTab(std::int16_t stop, std::int16_t lead, PenX& scratch);
   static constexpr int Columns = 256;  // segment starts 1..256
   static constexpr int TabStops = 32;  // stops 8..256
   static constexpr int Leads = 8;      // 0..7 spaces after a tab
-  // Font size, normal font, left margin and automatic margins, 16 bits each.
-  static std::uint64_t keyOf(const ListingSettings& set);
-  std::uint64_t key_ = 0;
-  bool keyed_ = false;
+  const ListingSettings& set_;
   std::array<PenX, Columns> starts_{};
   std::array<PenX, TabStops * Leads> tabs_{};
 };
+
+// The stop a tab at column (1-based) moves to: the next multiple of 8 at
+// or after it. The text after the tab starts one column further on.
+inline std::int16_t tabStop(std::int16_t tabColumn) { return wrap16(((tabColumn - 1) / 8 + 1) * 8); }
 
 // Shared by the steps of one renderLine call.
 struct LineDrawState {
@@ -73,11 +71,11 @@ struct LineDrawState {
 
 enum class LineDrawn { Drawn, PageBreak };
 
-// Draws lines of one listing into out. REQUIRES: pens.follow(set); the
-// settings stay as they are while the renderer is used.
+// Draws lines of one listing into out. REQUIRES: the settings stay as they
+// are while the renderer is used.
 class LineRenderer {
  public:
-  LineRenderer(const ListingSettings& set, PenPositions& pens, OutputChannel& out);
+  LineRenderer(const ListingSettings& set, OutputChannel& out);
 
   // Draws line in the given slot of the page. A line holding a form feed
   // draws nothing and answers PageBreak: the caller breaks the page.
@@ -110,7 +108,7 @@ class LineRenderer {
   void drawPiece(std::string_view piece, LineDrawState& state);
 
   const ListingSettings& set_;
-  PenPositions& pens_;
+  PenPositions pens_;
   OutputChannel& out_;
   const bool monospaced_;
   PenX scratch_;  // a pen beyond the tables of pens_

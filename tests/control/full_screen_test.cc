@@ -47,8 +47,8 @@ TEST(Redraw, AnAnswerFinishedAfterARedrawIsTaken) {
   Kvl kvl;
   kvl.keys.press("0").press("1").redraw().press("0\r").press("f").redraw().press("a.txt\r");
   EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
-  EXPECT_EQ(kvl.session.settings.fontSize, 10);
-  EXPECT_EQ(kvl.session.settings.fileName, "a.txt");
+  EXPECT_EQ(kvl.app.settings.fontSize, 10);
+  EXPECT_EQ(kvl.app.settings.fileName, "a.txt");
   EXPECT_EQ(kvl.screen.row(4), "   0 := Font Size                : 10   (pitch =  12.9)");
   EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : a.txt");
 }
@@ -179,7 +179,7 @@ TEST(OutsideText, FileNamesAndAnswersShowTheirControlCharacters) {
     Kvl kvl;
     kvl.keys.press("f").press("a").press("\x01").press("\x9b").press("\r");
     EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
-    EXPECT_EQ(kvl.session.settings.fileName, "a\x01\x9b");  // the name itself as typed
+    EXPECT_EQ(kvl.app.settings.fileName, "a\x01\x9b");  // the name itself as typed
     const std::string& shown = kvl.screen.transcript();
     EXPECT_NE(shown.find("   Enter name of file to list: a^AM-^[\n"), std::string::npos);  // the echo
     EXPECT_EQ(shown.find_first_of("\x01\x9b"), std::string::npos);

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "control/command_line.h"
-#include "control/list_file.h"
+#include "control/messages.h"
+#include "control/screen_progress.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -30,13 +31,13 @@ struct Menu {
 
   explicit Menu(const std::function<void(ListingSettings&)>& setup = {}) {
     kvl.start(setup);
-    drawMenu(kvl.session);
+    drawMenu(kvl.app.console, kvl.app.settings);
   }
-  ListingSettings& settings() { return kvl.session.settings; }
+  ListingSettings& settings() { return kvl.app.settings; }
   MemoryScreen& screen() { return kvl.screen; }
   ProgramExit loop() {
     try {
-      keyLoop(kvl.session);
+      keyLoop(kvl.app);
     } catch (const ProgramExit& end) {
       return end;
     }
@@ -365,7 +366,7 @@ TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
   t.run();
   EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // still asking
   EXPECT_EQ(t.kvl.tone.sounds, 3);
-  EXPECT_EQ(t.kvl.session.settings.fontSize, 12);
+  EXPECT_EQ(t.kvl.app.settings.fontSize, 12);
   EXPECT_EQ(t.kvl.screen.row(23), "   Enter new fontsize:");
   EXPECT_EQ(t.kvl.screen.cursorColumn(), 24);
 
@@ -373,7 +374,7 @@ TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
   u.kvl.keys.press("0").type("x").type("10").press("Q");
   u.run();
   EXPECT_EQ(u.end.code, 0);
-  EXPECT_EQ(u.kvl.session.settings.fontSize, 10);
+  EXPECT_EQ(u.kvl.app.settings.fontSize, 10);
   EXPECT_EQ(u.kvl.screen.transcript().find("invalid"), std::string::npos);
   EXPECT_EQ(u.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
 }
@@ -422,7 +423,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
     }();
     t.run(c.args);
     EXPECT_EQ(t.end.code, 0);
-    EXPECT_EQ(t.kvl.session.settings, before);  // "3" only took the message away
+    EXPECT_EQ(t.kvl.app.settings, before);  // "3" only took the message away
     EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
   }
 }

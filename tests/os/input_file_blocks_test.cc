@@ -6,46 +6,17 @@
 
 #include "os/input_file.h"
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl::testing {
 namespace {
 
 constexpr std::size_t Capacity = 255;
 
-// Every line cut to Capacity, up to a Ctrl-Z; a last line without its end
-// counts, and an input that ends after a line end has one more empty line
-// only when nothing but the Ctrl-Z follows.
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t i = 0;
-  for (;;) {
-    if (i == text.size() || text[i] == '\x1a') {
-      lines.push_back(line.substr(0, Capacity));
-      return lines;
-    }
-    const char c = text[i++];
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
-    lines.push_back(line.substr(0, Capacity));
-    line.clear();
-    if (i == text.size() || text[i] == '\x1a') return lines;
-  }
-}
-
 std::vector<std::string> readLines(const std::string& path) {
   InputFile input;
   EXPECT_EQ(input.open(path), 0);
-  std::vector<std::string> lines;
-  std::string line;
-  do {
-    input.readLine(line, Capacity);
-    lines.push_back(line);
-  } while (!input.atEnd());
-  return lines;
+  return testing::readLines(input, Capacity);
 }
 
 std::vector<std::size_t> skipLengths(const std::string& path) {
@@ -85,7 +56,7 @@ TEST(InputFileBlocks, LinesAndLineEndsAcrossBlockBoundaries) {
         text += shape.before + shape.end + shape.after;
       }
       dir.write("in.txt", text);
-      const std::vector<std::string> expected = splitLines(text);
+      const std::vector<std::string> expected = plainLines(text);
       EXPECT_EQ(readLines("in.txt"), expected);
       std::vector<std::size_t> lengths;
       for (const std::string& line : expected) lengths.push_back(line.size());
@@ -109,7 +80,7 @@ TEST(InputFileBlocks, EmptyAndTinyInputs) {
   for (const std::string text : {"", "\n", "\r", "\r\n", "a", "\x1a", "a\x1a" "b", "\n\n", "\r\r\n"}) {
     SCOPED_TRACE(::testing::PrintToString(text));
     dir.write("in.txt", text);
-    EXPECT_EQ(readLines("in.txt"), splitLines(text));
+    EXPECT_EQ(readLines("in.txt"), plainLines(text));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl {
 namespace {
@@ -18,14 +19,7 @@ std::vector<std::string> readAll(const std::string& content, std::size_t capacit
   dir.write("in.txt", content);
   InputFile in;
   EXPECT_EQ(in.open("in.txt"), 0);
-  std::vector<std::string> lines;
-  // The listing's loop: read, then test for the end.
-  do {
-    std::string line;
-    in.readLine(line, capacity);
-    lines.push_back(line);
-  } while (!in.atEnd());
-  return lines;
+  return testing::readLines(in, capacity);
 }
 
 using Lines = std::vector<std::string>;

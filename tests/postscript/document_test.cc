@@ -63,10 +63,10 @@ TEST(Document, BoundingBoxFollowsTheFormatsUsed) {
     Kvl kvl;
     kvl.start();
     for (PageFormat format : c.listedFormats) {
-      kvl.session.settings.pageFormat = format;
+      kvl.app.settings.pageFormat = format;
       kvl.list("A.TXT");
     }
-    kvl.session.settings.pageFormat = c.formatAtQuit;
+    kvl.app.settings.pageFormat = c.formatAtQuit;
     kvl.quit();
     EXPECT_NE(kvl.targets.disk.find(std::string("%%Trailer\r\n") + c.box + "\r\n%%DocumentFonts:\r\n"), std::string::npos);
   }
@@ -78,8 +78,8 @@ TEST(Document, FontsListedOnceInTableOrder) {
   Kvl kvl;
   kvl.start();
   for (auto [normal, bold] : {std::pair{7, 2}, std::pair{35, 7}, std::pair{2, 2}, std::pair{0, 99}}) {
-    kvl.session.settings.normalFont = static_cast<std::int16_t>(normal);
-    kvl.session.settings.boldFont = static_cast<std::int16_t>(bold);
+    kvl.app.settings.normalFont = static_cast<std::int16_t>(normal);
+    kvl.app.settings.boldFont = static_cast<std::int16_t>(bold);
     kvl.list("A.TXT");
   }
   kvl.quit();
@@ -95,17 +95,17 @@ TEST(Document, ReopeningFinishesOneWholeDocumentAndStartsTheNext) {
       crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:", "%%EOF", "%%EndDocument", "\x04"});
   Kvl kvl;
   kvl.start();
-  ListingSettings& set = kvl.session.settings;
-  Document& doc = kvl.session.document;
+  ListingSettings& set = kvl.app.settings;
+  Document& doc = kvl.app.document;
   // To the printer: output.ps is a whole document without listings.
   set.outputTarget = OutputTarget::Printer;
-  reopenOutput(doc, set);
+  doc.reopen(set);
   EXPECT_EQ(kvl.targets.disk, testing::documentHeader() + emptyTrailer);
   kvl.list("A.TXT");
   // Back to the disk: the job is a whole document with its own fonts, and
   // output.ps starts afresh.
   set.outputTarget = OutputTarget::Disk;
-  reopenOutput(doc, set);
+  doc.reopen(set);
   EXPECT_EQ(kvl.disk(), testing::documentHeader());
   ASSERT_EQ(kvl.targets.printerJobs.size(), 1u);
   const std::string& job = kvl.targets.printerJobs[0];
@@ -114,8 +114,8 @@ TEST(Document, ReopeningFinishesOneWholeDocumentAndStartsTheNext) {
   EXPECT_TRUE(job.ends_with(testing::defaultTrailer()));
   // "Z" on the printer with nothing listed submits no job.
   set.outputTarget = OutputTarget::Printer;
-  reopenOutput(doc, set);
-  reopenOutput(doc, set);
+  doc.reopen(set);
+  doc.reopen(set);
   kvl.quit();
   EXPECT_EQ(kvl.targets.printerJobs.size(), 1u);
 }

@@ -9,8 +9,8 @@
 #include "os/input_file.h"
 #include "postscript/document.h"
 #include "postscript/listing.h"
-#include "postscript/wrap.h"
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl::testing {
 namespace {
@@ -38,16 +38,7 @@ const struct {
     {"absurd: size 1000, margin -200", [](ListingSettings& s) { s.fontSize = 1000; s.leftMargin = -200; }},
 };
 
-class NoProgress : public ProgressSink {
- public:
-  void pageStarted(std::int64_t) override {}
-  void slotsFilled(std::int64_t) override {}
-};
-
-struct Listed {
-  std::string document;
-  std::int64_t cutLines = 0;
-};
+using Listed = ListedDocument;
 
 // The document of one listing of path, as a "-G" run makes it, in memory.
 Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, ListingPaths paths,
@@ -56,57 +47,7 @@ Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, 
   adjust(set);
   refreshMetrics(set);
   set.fileName = path;
-  InputFile input(blockSize, method);
-  EXPECT_EQ(input.open(path), 0);
-  input.setEncoding(encoding);
-  if (set.autoMargins == Toggle::On) {
-    set = scanAutoMargins(set, input);
-    input.rewind();
-  }
-  MemoryTargets targets;
-  FixedClock clock;
-  Document doc(targets, clock);
-  startDocument(doc, set);
-  NoProgress progress;
-  const ListingResult result = runListing(set, input, doc, progress, paths);
-  finishDocument(doc, set);
-  return {targets.disk, result.cutLines};
-}
-
-// The lines a listing reads from content, split and decoded the plain way:
-// split at CR LF, LF and CR up to a Ctrl-Z, each line decoded on its own
-// (the byte order mark off the first in UTF-8), cut to 255 characters.
-std::vector<std::string> plainLines(const std::string& content, InputEncoding encoding) {
-  std::vector<std::string> raw;
-  std::string line;
-  for (std::size_t i = 0;;) {
-    if (i == content.size() || content[i] == '\x1a') {
-      raw.push_back(line);
-      break;
-    }
-    const char c = content[i++];
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (c == '\r' && i < content.size() && content[i] == '\n') ++i;
-    raw.push_back(line);
-    line.clear();
-    if (i == content.size() || content[i] == '\x1a') break;
-  }
-  std::vector<std::string> lines;
-  for (std::string& text : raw) {
-    if (encoding == InputEncoding::Utf8) {
-      if (lines.empty() && text.starts_with(Utf8ByteOrderMark)) text.erase(0, Utf8ByteOrderMark.size());
-      std::string decoded;
-      latin1FromUtf8(text, &decoded, TextCapacity);
-      text = decoded;
-    } else if (isSingleByte(encoding)) {
-      decodeSingleByte(text, encoding);
-    }
-    lines.push_back(text.substr(0, TextCapacity));
-  }
-  return lines;
+  return listAlone(set, encoding, paths, {blockSize, method});
 }
 
 // The plain listing of content: its plain lines, each ended by LF, listed

@@ -68,7 +68,7 @@ struct Job {
 std::string document(const std::vector<Job>& jobs) {
   ScopedTempDir dir;
   Kvl kvl;
-  ListingSettings& s = kvl.session.settings;
+  ListingSettings& s = kvl.app.settings;
   kvl.start();
   int n = 0;
   for (const Job& job : jobs) {

@@ -149,7 +149,7 @@ TEST(Listing, PageNumbersKeepCountingPast32767) {
   EXPECT_EQ(kvl.screen.transcript().find("Page -"), std::string::npos);
 }
 
-TEST(Listing, IllegalMarginsWriteNothing) {
+TEST(Listing, IllegalMarginsAreRefusedBeforeAnythingIsWritten) {
   ListingSettings set;
   set.leftMargin = 50;
   set.rightMargin = 43;
@@ -157,21 +157,19 @@ TEST(Listing, IllegalMarginsWriteNothing) {
   set.rightMargin = 42;
   EXPECT_TRUE(marginsLeaveRoom(set));
   set.rightMargin = 43;
-  testing::MemoryTargets targets;
-  testing::FixedClock clock;
-  Document doc(targets, clock);
-  doc.out.open(OutputTarget::Disk);
   ScopedTempDir dir;
   dir.write("A.TXT", "text\r\n");
-  InputFile input;
-  ASSERT_EQ(input.open("A.TXT"), 0);
-  struct : ProgressSink {
-    void pageStarted(std::int64_t) override {}
-    void slotsFilled(std::int64_t) override {}
-  } progress;
-  EXPECT_EQ(runListing(set, input, doc, progress).outcome, ListingOutcome::NoRoom);
-  doc.out.flush();
-  EXPECT_EQ(targets.disk, "");
+  set.fileName = "A.TXT";
+  const auto prepared = prepareListing(set, InputEncoding::Bytes, std::nullopt, ListingOrigin::Batch);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(prepared));
+  EXPECT_EQ(std::get<Refusal>(prepared).reason, Refusal::Reason::NoRoom);
+  // Automatic margins are worked out first: a centred file is checked as
+  // listed, its margins refused the same way.
+  set.rightMargin = 0;
+  set.leftMargin = 100;
+  set.autoMargins = Toggle::On;
+  EXPECT_TRUE(std::holds_alternative<PreparedListing>(
+      prepareListing(set, InputEncoding::Bytes, std::nullopt, ListingOrigin::Batch)));
 }
 
 TEST(Listing, TwoListingsGolden) {
@@ -179,7 +177,7 @@ TEST(Listing, TwoListingsGolden) {
   dir.write("A.TXT", "first\r\n");
   dir.write("B.TXT", "second\r\n");
   Kvl kvl;
-  ListingSettings& s = kvl.session.settings;
+  ListingSettings& s = kvl.app.settings;
   kvl.start([](ListingSettings& set) {
     set.normalFont = 7;
     set.boldFont = 2;
@@ -205,7 +203,7 @@ TEST(Listing, AutomaticMarginsLeaveNoTrace) {
   const std::string text = std::string(40, 'a') + "\r\n";
   dir.write("A.TXT", text);
   Kvl kvl;
-  ListingSettings& s = kvl.session.settings;
+  ListingSettings& s = kvl.app.settings;
   kvl.start([](ListingSettings& set) {
     set.autoMargins = Toggle::On;
     set.leftMargin = 5;

@@ -22,9 +22,7 @@ std::string drawn(std::string_view line, int slot, Adjust adjust) {
   MemoryTargets targets;
   OutputChannel out(targets);
   out.open(OutputTarget::Disk);
-  PenPositions pens;
-  pens.follow(set);
-  EXPECT_EQ(LineRenderer(set, pens, out).renderLine(line, static_cast<std::int16_t>(slot)), LineDrawn::Drawn);
+  EXPECT_EQ(LineRenderer(set, out).renderLine(line, static_cast<std::int16_t>(slot)), LineDrawn::Drawn);
   out.flush();
   return targets.disk;
 }
@@ -109,24 +107,19 @@ TEST(RenderLine, FormFeedAsksForAPageBreakAndDrawsNothing) {
   MemoryTargets targets;
   OutputChannel out(targets);
   out.open(OutputTarget::Disk);
-  PenPositions pens;
-  pens.follow(set);
-  EXPECT_EQ(LineRenderer(set, pens, out).renderLine("text\x1bG\tmore\fafter", 30), LineDrawn::PageBreak);
+  EXPECT_EQ(LineRenderer(set, out).renderLine("text\x1bG\tmore\fafter", 30), LineDrawn::PageBreak);
   out.flush();
   EXPECT_EQ(targets.disk, "");
 }
 
-TEST(StartNewPage, ClosesThePageAndOpensTheNextInTheNormalFont) {
+TEST(WritePageBreak, ClosesThePageAndOpensTheNextInTheNormalFont) {
   ListingSettings set;
   MemoryTargets targets;
   OutputChannel out(targets);
   out.open(OutputTarget::Disk);
-  PageState page{7, 30};
-  startNewPage(out, set, page);
+  writePageBreak(out, set);
   out.flush();
   EXPECT_EQ(targets.disk, crlf({" showpage", "saveobj2 restore", "/saveobj2 save def", "normalfont"}));
-  EXPECT_EQ(page.lineOnPage, 1);
-  EXPECT_EQ(page.pageNumber, 8);
 }
 
 TEST(RenderLine, LongEscapedPieceStaysOneValidString) {

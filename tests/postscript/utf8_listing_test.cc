@@ -53,7 +53,7 @@ std::string listingIn(InputEncoding encoding, const std::string& content, std::v
   ScopedTempDir dir;
   dir.write(name, content);
   Kvl kvl;
-  kvl.session.inputEncoding = encoding;
+  kvl.app.inputEncoding = encoding;
   options.insert(options.end(), {"-G", name});
   const ProgramExit end = kvl.run(options);
   EXPECT_EQ(end.code, 0) << end.message;

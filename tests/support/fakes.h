@@ -19,8 +19,8 @@ namespace kvl::testing {
 // does: wrap at column 80, scroll at the bottom, intensity per cell.
 class MemoryScreen : public Console {
  public:
-  static constexpr int Columns = 80;
-  static constexpr int Rows = 25;
+  static constexpr int Columns = ScreenColumns;
+  static constexpr int Rows = ScreenRows;
 
   MemoryScreen();
   void clearScreen() override;

@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "control/list_file.h"
-#include "control/main_sequence.h"
+#include "control/program.h"
 #include "control/menu.h"
+#include "settings/version.h"
 
 extern char** environ;
 
@@ -43,30 +43,30 @@ void ScopedTempDir::write(const std::string& name, const std::string& content) c
 
 std::string ScopedTempDir::read(const std::string& name) const { return readFile(path_ + "/" + name); }
 
-ProgramExit Kvl::run(const std::vector<std::string>& args) { return runKvl(session, args); }
+ProgramExit Kvl::run(const std::vector<std::string>& args) { return runKvl(app, args); }
 
 void Kvl::start(const std::function<void(ListingSettings&)>& adjust) {
-  applyDefaults(session.settings);
-  if (adjust) adjust(session.settings);
-  refreshMetrics(session.settings);
-  startDocument(session.document, session.settings);
+  applyDefaults(app.settings);
+  if (adjust) adjust(app.settings);
+  refreshMetrics(app.settings);
+  app.document.start(app.settings);
 }
 
 void Kvl::list(const std::string& name) {
-  session.settings.fileName = name;
-  listFromMenu(session);
+  app.settings.fileName = name;
+  handleMenuKey(app, 'G');
 }
 
 ProgramExit Kvl::quit() {
   try {
-    kvl::quit(session);
+    kvl::quit(app);
   } catch (const ProgramExit& end) {
     return end;
   }
 }
 
 const std::string& Kvl::disk() {
-  session.document.out.flush();
+  app.document.flush();
   return targets.disk;
 }
 
@@ -98,7 +98,7 @@ std::string crlfText(std::string_view text) {
 
 std::string documentHeader() {
   return crlf({"%!PS-Adobe-2.0 EPSF-1.2", "%%BeginDocument: KVL ASCII-to-Postscript Conversion",
-               "%%Title: KVL generated file", "%%Creator: KVL version 2.13", "%%BoundingBox: (atend)",
+               "%%Title: KVL generated file", "%%Creator: KVL version " + std::string(Version), "%%BoundingBox: (atend)",
                "%%DocumentFonts: (atend)", "%%CreationDate: Mon 12 Mar 1990   09:05:30", "%%Pages: 1",
                "%%EndComments", "%%EndProlog", std::string("% ") + MakerNotice});
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/session.h"
+#include "control/app.h"
 #include "os/program_exit.h"
 #include "support/fakes.h"
 
@@ -36,7 +36,7 @@ struct Kvl {
   FixedClock clock;
   MemoryTargets targets;
   ReportedLines diagnostics;
-  Session session{Platform{screen, keys, tone, clock, targets, diagnostics}};
+  App app{Services{screen, keys, tone, clock, targets, diagnostics}};
 
   // The whole program on these arguments, to its end.
   ProgramExit run(const std::vector<std::string>& args);

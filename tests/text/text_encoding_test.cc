@@ -9,6 +9,7 @@
 
 #include "os/input_file.h"
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl {
 namespace {
@@ -339,12 +340,7 @@ class DecodingInputFile : public ::testing::Test {
   // Every line as the listing reads them: read, then test for the end.
   std::vector<std::string> readAll(const std::string& content, InputEncoding encoding) {
     InputFile input = open(content, encoding);
-    std::vector<std::string> lines;
-    do {
-      lines.emplace_back();
-      input.readLine(lines.back(), 255);
-    } while (!input.atEnd());
-    return lines;
+    return testing::readLines(input);
   }
   testing::ScopedTempDir dir_;
 };

@@ -1,0 +1,59 @@
+#include "control/program.h"
+
+#include "control/app.h"
+#include "control/batch_run.h"
+#include "control/command_line.h"
+#include "control/full_screen.h"
+#include "control/menu.h"
+#include "os/signals.h"
+
+namespace kvl {
+
+void mainSequence(App& app, const std::vector<std::string>& args) {
+  applyDefaults(app.settings);
+  if (!args.empty()) {
+    const CommandLine parsed = parseCommandLine(app.settings, args);
+    if (parsed.request == CommandLine::Request::Help) showHelp(app.console);
+    if (parsed.request == CommandLine::Request::Version) showVersion(app.console);
+    for (const std::string& name : parsed.unlisted)
+      app.diagnostics.report(name + ": not listed: only the last file name on the command line is");
+  }
+  if (!app.settings.fileName.empty() && app.settings.goAndExit) runBatch(app);
+  openFullScreen(app.console);
+  app.document.start(app.settings);
+  waitForWindow(app);
+  drawMenu(app.console, app.settings);
+  keyLoop(app);
+}
+
+ProgramExit runKvl(App& app, const std::vector<std::string>& args) {
+  ProgramExit result;
+  try {
+    mainSequence(app, args);
+  } catch (const ProgramExit& end) {
+    result = end;
+  }
+  // Ctrl-C also stops a print command, whose end can be seen first as a
+  // failed write: the run still ends as interrupted.
+  try {
+    checkInterrupt();
+  } catch (const ProgramExit& interrupted) {
+    result = interrupted;
+  }
+  auto keep = [&](auto&& step) {
+    try {
+      step();
+    } catch (const ProgramExit& failure) {
+      if (result.code == exitcode::Ok && result.signal == 0) result = failure;
+    }
+  };
+  // Standard input ended between listings: nothing was cut short, so the
+  // document gets its end.
+  if (result.code == exitcode::EndOfInput) keep([&] { app.document.finish(app.settings); });
+  keep([&] { app.document.abandon(); });
+  keep([&] { app.console.flush(); });
+  keep([&] { app.console.leaveFullScreen(); });  // what main reports stays on the user's screen
+  return result;
+}
+
+}  // namespace kvl

@@ -1,0 +1,38 @@
+// Listing helpers that the tests and the fuzzers share: a listing made
+// alone in memory, and the plain reading of lines that the fast ways are
+// held to. No test framework in here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os/input_file.h"
+#include "postscript/listing.h"
+#include "settings/settings.h"
+
+namespace kvl::testing {
+
+struct ListedDocument {
+  std::string document;  // the whole document, header to trailer
+  std::int64_t cutLines = 0;
+  bool refused = false;  // the listing could not start: document is empty
+};
+
+// The document of one listing of set.fileName with set (as a batch run
+// lists it: prepared, then run), in memory with the fixed clock.
+ListedDocument listAlone(const ListingSettings& set, InputEncoding encoding, ListingPaths paths = ListingPaths::Fast,
+                         InputReading reading = {});
+
+// The lines a listing reads from content, split and decoded the plain way:
+// split at CR LF, LF and CR up to a Ctrl-Z, each line decoded on its own
+// (the byte order mark off the first in UTF-8), cut to capacity characters.
+// A last line without its end counts; after a last line end only a Ctrl-Z
+// adds an empty line.
+std::vector<std::string> plainLines(const std::string& content, InputEncoding encoding = InputEncoding::Bytes,
+                                    std::size_t capacity = TextCapacity);
+
+// Every line of input as the listing reads them: read, then test for the end.
+std::vector<std::string> readLines(InputFile& input, std::size_t capacity = TextCapacity);
+
+}  // namespace kvl::testing
