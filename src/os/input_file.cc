@@ -1,4 +1,3 @@
-#include "os/fd_io.h"
 #include "os/input_file.h"
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os/fd_io.h"
 #include "text/byte_scan.h"
 #include "os/signals.h"
 #include "os/program_exit.h"
@@ -38,46 +38,7 @@ int openTemporaryFile(const std::string& folder) {
 InputFile::InputFile(std::size_t blockSize, ScanMethod method)
     : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(blockSize + Front, method_) {}
 
-InputFile::InputFile(InputFile&& other) noexcept : blockSize_(other.blockSize_), method_(other.method_), marks_(0) {
-  *this = std::move(other);
-}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    name_ = std::move(other.name_);
-    file_ = other.file_;
-    regular_ = other.regular_;
-    blockSize_ = other.blockSize_;
-    method_ = other.method_;
-    // A moved vector keeps its storage, and text_ points into one of them.
-    buffer_ = std::move(other.buffer_);
-    decoded_ = std::move(other.decoded_);
-    marks_ = std::move(other.marks_);
-    text_ = other.text_;
-    pos_ = other.pos_;
-    len_ = other.len_;
-    held_ = other.held_;
-    std::memcpy(heldBytes_, other.heldBytes_, sizeof heldBytes_);
-    physicalEnd_ = other.physicalEnd_;
-    ended_ = other.ended_;
-    lfMayFollow_ = other.lfMayFollow_;
-    atStart_ = other.atStart_;
-    encoding_ = other.encoding_;
-    carry_ = std::move(other.carry_);
-    carryMarks_ = std::move(other.carryMarks_);
-    carryCapacity_ = other.carryCapacity_;
-    other.fd_ = -1;
-    other.text_ = nullptr;
-    other.pos_ = other.len_ = 0;
-  }
-  return *this;
-}
-
-InputFile::~InputFile() { close(); }
-
-bool InputFile::isTerminal() const { return fd_ >= 0 && isatty(fd_) == 1; }
+bool InputFile::isTerminal() const { return fd_.get() >= 0 && isatty(fd_.get()) == 1; }
 
 int InputFile::open(const std::string& name) {
   close();
@@ -91,7 +52,7 @@ int InputFile::open(const std::string& name) {
     ::close(fd);
     return EISDIR;
   }
-  fd_ = fd;
+  fd_.reset(fd);
   name_ = name;
   if (known) file_ = identityOf(st);
   regular_ = known && S_ISREG(st.st_mode);
@@ -101,8 +62,7 @@ int InputFile::open(const std::string& name) {
 }
 
 void InputFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset(-1);
   file_.reset();
 }
 
@@ -114,7 +74,7 @@ void InputFile::startReading() {
 }
 
 void InputFile::makeRereadable() {
-  if (fd_ < 0 || regular_) return;
+  if (fd_.get() < 0 || regular_) return;
   const std::string folder = temporaryFolder();
   const auto fail = [&](int err) {
     throw ProgramExit{exitcode::ReadFailure, name_ + ": copy in " + folder + ": " + std::strerror(err)};
@@ -126,22 +86,21 @@ void InputFile::makeRereadable() {
     if (const int err = writeAll(copy.get(), std::string_view(block, n), AfterSignal::Finish, true)) fail(err);
   }
   if (lseek(copy.get(), 0, SEEK_SET) != 0) fail(errno);
-  ::close(fd_);
-  fd_ = copy.release();
+  fd_ = std::move(copy);
   regular_ = true;
   startReading();
 }
 
 void InputFile::rewind() {
-  if (fd_ < 0) return;
-  if (lseek(fd_, 0, SEEK_SET) != 0) failWith(exitcode::ReadFailure, name_, errno);
+  if (fd_.get() < 0) return;
+  if (lseek(fd_.get(), 0, SEEK_SET) != 0) failWith(exitcode::ReadFailure, name_, errno);
   startReading();
 }
 
 std::size_t InputFile::readBlock(char* into) {
   checkInterrupt();
   for (;;) {
-    const ssize_t n = ::read(fd_, into, blockSize_);
+    const ssize_t n = ::read(fd_.get(), into, blockSize_);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) failWith(exitcode::ReadFailure, name_, errno);
     checkInterrupt();
@@ -199,7 +158,7 @@ void InputFile::readText() {
 
 bool InputFile::fill() {
   while (pos_ >= len_) {
-    if (physicalEnd_ || fd_ < 0) return false;
+    if (physicalEnd_ || fd_.get() < 0) return false;
     readText();
   }
   return true;

@@ -12,6 +12,7 @@
 
 #include "text/byte_scan.h"
 #include "os/file_identity.h"
+#include "os/scoped_fd.h"
 #include "text/text_encoding.h"
 
 namespace kvl {
@@ -34,11 +35,9 @@ class InputFile {
   // blockSize: bytes per read, BlockSize but in tests of block boundaries;
   // method: the instructions its scans use (the same lines from each).
   explicit InputFile(std::size_t blockSize = BlockSize, ScanMethod method = ScanMethod::Widest);
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
+  // A moved vector keeps its storage, so text_ stays valid in the new owner.
+  InputFile(InputFile&& other) noexcept = default;
+  InputFile& operator=(InputFile&& other) noexcept = default;
 
   // Opens name, whole and as given (up to the system's path limit), for
   // reading from its start; returns 0 or the errno of the failure. A
@@ -134,7 +133,7 @@ class InputFile {
     else lfMayFollow_ = true;  // the LF of a CR LF split by the block end
   }
 
-  int fd_ = -1;
+  ScopedFd fd_;
   std::string name_;
   std::optional<FileIdentity> file_;
   bool regular_ = false;  // fd_ reads a regular file, which can be read again

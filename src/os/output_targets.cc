@@ -1,4 +1,3 @@
-#include "os/fd_io.h"
 #include "os/output_targets.h"
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "os/fd_io.h"
 #include "os/signals.h"
 #include "os/output_file.h"
 #include "os/program_exit.h"

@@ -1,4 +1,3 @@
-#include "os/fd_io.h"
 #include "os/terminal.h"
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "os/fd_io.h"
 #include "os/locale.h"
 #include "os/signals.h"
 #include "os/program_exit.h"

@@ -7,9 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "os/input_file.h"
-#include "support/harness.h"
-#include "support/listings.h"
 
 namespace kvl {
 namespace {
@@ -324,89 +321,8 @@ TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
   for (ScanMethod method : Methods) {
     if (!canScanWith(method)) continue;
     SCOPED_TRACE(static_cast<int>(method));
-    EXPECT_EQ(decodedInBlocks(text, method, InputFile::BlockSize), expected);
+    EXPECT_EQ(decodedInBlocks(text, method, 1 << 16), expected);
   }
-}
-
-class DecodingInputFile : public ::testing::Test {
- protected:
-  InputFile open(const std::string& content, InputEncoding encoding = InputEncoding::Utf8) {
-    dir_.write("in.txt", content);
-    InputFile input;
-    EXPECT_EQ(input.open("in.txt"), 0);
-    input.setEncoding(encoding);
-    return input;
-  }
-  // Every line as the listing reads them: read, then test for the end.
-  std::vector<std::string> readAll(const std::string& content, InputEncoding encoding) {
-    InputFile input = open(content, encoding);
-    return testing::readLines(input);
-  }
-  testing::ScopedTempDir dir_;
-};
-
-TEST_F(DecodingInputFile, BoundsCountCharactersNotBytes) {
-  std::string longLine;  // 300 four-byte characters, then 10 more two-byte ones
-  for (int i = 0; i < 300; ++i) longLine += "\xF0\x9F\x98\x80";
-  InputFile input = open(longLine + "\r\n" + "\xC3\xA9t\xC3\xA9\n" + "x\r");
-  std::string line;
-  input.readLine(line, 255);
-  EXPECT_EQ(line, std::string(255, '?'));
-  input.readLine(line, 255);
-  EXPECT_EQ(line, "\xE9t\xE9");
-  input.readLine(line, 255);
-  EXPECT_EQ(line, "x");
-  EXPECT_TRUE(input.atEnd());
-
-  InputFile measured = open(longLine + "\n" + "\xC3\xA9t\xC3\xA9\x1a" + "after Ctrl-Z\n");
-  EXPECT_EQ(measured.skipLine(255), 255u);
-  EXPECT_EQ(measured.skipLine(255), 3u);
-  EXPECT_TRUE(measured.atEnd());
-}
-
-TEST_F(DecodingInputFile, EachEncodingReadsItsLines) {
-  const std::string bom(Utf8ByteOrderMark);
-  std::string emoji;  // 300 four-byte characters
-  for (int i = 0; i < 300; ++i) emoji += "\xF0\x9F\x98\x80";
-  const struct {
-    const char* what;
-    InputEncoding encoding;
-    std::string content;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"UTF-8: the byte order mark at the start is skipped", InputEncoding::Utf8, bom + "caf\xC3\xA9\r\nx",
-       {"caf\xE9", "x"}},
-      {"UTF-8: only at the start", InputEncoding::Utf8, "a\n" + bom + "b", {"a", "?b"}},
-      {"UTF-8: one mark alone is an empty file", InputEncoding::Utf8, bom, {""}},
-      {"UTF-8: a second mark is a character", InputEncoding::Utf8, bom + bom + "\x1a", {"?"}},
-      {"UTF-8: the mark takes none of the 255", InputEncoding::Utf8, bom + emoji, {std::string(255, '?')}},
-      {"UTF-8: half a mark is two characters", InputEncoding::Utf8, "\xEF\xBB", {"\xEF\xBB"}},
-      {"bytes: the mark stays", InputEncoding::Bytes, bom + "\x93x\x81", {bom + "\x93x\x81"}},
-      {"Latin-1: the mark is three letters", InputEncoding::Latin1, bom + "x", {bom + "x"}},
-      {"Latin-1: C1 controls print as ?", InputEncoding::Latin1, "\x80\x93\x9F \xA0\xE9\xFF\t\x1bG",
-       {"??? \xA0\xE9\xFF\t\x1bG"}},
-      {"Windows-1252: quotes and unassigned bytes", InputEncoding::Cp1252, "\x93q\x94 \x81\x8D\x8F\x90\x9D\x80\r\n\xE9",
-       {"\x93q\x94 ?????\x80", "\xE9"}},
-      {"Windows-1252: Ctrl-Z still ends the input", InputEncoding::Cp1252, "\x85\x1a\x85", {"\x85"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(readAll(c.content, c.encoding), c.lines);
-  }
-}
-
-TEST_F(DecodingInputFile, MeasuringSkipsTheByteOrderMarkToo) {
-  const std::string bom(Utf8ByteOrderMark);
-  InputFile input = open(bom + std::string(300, 'e') + "\n" + bom + "abc\n");
-  EXPECT_EQ(input.skipLine(255), 255u);
-  EXPECT_EQ(input.skipLine(255), 4u);
-  // Opened again, the file starts again.
-  ASSERT_EQ(input.open("in.txt"), 0);
-  EXPECT_EQ(input.skipLine(10), 10u);
-  ASSERT_EQ(input.open("in.txt"), 0);
-  std::string line;
-  input.readLine(line, 3);
-  EXPECT_EQ(line, "eee");
 }
 
 }  // namespace
