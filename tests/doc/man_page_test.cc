@@ -1,5 +1,5 @@
 // kvl(1): renders without any groff warning (-ww) and documents every
-// option of the help screen and every exit code.
+// option of the help screen, every environment variable and every exit code.
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -55,8 +55,10 @@ TEST_F(ManPageTest, RendersWithoutWarnings) {
   const Rendered r = renderManPage();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.warnings, "");
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU KEYS", "FILES", "ENVIRONMENT",
-                              "EXIT STATUS", "EXAMPLES", "NOTES"})
+  // The README sends its readers to the sections past OPTIONS by name.
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU KEYS", "TERMINAL", "INPUT",
+                              "INPUT ENCODINGS", "OUTPUT", "PRINTING", "FONTS", "FILES", "ENVIRONMENT",
+                              "EXIT STATUS", "DIAGNOSTICS", "SIGNALS", "EXAMPLES", "NOTES"})
     EXPECT_NE(r.text.find(std::string("\n") + section + "\n"), std::string::npos) << section;
 }
 
@@ -73,7 +75,9 @@ TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
       EXPECT_NE(r.text.find(word), std::string::npos) << word;
     }
   }
-  for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "KVL_PRINT_COMMAND"}) EXPECT_TRUE(hasItem(r.text, env)) << env;
+  for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "CUPS_SERVER", "KVL_PRINT_COMMAND", "TMPDIR", "TERM", "LC_ALL",
+                          "KVL_INPUT_ENCODING"})
+    EXPECT_TRUE(hasItem(r.text, env)) << env;
   for (int code : {exitcode::Ok, exitcode::NotListable, exitcode::NoRoom, exitcode::ReadFailure,
                    exitcode::WriteFailure, exitcode::OpenFailure, exitcode::EndOfInput, exitcode::BadSetting,
                    exitcode::DumbTerminal,
