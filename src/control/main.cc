@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   kvl::TerminalKeyboard keyboard(console);
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock(fixedInstant);
-  kvl::SystemOutputTargets targets;
+  kvl::SystemOutputTargets targets(outputClosed);
   kvl::StandardErrorLines diagnostics;
   kvl::App app({console, keyboard, tone, clock, targets, diagnostics});
   app.inputEncoding = *encoding;

@@ -34,10 +34,11 @@ std::string makeDateStamp(const DateTime& t) {
   return stamp;
 }
 
-void Document::start(const ListingSettings& set) {
+void Document::start(const ListingSettings& set, std::vector<std::string> listingNames) {
   used_ = UsedResources{};
   listed_ = false;
-  out_.open(set.outputTarget);
+  listingNames_ = std::move(listingNames);
+  out_.open(set.outputTarget, set.outputFile);
   out_.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
   out_.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
   out_.writeLine("%%Title: KVL generated file");
@@ -63,7 +64,7 @@ void Document::abandon() {
 
 std::optional<FileIdentity> Document::file(const ListingSettings& set) const {
   if (out_.isOpen()) return out_.file();
-  return set.outputTarget == OutputTarget::Disk ? out_.diskFile() : std::nullopt;
+  return set.outputTarget == OutputTarget::Disk ? out_.diskFile(set.outputFile) : std::nullopt;
 }
 
 OutputChannel& Document::beginListing(const ListingSettings& set) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/services.h"
 #include "postscript/output_channel.h"
@@ -24,8 +25,11 @@ class Document {
  public:
   Document(OutputTargets& targets, Clock& clock) : out_(targets), clock_(clock) {}
 
-  // Creates or empties the target set.outputTarget names and writes the header.
-  void start(const ListingSettings& set);
+  // Creates or empties the target set.outputTarget names (the disk target:
+  // set.outputFile) and writes the header. listingNames: what the listings
+  // to come will list, in order, as their header lines name them, when that
+  // is known at the start (a -G run knows them; the menu does not).
+  void start(const ListingSettings& set, std::vector<std::string> listingNames = {});
   // Writes the trailer and closes the output. A print job with no listing
   // in it is not submitted. Nothing when no document is open.
   void finish(const ListingSettings& set);
@@ -39,8 +43,10 @@ class Document {
   void flush() { out_.flush(); }
 
   bool isOpen() const { return out_.isOpen(); }
+  // The names given to start: the first one can title the document.
+  const std::vector<std::string>& listingNames() const { return listingNames_; }
   // The file the document is written to: while open, the one being
-  // written; before (a run checks its files first) the output.ps that set
+  // written; before (a run checks its files first) the disk file that set
   // would write, when it exists. None for the printer.
   std::optional<FileIdentity> file(const ListingSettings& set) const;
 
@@ -64,6 +70,7 @@ class Document {
   // there was one.
   UsedResources used_;
   bool listed_ = false;
+  std::vector<std::string> listingNames_;
 };
 
 }  // namespace kvl

@@ -26,7 +26,7 @@ class ListingJob {
 
   ListingResult run(InputFile& input) {
     writeProlog(input.encoding() != InputEncoding::Bytes);
-    fileName_ = shownName(printedFileName(set_.fileName, input.encoding()));
+    fileName_ = shownName(printedFileName(listedName(set_), input.encoding()));
     try {
       do {
         if (page_.lineOnPage == 1) writePageTop();
@@ -226,7 +226,8 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading) {
   InputFile input(reading.blockSize, reading.method);
-  if (const int error = input.open(set.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+  if (const int error = set.standardInput ? input.openStandardInput() : input.open(set.fileName))
+    return Refusal{Refusal::Reason::NotFound, error};
   if (isOutputDocument(input.file(), outputDocument)) return Refusal{Refusal::Reason::OutputDocument};
   // The menu reads keys from the terminal one by one: lines typed there
   // could never end the file.

@@ -32,10 +32,10 @@ struct Opened {
   std::unique_ptr<OutputSink> sink;
   std::optional<ProgramExit> refused;
 };
-Opened openDisk(SystemOutputTargets& targets) {
+Opened openDisk(SystemOutputTargets& targets, const std::string& name = DefaultOutputFile) {
   Opened opened;
   try {
-    opened.sink = targets.open(OutputTarget::Disk);
+    opened.sink = targets.open(OutputTarget::Disk, name);
   } catch (const ProgramExit& end) {
     opened.refused = end;
   }
@@ -281,12 +281,12 @@ TEST(OutputDocument, TheFileToListIsTheDocumentByDeviceAndInode) {
   ScopedTempDir dir;
   dir.write("other.txt", Sample);
   SystemOutputTargets targets;
-  EXPECT_EQ(targets.diskFile(), std::nullopt);  // no output.ps yet
+  EXPECT_EQ(targets.diskFile(DefaultOutputFile), std::nullopt);  // no output.ps yet
   const Opened opened = openDisk(targets);
   ASSERT_TRUE(opened.sink);
   const std::optional<FileIdentity> document = opened.sink->file();
   ASSERT_TRUE(document);
-  EXPECT_EQ(targets.diskFile(), document);
+  EXPECT_EQ(targets.diskFile(DefaultOutputFile), document);
   fs::create_hard_link("output.ps", "hard.ps");
   fs::create_symlink("output.ps", "soft.ps");
   const struct {
@@ -305,16 +305,16 @@ TEST(OutputDocument, TheFileToListIsTheDocumentByDeviceAndInode) {
     ASSERT_EQ(input.open(c.name), 0);
     EXPECT_EQ(isOutputDocument(input.file(), document), c.isDocument);
   }
-  EXPECT_EQ(outputDocumentMessage(DiskFileName), "output.ps: this is the output document");
+  EXPECT_EQ(outputDocumentMessage(DefaultOutputFile), "output.ps: this is the output document");
 }
 
 TEST(OutputDocument, ThePrinterAndDevicesAreNoDocument) {
   ScopedTempDir dir;
   fs::create_symlink("/dev/null", "output.ps");
   SystemOutputTargets targets;
-  EXPECT_EQ(targets.diskFile(), std::nullopt);
+  EXPECT_EQ(targets.diskFile(DefaultOutputFile), std::nullopt);
   EXPECT_EQ(openDisk(targets).sink->file(), std::nullopt);
-  EXPECT_EQ(targets.open(OutputTarget::Printer)->file(), std::nullopt);
+  EXPECT_EQ(targets.open(OutputTarget::Printer, DefaultOutputFile)->file(), std::nullopt);
   InputFile input;
   ASSERT_EQ(input.open("output.ps"), 0);
   EXPECT_TRUE(input.file());
