@@ -1,5 +1,8 @@
 #include "support/harness.h"
 
+#include <algorithm>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -167,9 +170,16 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
 
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
+  // A variable in extra replaces this process's: the first of a name wins.
+  const auto replaced = [&](const std::string& entry) {
+    return std::any_of(extra.begin(), extra.end(), [&](const std::string& e) {
+      const std::size_t equals = e.find('=');
+      return equals != std::string::npos && entry.starts_with(e.substr(0, equals + 1));
+    });
+  };
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_")) continue;
+    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_") || replaced(entry)) continue;
     env.push_back(entry);
   }
   env.insert(env.end(), extra.begin(), extra.end());
@@ -178,21 +188,51 @@ std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) 
 
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::vector<std::string>& env, const std::string& input, int stdoutFd) {
+  return runBinary(args, cwd, env, input, BinaryStreams{.outFd = stdoutFd});
+}
+
+BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env,
+                    const std::string& input, const BinaryStreams& how) {
   // The streams are kept beside the test, not in cwd, which may be read-only.
   std::string captures = (std::filesystem::temp_directory_path() / "kvl-run-XXXXXX").string();
   if (mkdtemp(captures.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  ProcessStreams streams{captures + "/in", captures + "/out", captures + "/err", stdoutFd};
-  std::ofstream(streams.in, std::ios::binary) << input;
+  ProcessStreams streams{captures + "/in", captures + "/out", captures + "/err", how.outFd};
+  streams.inFd = how.inFd;
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+  if (how.inputPipe) {
+    if (pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+      throw std::runtime_error("input larger than a pipe holds");
+    close(inPipe[1]);
+    streams.inFd = inPipe[0];
+  } else {
+    std::ofstream(streams.in, std::ios::binary) << input;
+  }
+  if (how.outputPipe) {
+    if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    streams.outFd = outPipe[1];
+  }
   std::vector<std::string> argv = {KVL_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   BinaryRun result;
   const pid_t pid = spawnProcess(argv, testEnvironment(env), streams, cwd);
+  if (inPipe[0] >= 0) close(inPipe[0]);
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  std::string piped;
+  if (outPipe[0] >= 0) {
+    char block[65536];
+    for (ssize_t n; (n = read(outPipe[0], block, sizeof block)) != 0;) {
+      if (n > 0) piped.append(block, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+    }
+    close(outPipe[0]);
+  }
   if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.out = readFile(streams.out);
+    result.out = how.outputPipe ? piped : readFile(streams.out);
     result.err = readFile(streams.err);
   }
   std::filesystem::remove_all(captures);

@@ -89,7 +89,8 @@ struct ProcessStreams {
 // whole environment. -1 when it cannot start.
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const ProcessStreams& streams, const std::string& cwd = "");
-// This process's environment without SOURCE_DATE_EPOCH and KVL_*, then extra.
+// This process's environment without SOURCE_DATE_EPOCH, KVL_* and the
+// variables extra sets, then extra.
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
 
 // The built kvl in a working directory, with extra environment entries.
@@ -104,6 +105,16 @@ struct BinaryRun {
 // Nothing is written into cwd but what kvl writes there.
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::vector<std::string>& env = {}, const std::string& input = "", int stdoutFd = -1);
+
+// Where runBinary's standard streams are, besides files.
+struct BinaryStreams {
+  bool inputPipe = false;   // input comes through a pipe (at most 64 KB), not a file
+  bool outputPipe = false;  // standard output is a pipe, read to its end
+  int inFd = -1;            // when 0 or more: standard input (a terminal, say)
+  int outFd = -1;           // when 0 or more: standard output
+};
+BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env,
+                    const std::string& input, const BinaryStreams& streams);
 
 // SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
 inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
