@@ -140,6 +140,8 @@ TEST_P(MenuKey, RewritesOnlyItsRows) {
 std::string pad(const std::string& value, int blanks) { return value + std::string(blanks, ' '); }
 
 const auto Landscape2 = [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; };
+const std::string LongOutputName = "listings/of-this-week/" + std::string(40, 'n') + ".ps";
+const auto NamedOutput = [](ListingSettings& s) { s.outputFile = LongOutputName; };
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKey,
@@ -165,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer", 18)}}},
         KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, pad("Disk File: Output.ps", 18)}}},
+        KeyCase{"OutputNamedToPrinterBlotsTheName", NamedOutput, "6", {}, {{10, pad("Printer", 38)}}},
+        KeyCase{"OutputToANamedFileCutToItsField",
+                [](ListingSettings& s) { NamedOutput(s), s.outputTarget = OutputTarget::Printer; }, "6", {},
+                {{10, ("Disk File: " + LongOutputName).substr(0, 45)}}},
         KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}}},
         KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}}},
         KeyCase{"AutoMarginsOn", {}, "9", {}, {{13, pad("On ", 4)}}},
@@ -358,6 +364,53 @@ TEST(MenuSession, ZeroizeAfterAListingStartsAFreshDocument) {
   ASSERT_EQ(t.end.code, 0) << t.end.message;
   EXPECT_EQ(t.kvl.targets.diskOpens, 2);
   EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+}
+
+// -o names the menu's document: row 10 shows it, "Z" empties it, "6" comes
+// back to it; -o - is refused before anything is drawn or written.
+TEST(MenuSession, OutputNamedOnTheCommandLine) {
+  Session2 t;
+  t.dir.write("a.txt", First);
+  std::vector<std::string> shown;
+  const auto row10 = [&] { shown.push_back(t.kvl.screen.row(10)); };
+  t.kvl.keys.redraw(row10).press("G").press("Z").press("6").redraw(row10).press("6").redraw(row10).press("Q");
+  t.run({"-o", "week/notes.ps", "a.txt"});
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: week/notes.ps",
+                                             "   6 := Output Goes To           : Printer",
+                                             "   6 := Output Goes To           : Disk File: week/notes.ps"}));
+  EXPECT_EQ(t.kvl.targets.diskName, "week/notes.ps");
+  EXPECT_EQ(t.kvl.targets.diskOpens, 3);  // start-up, Z, and back from the printer
+  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+  EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-o", "-"}, {"--output=-", "-6", "a.txt"}}) {
+    Session2 refused;
+    refused.kvl.keys.press("Q");
+    refused.run(args);
+    EXPECT_EQ(refused.end.code, 2);
+    EXPECT_EQ(refused.end.message, "-o -: standard output is the menu's screen; list with -G FILE");
+    EXPECT_EQ(refused.kvl.targets.diskOpens, 0);
+    EXPECT_EQ(refused.kvl.screen.transcript(), "");
+    EXPECT_EQ(refused.kvl.screen.fullScreenEntries, 0);
+  }
+}
+
+// The refusal names the document by the name it was given, cut to its row.
+TEST(MenuSession, TheNamedOutputIsNotListed) {
+  for (const std::string& name : {std::string("a.ps"), std::string(100, 'o')}) {
+    Session2 t;
+    t.dir.write("a.txt", First);
+    InputFile input;
+    ASSERT_EQ(input.open("a.txt"), 0);
+    t.kvl.targets.diskIdentity = input.file();  // the document is a.txt
+    t.kvl.keys.press("G").press("x").press("Q");
+    t.run({"-o", name, "a.txt"});
+    ASSERT_EQ(t.end.code, 0) << t.end.message;
+    const std::string shown = name.substr(0, 80 - 18 - 29);  // the row holds it
+    EXPECT_NE(t.kvl.screen.transcript().find("   -- Error! --   " + shown + ": this is the output document"),
+              std::string::npos);
+  }
 }
 
 TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
