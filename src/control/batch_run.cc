@@ -7,6 +7,7 @@
 #include "control/menu.h"
 #include "control/messages.h"
 #include "control/screen_progress.h"
+#include "os/fd_io.h"
 #include "os/program_exit.h"
 #include "postscript/listing.h"
 
@@ -37,6 +38,12 @@ std::vector<BatchListing> prepareAll(App& app, const std::vector<std::string>& f
       throw ProgramExit{code, line};
     }
     PreparedListing& ready = std::get<PreparedListing>(prepared);
+    // A pipe named twice would give each listing some of its blocks.
+    const auto sameReadOnce = [&](const BatchListing& earlier) {
+      return earlier.prepared.input.isReadOnce() && earlier.prepared.input.file() == ready.input.file();
+    };
+    if (ready.input.isReadOnce() && std::any_of(listings.begin(), listings.end(), sameReadOnce))
+      throw ProgramExit{exitcode::NotListable, std::string(listedName(set)) + ": named twice; it can be read only once"};
     if (ready.input.isRereadable()) ready.input.setAside();
     listings.push_back({std::move(set), std::move(ready)});
   }
@@ -56,6 +63,8 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   if (set.outputTarget == OutputTarget::Printer && set.outputFile != DefaultOutputFile)
     app.diagnostics.report("-o " + set.outputFile + ": ignored: the output goes to the printer (-6)");
 
+  // Every file is open from its check to its listing.
+  allowOpenDescriptors(files.size());
   std::vector<BatchListing> listings = prepareAll(app, files);
   std::vector<std::string> names;
   for (const BatchListing& listing : listings) names.emplace_back(listedName(listing.settings));
@@ -76,6 +85,7 @@ void runBatch(App& app, const std::vector<std::string>& files) {
     }
     const ListingResult result =
         runListing(listing.prepared, app.document, shown ? static_cast<ProgressSink&>(screen) : none);
+    listing.prepared.input.close();  // its memory is the next one's
     if (result.cutLines > 0)
       app.diagnostics.report(cutLinesNote(std::string(listedName(listing.settings)), result.cutLines));
   }

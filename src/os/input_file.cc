@@ -36,7 +36,7 @@ int openTemporaryFile(const std::string& folder) {
 }  // namespace
 
 InputFile::InputFile(std::size_t blockSize, ScanMethod method)
-    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(blockSize + Front, method_) {}
+    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(0, method_) {}
 
 bool InputFile::isTerminal() const { return fd_.get() >= 0 && isatty(fd_.get()) == 1; }
 
@@ -67,9 +67,11 @@ int InputFile::adopt(int fd, std::string name) {
   name_ = std::move(name);
   if (known) file_ = identityOf(st);
   regular_ = known && S_ISREG(st.st_mode);
+  readOnce_ = !regular_;
   const off_t at = regular_ ? lseek(fd, 0, SEEK_CUR) : 0;
   start_ = at > 0 ? at : 0;
   buffer_.resize(Front + blockSize_ + ScanSlack);
+  marks_ = ByteMarks(blockSize_ + Front, method_);
   startReading();
   return 0;
 }
@@ -77,6 +79,17 @@ int InputFile::adopt(int fd, std::string name) {
 void InputFile::close() {
   fd_.reset(-1);
   file_.reset();
+  releaseBlocks();
+}
+
+void InputFile::releaseBlocks() {
+  std::vector<char>().swap(buffer_);
+  std::vector<char>().swap(decoded_);
+  std::string().swap(carry_);
+  carryMarks_.reset();
+  carryCapacity_ = 0;
+  marks_ = ByteMarks(0, method_);
+  startReading();
 }
 
 void InputFile::startReading() {
@@ -112,13 +125,8 @@ void InputFile::rewind() {
 }
 
 void InputFile::setAside() {
-  rewind();
-  std::vector<char>().swap(buffer_);
-  std::vector<char>().swap(decoded_);
-  std::string().swap(carry_);
-  carryMarks_.reset();
-  carryCapacity_ = 0;
-  text_ = nullptr;
+  rewind();  // the offset as it was found, for another reader of it
+  releaseBlocks();
 }
 
 std::size_t InputFile::readBlock(char* into) {
@@ -160,9 +168,10 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
 }
 
 void InputFile::readText() {
-  if (buffer_.empty()) {  // set aside: read from the start again
+  if (buffer_.empty()) {  // set aside: read from the start again, wherever another reader left the offset
     buffer_.resize(Front + blockSize_ + ScanSlack);
-    startReading();
+    marks_ = ByteMarks(blockSize_ + Front, method_);
+    rewind();
   }
   char* const block = buffer_.data() + Front;
   // A UTF-8 character cut by the last read goes before the new block.

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/harness.h"
@@ -91,6 +92,12 @@ const FilterCase Cases[] = {
      .args = {"-G", "a.txt"}, .input = Keys, .inputPipe = true, .expected = listingOf("a.txt", Notes)},
     {.what = "several files, .MEM and standard input among them, to the disk though -6",
      .args = {"-6", "-G", "a.txt", "-", "c.MEM"}, .input = Keys, .inputPipe = true, .golden = "several_files.ps"},
+    {.what = "standard input named twice, a file: listed twice",
+     .args = {"-G", "-", "-"}, .input = Notes,
+     .expected = [] { return documentOf({{"stdin", Notes}}, {"-G", "stdin", "stdin"}); }},
+    {.what = "standard input named twice, a pipe: refused",
+     .args = {"-G", "-", "a.txt", "/dev/stdin"}, .input = Notes, .inputPipe = true, .code = 2,
+     .err = "kvl: /dev/stdin: named twice; it can be read only once\n", .expected = Kept},
     {.what = "several files, one missing: nothing is written",
      .args = {"-G", "a.txt", "missing.txt", "c.MEM"}, .code = 2,
      .err = "kvl: missing.txt: No such file or directory\n", .expected = Kept},
@@ -201,6 +208,29 @@ TEST(FilterRunDocument, EachFileIsItsOwnListing) {
   EXPECT_EQ(count("(File: a.txt "), 1u);
   EXPECT_LT(doc.find("(File: b.txt "), doc.find("(memo) s"));
   EXPECT_LT(doc.find("(memo) s"), doc.find("(File: a.txt "));
+}
+
+// Every file is open from its check to its listing: a long list of files
+// needs more descriptors than a low limit gives, and no more memory.
+TEST(FilterRunDocument, ManyFilesUnderALowDescriptorLimit) {
+  ScopedTempDir dir;
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -Sn 64 && exec \"$0\" \"$@\"", KVL_BINARY, "-G"};
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    dir.write(name, "file " + std::to_string(i) + "\n");
+    argv.push_back(name);
+  }
+  const pid_t pid = spawnProcess(argv, testEnvironment({FixedEpoch}), ProcessStreams{.err = dir.path() + "/err"},
+                                 dir.path());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("err");
+  const std::string doc = dir.read("output.ps");
+  EXPECT_NE(doc.find("(file 0) s"), std::string::npos);
+  EXPECT_NE(doc.find("(file 299) s"), std::string::npos);
+  EXPECT_TRUE(doc.ends_with("%%EndDocument\r\n\x04\r\n"));
 }
 
 // kvl never lists its own output, also where it comes in as standard
