@@ -375,6 +375,30 @@ command_line ". ./inject.sh; $kvl -G \"\$n\""
 wait_for "kvl: $shown: No such file or directory"
 expect_shell_works 2 "after a -G run with a file not found"
 
+# --- The output named: row 10 shows it, Z empties it, output.ps is not
+# touched. -o - is refused on the terminal before anything is drawn. Text
+# piped into -G is listed, not taken as keys.
+rm -f "$work/output.ps" "$work/job.ps"
+command_line "$kvl -o named.ps one.txt"
+wait_row 1 "$title"
+wait_row 10 "   6 := Output Goes To           : Disk File: named.ps"
+keys g
+wait_match '^   F := File Name +: one.txt$'
+keys Z q
+expect_shell_works 0 "with -o named.ps"
+[ -e "$work/output.ps" ] && fail "-o named.ps touched output.ps"
+grep -qa "(First file" "$work/named.ps" && fail "Z did not empty named.ps"
+grep -qa "%%EndDocument" "$work/named.ps" || fail "named.ps did not get its end"
+command_line "$kvl -G -o - one.txt"
+wait_for "kvl: -o -: standard output is a terminal; send it to a file or a pipe"
+expect_shell_works 2 "-o - onto the terminal"
+[ -e "$work/output.ps" ] && fail "-o - onto the terminal touched output.ps"
+command_line "printf 'q\\nZ\\n6\\n' | $kvl -G"
+expect_shell_works 0 "text piped into -G"
+grep -qa "(File: stdin " "$work/output.ps" || fail "the text piped into -G was not listed"
+grep -qa "(6) s" "$work/output.ps" || fail "the text piped into -G lost a line"
+[ -e "$work/job.ps" ] && fail "a 6 piped into -G started a print job"
+
 # --- The help screen is on the normal screen and stays there.
 command_line "$kvl ?"
 wait_for "     -foobar       input file is foobar"
