@@ -102,13 +102,14 @@ printf 'Second file\n\f\nafter a form feed\n' > "$work/two.txt"
 seq 1 200000 > "$work/big.txt"
 
 tm -f /dev/null new-session -d -s kvl -x 80 -y 25 -c "$work" \
-  "env ENV=$work/shell.rc SOURCE_DATE_EPOCH=637232730 KVL_PRINT_COMMAND='cat > job.ps' dash -i"
+  "env ENV=$work/shell.rc LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=637232730 KVL_PRINT_COMMAND='cat > job.ps' dash -i"
 tm set-option -t kvl status off >/dev/null
 tm resize-window -t kvl -x 80 -y 25 >/dev/null 2>&1
 wait_row 1 "ready\$" || exit 1
 [ "$(tm display-message -p -t kvl '#{pane_width}x#{pane_height}')" = 80x25 ] || fail "the window is not 80x25"
 
-title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13"
+# The title row ends with the input encoding, here the locale's.
+title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13       UTF-8"
 
 # --- A whole session: every setting changed, two files listed, quit. It
 # runs in the alternate screen: the shell's screen comes back at the end.

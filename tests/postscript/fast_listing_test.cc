@@ -47,7 +47,8 @@ Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, 
   adjust(set);
   refreshMetrics(set);
   set.fileName = path;
-  return listAlone(set, encoding, paths, {blockSize, method});
+  set.inputEncoding = encoding;
+  return listAlone(set, paths, {blockSize, method});
 }
 
 // The plain listing of content: its plain lines, each ended by LF, listed
