@@ -69,23 +69,6 @@ std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding e
   return kvl::testing::listAlone(set, paths, {blockSize, method}).document;
 }
 
-// content decoded as the input file decodes UTF-8, in blocks of blockSize
-// bytes, each call's undecoded end put before the next block.
-std::string decodedInBlocks(const std::string& content, std::size_t blockSize, kvl::ScanMethod method) {
-  std::string decoded, held;
-  for (std::size_t at = 0;;) {
-    const std::size_t take = std::min(blockSize, content.size() - at);
-    const std::string raw = held + content.substr(at, take);
-    at += take;
-    const bool final = at == content.size();
-    std::vector<char> out(raw.size() + 16);
-    const kvl::Utf8Step step = kvl::latin1FromUtf8Block(raw.data(), raw.size(), out.data(), final, method);
-    decoded.append(out.data(), step.made);
-    held = raw.substr(step.taken);
-    if (final) return decoded;
-  }
-}
-
 constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::InputEncoding::Utf8, kvl::InputEncoding::Latin1,
                                             kvl::InputEncoding::Cp1252};
 constexpr kvl::ScanMethod Methods[] = {kvl::ScanMethod::Portable, kvl::ScanMethod::Sse2, kvl::ScanMethod::Ssse3,
@@ -109,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!kvl::canScanWith(method)) method = kvl::ScanMethod::Portable;
   const std::string content = in.ConsumeRemainingBytesAsString();
   // The decoder against a second reading of UTF-8 and its stray bytes.
-  if (decodedInBlocks(content, blockSize, method) != kvl::testing::secondUtf8Reading(content)) std::abort();
+  if (kvl::testing::decodedInBlocks(content, method, blockSize) != kvl::testing::secondUtf8Reading(content)) std::abort();
   std::ofstream(inputPath(), std::ios::binary | std::ios::trunc) << content;
   args.push_back("-G");
   args.push_back(inputPath());

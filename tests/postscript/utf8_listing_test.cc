@@ -239,6 +239,14 @@ class EncodingBinary : public ::testing::Test {
     all.insert(all.end(), env.begin(), env.end());
     return testing::runBinary({"-G", name}, dir_.path(), all);
   }
+  // What Ghostscript's text device gives back of output.ps, in UTF-8.
+  std::string printedText() {
+    const std::string command = "cd '" + dir_.path() +
+                                "' && gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
+                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
+    return dir_.read("printed.txt");
+  }
   ScopedTempDir dir_;
 };
 
@@ -307,11 +315,7 @@ TEST_F(EncodingBinary, GhostscriptPrintsTheCharacters) {
     SCOPED_TRACE(c.name);
     const BinaryRun r = run({std::string("KVL_INPUT_ENCODING=") + c.encoding}, c.name);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string command = "cd '" + dir_.path() +
-                                "' && gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
-                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
-    const std::string printed = dir_.read("printed.txt");
+    const std::string printed = printedText();
     for (const std::string& line : c.lines)
       EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
   }
@@ -339,11 +343,7 @@ TEST_F(EncodingBinary, AUtf8LocaleListsUtf8AndStrayLatin1) {
     SCOPED_TRACE(c.name);
     const BinaryRun r = run({"LC_ALL=C.UTF-8"}, c.name);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string command = "cd '" + dir_.path() +
-                                "' && gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
-                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
-    const std::string printed = dir_.read("printed.txt");
+    const std::string printed = printedText();
     for (const std::string& line : c.lines)
       EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
   }

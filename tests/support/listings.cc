@@ -1,5 +1,7 @@
 #include "support/listings.h"
 
+#include <algorithm>
+
 #include "postscript/document.h"
 #include "postscript/progress.h"
 #include "text/text_encoding.h"
@@ -81,6 +83,23 @@ std::string secondUtf8Reading(std::string_view utf8) {
     i += length;
   }
   return out;
+}
+
+std::string decodedInBlocks(const std::string& utf8, ScanMethod method, std::size_t block) {
+  std::string decoded, held;
+  for (std::size_t at = 0;;) {
+    const std::size_t take = std::min(block, utf8.size() - at);
+    const std::string raw = held + utf8.substr(at, take);
+    at += take;
+    const bool final = at == utf8.size();
+    std::vector<char> out(raw.size() + 16);
+    const Utf8Step step = latin1FromUtf8Block(raw.data(), raw.size(), out.data(), final, method);
+    decoded.append(out.data(), step.made);
+    held = raw.substr(step.taken);
+    // A call leaves at most the start of one character cut short.
+    if (held.size() >= MaxUtf8Bytes) return decoded + "<held back: " + held + ">";
+    if (final) return held.empty() ? decoded : decoded + "<undecoded: " + held + ">";
+  }
 }
 
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity) {

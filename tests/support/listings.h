@@ -39,6 +39,12 @@ std::vector<std::string> plainLines(const std::string& content, InputEncoding en
 // Windows-1252 reads it.
 std::string secondUtf8Reading(std::string_view utf8);
 
+// utf8 decoded by latin1FromUtf8Block in blocks of block bytes as the input
+// file reads them: what a call leaves undecoded goes before the next block.
+// Where the decoder breaks its contract (holds back more than the start of
+// a character, or leaves bytes at the end) the text says so.
+std::string decodedInBlocks(const std::string& utf8, ScanMethod method, std::size_t block);
+
 // Every line of input as the listing reads them: read, then test for the end.
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity = TextCapacity);
 

@@ -7,9 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "support/listings.h"
+
 
 namespace kvl {
 namespace {
+
+using testing::decodedInBlocks;
 
 TEST(InputEncoding, AcceptsTheDocumentedValuesInAnyCase) {
   const struct {
@@ -225,26 +229,6 @@ std::string mixedUtf8(std::size_t n, unsigned seed) {
 }
 
 constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
-
-// text decoded by latin1FromUtf8Block in blocks as a reader gets them: what
-// a call leaves goes before the next.
-std::string decodedInBlocks(const std::string& text, ScanMethod method, std::size_t block) {
-  std::string decoded, held;
-  for (std::size_t at = 0;;) {
-    const std::size_t take = std::min(block, text.size() - at);
-    const std::string raw = held + text.substr(at, take);
-    at += take;
-    const bool final = at == text.size();
-    std::vector<char> out(raw.size() + 16);
-    const Utf8Step step = latin1FromUtf8Block(raw.data(), raw.size(), out.data(), final, method);
-    EXPECT_LE(raw.size() - step.taken, MaxUtf8Bytes - 1);
-    decoded.append(out.data(), step.made);
-    held = raw.substr(step.taken);
-    if (final) break;
-  }
-  EXPECT_EQ(held, "");
-  return decoded;
-}
 
 // Block sizes that cut every kind of vector step, whole or not.
 constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 18, 19, 64, 65, 66, 67, 130, 100000};
