@@ -9,6 +9,7 @@
 
 #include "os/input_file.h"
 #include "support/harness.h"
+#include "support/scan_methods.h"
 
 namespace kvl {
 namespace {
@@ -187,8 +188,6 @@ std::string mixedUtf8(std::size_t n, unsigned seed) {
   return text;
 }
 
-constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
-
 // text decoded by latin1FromUtf8Block in blocks as a reader gets them: what
 // a call leaves goes before the next.
 std::string decodedInBlocks(const std::string& text, ScanMethod method, std::size_t block) {
@@ -212,25 +211,24 @@ std::string decodedInBlocks(const std::string& text, ScanMethod method, std::siz
 // Block sizes that cut every kind of vector step, whole or not.
 constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 18, 19, 64, 65, 66, 67, 130, 100000};
 
-TEST(Utf8ToLatin1, BlocksDecodeAsTheWholeTextDoesWithEveryMethod) {
+class Utf8ToLatin1With : public testing::EveryScanMethod {};
+KVL_EVERY_SCAN_METHOD(Utf8ToLatin1With);
+
+TEST_P(Utf8ToLatin1With, BlocksDecodeAsTheWholeTextDoes) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     const std::string text = mixedUtf8(seed * 37, seed);
     std::string whole;
     latin1FromUtf8(text, &whole, text.size());
-    for (ScanMethod method : Methods) {
-      if (!canScanWith(method)) continue;
-      for (std::size_t block : BlockSizes) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + " method " + std::to_string(static_cast<int>(method)) + " block " +
-                     std::to_string(block));
-        EXPECT_EQ(decodedInBlocks(text, method, block), whole);
-      }
+    for (std::size_t block : BlockSizes) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " block " + std::to_string(block));
+      EXPECT_EQ(decodedInBlocks(text, GetParam(), block), whole);
     }
   }
 }
 
 // Each kind of sequence at every place of the first vector steps, among
 // text that they take whole: the Latin-1 pairs and the punctuation triples.
-TEST(Utf8ToLatin1, EveryKindOfSequenceAtEveryPlaceOfAStep) {
+TEST_P(Utf8ToLatin1With, EveryKindOfSequenceAtEveryPlaceOfAStep) {
   const std::string filler =
       "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x80\x93 12\xC2\xA0\xE2\x82\xAC, "
       "\xC3\x9C\xC3\x9F\xE2\x80\xA6\xC2\xBF\xE2\x84\xA2 ";
@@ -273,21 +271,21 @@ TEST(Utf8ToLatin1, EveryKindOfSequenceAtEveryPlaceOfAStep) {
       text += filler + filler + filler + filler;
       std::string whole;
       latin1FromUtf8(text, &whole, text.size());
-      for (ScanMethod method : Methods) {
-        if (!canScanWith(method)) continue;
-        for (std::size_t block : {text.size(), std::size_t{66}, std::size_t{67}, place + 1}) {
-          SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place) + ", method " +
-                       std::to_string(static_cast<int>(method)) + ", block " + std::to_string(block));
-          EXPECT_EQ(decodedInBlocks(text, method, block), whole);
-        }
+      for (std::size_t block : {text.size(), std::size_t{66}, std::size_t{67}, place + 1}) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place) + ", block " + std::to_string(block));
+        EXPECT_EQ(decodedInBlocks(text, GetParam(), block), whole);
       }
     }
   }
 }
 
-// Every code point, decoded the plain way and by each method, each to its
-// form in the tables or to "?".
-TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
+// Every code point in UTF-8, and each as it prints: its form in the tables
+// or "?".
+struct EveryCodePoint {
+  std::string text;
+  std::string expected;
+};
+EveryCodePoint makeEveryCodePoint() {
   std::string text;
   std::string expected;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
@@ -317,14 +315,22 @@ TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
     if (c == 0x201F) form = '"';
     expected += form;
   }
+  return {text, expected};
+}
+const EveryCodePoint& everyCodePoint() {
+  static const EveryCodePoint every = makeEveryCodePoint();
+  return every;
+}
+
+// Every code point, decoded the plain way and by each method.
+TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsForm) {
   std::string whole;
-  latin1FromUtf8(text, &whole, text.size());
-  EXPECT_EQ(whole, expected);
-  for (ScanMethod method : Methods) {
-    if (!canScanWith(method)) continue;
-    SCOPED_TRACE(static_cast<int>(method));
-    EXPECT_EQ(decodedInBlocks(text, method, InputFile::BlockSize), expected);
-  }
+  latin1FromUtf8(everyCodePoint().text, &whole, everyCodePoint().text.size());
+  EXPECT_EQ(whole, everyCodePoint().expected);
+}
+
+TEST_P(Utf8ToLatin1With, EveryCodePointPrintsAsItsForm) {
+  EXPECT_EQ(decodedInBlocks(everyCodePoint().text, GetParam(), InputFile::BlockSize), everyCodePoint().expected);
 }
 
 class DecodingInputFile : public ::testing::Test {
