@@ -40,7 +40,9 @@ sh -c 'echo $$ > pid; exec "$0" "$@"' "$@" || echo $? > rc.tmp
 stty -g > after
 printf '\nMARK-AFTER-KVL\n'
 mv rc.tmp rc
-sleep 60  # keeps the pane and its screen for the checks; the test ends the server first
+# The pane, with its screen, stays for the checks: until the test ends the
+# server, which hangs up the terminal and ends the read.
+while read -r _; do :; done
 RUN
 
 failures=0
