@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
+
+#include "text/vector_instructions.h"
+#ifdef KVL_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -255,7 +257,7 @@ struct Utf8Cursor {
   char* const to = at.out + at.made;
   const std::size_t left = at.n - at.pos;
   std::size_t run = 0;
-#ifdef __SSE2__
+#ifdef KVL_SSE2
   while (wide && left - run >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + run));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + run), v);
@@ -310,7 +312,7 @@ bool decodeCharacter(Utf8Cursor& at, bool final) {
   return true;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef KVL_X86_VECTORS
 // For each mask of 8 bytes to drop: the shuffle that keeps the others, in
 // order, at the front.
 struct KeepShuffles {
@@ -568,7 +570,7 @@ __attribute__((target("avx2,popcnt"))) void decodeAvx2(Utf8Cursor& at, bool fina
 Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final, ScanMethod method) {
   Utf8Cursor at{utf8, n, out};
   method = resolvedMethod(method);
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef KVL_X86_VECTORS
   if ((method == ScanMethod::Ssse3 || method == ScanMethod::Avx2) && manyHighBytes(utf8, n)) {
     if (method == ScanMethod::Avx2) decodeAvx2(at, final);
     else decodeSsse3(at, final);

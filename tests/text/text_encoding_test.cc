@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/listings.h"
-
+#include "support/scan_methods.h"
 
 namespace kvl {
 namespace {
@@ -228,31 +228,29 @@ std::string mixedUtf8(std::size_t n, unsigned seed) {
   return text;
 }
 
-constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
 
 // Block sizes that cut every kind of vector step, whole or not.
 constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 18, 19, 64, 65, 66, 67, 130, 100000};
 
-TEST(Utf8ToLatin1, BlocksDecodeAsTheWholeTextDoesWithEveryMethod) {
+class Utf8ToLatin1With : public testing::EveryScanMethod {};
+KVL_EVERY_SCAN_METHOD(Utf8ToLatin1With);
+
+TEST_P(Utf8ToLatin1With, BlocksDecodeAsTheWholeTextDoes) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     const std::string text = mixedUtf8(seed * 37, seed);
     std::string whole;
     latin1FromUtf8(text, &whole, text.size());
-    for (ScanMethod method : Methods) {
-      if (!canScanWith(method)) continue;
-      for (std::size_t block : BlockSizes) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + " method " + std::to_string(static_cast<int>(method)) + " block " +
-                     std::to_string(block));
-        EXPECT_EQ(decodedInBlocks(text, method, block), whole);
-      }
+    for (std::size_t block : BlockSizes) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " block " + std::to_string(block));
+      EXPECT_EQ(decodedInBlocks(text, GetParam(), block), whole);
     }
   }
 }
 
 // A byte that starts no valid sequence, whatever its value, is read as
-// Windows-1252 reads it, with every method and wherever the blocks end;
-// among accented text, so that the vector steps meet it too.
-TEST(Utf8ToLatin1, EveryStrayByteTakesItsWindows1252Meaning) {
+// Windows-1252 reads it, wherever the blocks end; among accented text, so
+// that the vector steps meet it too.
+TEST_P(Utf8ToLatin1With, EveryStrayByteTakesItsWindows1252Meaning) {
   const std::string accented = "na\xC3\xAFve \xE2\x80\x9Cquoted\xE2\x80\x9D caf\xC3\xA9 ";
   for (int b = 0x80; b <= 0xFF; ++b) {
     std::string stray(1, static_cast<char>(b));
@@ -266,20 +264,16 @@ TEST(Utf8ToLatin1, EveryStrayByteTakesItsWindows1252Meaning) {
     std::string whole;
     latin1FromUtf8(text, &whole, text.size());
     ASSERT_EQ(whole, want) << b;
-    for (ScanMethod method : Methods) {
-      if (!canScanWith(method)) continue;
-      for (std::size_t block : {1u, 7u, 33u, 65u, 100000u}) {
-        SCOPED_TRACE("byte " + std::to_string(b) + " method " + std::to_string(static_cast<int>(method)) + " block " +
-                     std::to_string(block));
-        EXPECT_EQ(decodedInBlocks(text, method, block), want);
-      }
+    for (std::size_t block : {1u, 7u, 33u, 65u, 100000u}) {
+      SCOPED_TRACE("byte " + std::to_string(b) + " block " + std::to_string(block));
+      EXPECT_EQ(decodedInBlocks(text, GetParam(), block), want);
     }
   }
 }
 
 // Each kind of sequence at every place of the first vector steps, among
 // text that they take whole: the Latin-1 pairs and the punctuation triples.
-TEST(Utf8ToLatin1, EveryKindOfSequenceAtEveryPlaceOfAStep) {
+TEST_P(Utf8ToLatin1With, EveryKindOfSequenceAtEveryPlaceOfAStep) {
   const std::string filler =
       "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x80\x93 12\xC2\xA0\xE2\x82\xAC, "
       "\xC3\x9C\xC3\x9F\xE2\x80\xA6\xC2\xBF\xE2\x84\xA2 ";
@@ -322,21 +316,21 @@ TEST(Utf8ToLatin1, EveryKindOfSequenceAtEveryPlaceOfAStep) {
       text += filler + filler + filler + filler;
       std::string whole;
       latin1FromUtf8(text, &whole, text.size());
-      for (ScanMethod method : Methods) {
-        if (!canScanWith(method)) continue;
-        for (std::size_t block : {text.size(), std::size_t{66}, std::size_t{67}, place + 1}) {
-          SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place) + ", method " +
-                       std::to_string(static_cast<int>(method)) + ", block " + std::to_string(block));
-          EXPECT_EQ(decodedInBlocks(text, method, block), whole);
-        }
+      for (std::size_t block : {text.size(), std::size_t{66}, std::size_t{67}, place + 1}) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place) + ", block " + std::to_string(block));
+        EXPECT_EQ(decodedInBlocks(text, GetParam(), block), whole);
       }
     }
   }
 }
 
-// Every code point, decoded the plain way and by each method, each to its
-// form in the tables or to "?".
-TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
+// Every code point in UTF-8, and each as it prints: its form in the tables
+// or "?".
+struct EveryCodePoint {
+  std::string text;
+  std::string expected;
+};
+EveryCodePoint makeEveryCodePoint() {
   std::string text;
   std::string expected;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
@@ -366,14 +360,22 @@ TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
     if (c == 0x201F) form = '"';
     expected += form;
   }
+  return {text, expected};
+}
+const EveryCodePoint& everyCodePoint() {
+  static const EveryCodePoint every = makeEveryCodePoint();
+  return every;
+}
+
+// Every code point, decoded the plain way and by each method.
+TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsForm) {
   std::string whole;
-  latin1FromUtf8(text, &whole, text.size());
-  EXPECT_EQ(whole, expected);
-  for (ScanMethod method : Methods) {
-    if (!canScanWith(method)) continue;
-    SCOPED_TRACE(static_cast<int>(method));
-    EXPECT_EQ(decodedInBlocks(text, method, 1 << 16), expected);
-  }
+  latin1FromUtf8(everyCodePoint().text, &whole, everyCodePoint().text.size());
+  EXPECT_EQ(whole, everyCodePoint().expected);
+}
+
+TEST_P(Utf8ToLatin1With, EveryCodePointPrintsAsItsForm) {
+  EXPECT_EQ(decodedInBlocks(everyCodePoint().text, GetParam(), 1 << 16), everyCodePoint().expected);
 }
 
 }  // namespace
