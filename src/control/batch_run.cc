@@ -29,7 +29,7 @@ std::vector<BatchListing> prepareAll(App& app, const std::vector<std::string>& f
   listings.reserve(files.size());
   for (const std::string& name : files) {
     ListingSettings set = settingsFor(app.settings, name);
-    auto prepared = prepareListing(set, app.inputEncoding, output, ListingOrigin::Batch);
+    auto prepared = prepareListing(set, output, ListingOrigin::Batch);
     if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
       const int code = refusal->reason == Refusal::Reason::NoRoom ? exitcode::NoRoom : exitcode::NotListable;
       std::string line = refusalLine(*refusal, set);

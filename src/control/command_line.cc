@@ -31,6 +31,7 @@ const std::vector<std::string_view> HelpLines = {
     "     -P            landscape page format",
     "     -R=12         right margin is 12",
     "     -foobar       input file is foobar",
+    "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
 };
 
 namespace {
@@ -49,9 +50,12 @@ struct Option {
   Request request = Request::List;                 // help or version: ends the parsing
   std::int16_t ListingSettings::*field = nullptr;  // a value option's setting
   void (*apply)(ListingSettings&) = nullptr;       // a switch; for a value option, after a value that converts
-  // A file name's setting: "-O" takes the next argument whole, an option
-  // ending in "=" the rest of its own as typed; nothing after it is tried.
-  std::string ListingSettings::*name = nullptr;
+  // A name option: "-O" takes the next argument whole, an option ending
+  // in "=" the rest of its own as typed; nothing after it is tried. The
+  // name goes to the command line's record, or to a setting (a file name,
+  // which cannot be empty).
+  std::optional<std::string> CommandLine::*name = nullptr;
+  std::string ListingSettings::*fileSetting = nullptr;
 };
 
 const Option Options[] = {
@@ -60,8 +64,9 @@ const Option Options[] = {
     {.text = "-H", .request = Request::Help},
     {.text = "--HELP", .request = Request::Help},
     {.text = "--VERSION", .request = Request::Version},
-    {.text = "-O", .name = &ListingSettings::outputFile},
-    {.text = "--OUTPUT=", .name = &ListingSettings::outputFile},
+    {.text = "--ENCODING=", .name = &CommandLine::encoding},
+    {.text = "-O", .fileSetting = &ListingSettings::outputFile},
+    {.text = "--OUTPUT=", .fileSetting = &ListingSettings::outputFile},
     {.text = "-0=", .field = &ListingSettings::fontSize},
     {.text = "-1=", .field = &ListingSettings::lineSpacing},
     {.text = "-3=", .field = &ListingSettings::normalFont},
@@ -100,17 +105,21 @@ Request applyArgument(ListingSettings& set, const std::vector<std::string>& args
   for (const Option& option : Options) {
     if (option.request != Request::List) {
       if (text == option.text) return option.request;
-    } else if (option.name != nullptr) {
+    } else if (option.name != nullptr || option.fileSetting != nullptr) {
       const bool inArgument = option.text.ends_with('=');
       if (inArgument ? !text.starts_with(option.text) : text != option.text) continue;
       std::string name;
       if (inArgument) name = arg.substr(option.text.size());
       else if (at + 1 < args.size()) name = args[++at];
+      if (option.name != nullptr) {
+        result.*option.name = std::move(name);
+        return Request::List;
+      }
       if (name.empty()) {
         result.refusal = arg + ": no file name given";
         return Request::Refused;
       }
-      set.*option.name = std::move(name);
+      set.*option.fileSetting = std::move(name);
       return Request::List;
     } else if (option.field != nullptr) {
       if (!text.starts_with(option.text)) continue;

@@ -1,6 +1,7 @@
 // Start-up: the command line and the help screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@ namespace kvl {
 
 class Console;
 
-// The 21 lines of the help screen.
+// The lines of the help screen.
 extern const std::vector<std::string_view> HelpLines;
 
 struct CommandLine {
@@ -23,6 +24,7 @@ struct CommandLine {
   // did not convert and were taken as 0.
   std::vector<std::string> notes;
   std::string refusal;
+  std::optional<std::string> encoding;  // the name --encoding= gives, as typed
 };
 
 // The command line's name for standard input among the files.

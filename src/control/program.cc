@@ -5,6 +5,7 @@
 #include "control/command_line.h"
 #include "control/full_screen.h"
 #include "control/menu.h"
+#include "os/program_exit.h"
 #include "os/signals.h"
 
 namespace kvl {
@@ -12,12 +13,19 @@ namespace kvl {
 void mainSequence(App& app, const std::vector<std::string>& args) {
   applyDefaults(app.settings);
   CommandLine parsed;
+  EncodingSources encodings = app.encodings;
   if (!args.empty()) {
     parsed = parseCommandLine(app.settings, args);
     if (parsed.request == CommandLine::Request::Help) showHelp(app.console);
     if (parsed.request == CommandLine::Request::Version) showVersion(app.console);
     if (parsed.request == CommandLine::Request::Refused) throw ProgramExit{exitcode::BadCommandLine, parsed.refusal};
+    if (parsed.encoding) encodings.option = parsed.encoding;
   }
+  // A name that is no encoding is refused before the screen or the output
+  // is touched.
+  const EncodingChoice choice = chooseInputEncoding(encodings);
+  if (!choice.encoding) throw ProgramExit{exitcode::BadSetting, choice.complaint};
+  app.settings.inputEncoding = *choice.encoding;
   if (app.settings.goAndExit) {
     // Text piped in is the text to list: it is never read as keys.
     if (parsed.files.empty() && !app.keyboard.isTerminal()) parsed.files.emplace_back(StandardInputArgument);

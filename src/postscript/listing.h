@@ -46,7 +46,7 @@ struct Refusal {
 // terminal, and the margins (worked out when automatic) leave room on a
 // line. A file that opens but cannot be read ends the program (ProgramExit)
 // before anything is written.
-std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set, InputEncoding encoding,
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set,
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading = {});
 

@@ -1,7 +1,6 @@
 #include "support/harness.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -169,6 +168,7 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
 }
 
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) {
+  auto isLocale = [](const std::string& entry) { return entry.starts_with("LC_") || entry.starts_with("LANG="); };
   std::vector<std::string> env;
   // A variable in extra replaces this process's: the first of a name wins.
   const auto replaced = [&](const std::string& entry) {
@@ -179,9 +179,12 @@ std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) 
   };
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_") || replaced(entry)) continue;
+    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_") || isLocale(entry) || replaced(entry))
+      continue;
     env.push_back(entry);
   }
+  // The C locale unless the test names one: the input encoding follows it.
+  if (std::none_of(extra.begin(), extra.end(), isLocale)) env.push_back("LC_ALL=C");
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
