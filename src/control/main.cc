@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
       return kvl::exitcode::BadSetting;
     }
   }
+  const char* compatValue = std::getenv(kvl::CompatVariable);
+  const std::optional<kvl::DocumentFrame> frame = kvl::parseCompat(compatValue);
+  if (!frame) {
+    kvl::writeErrorLine(kvl::badCompatMessage(compatValue));
+    return kvl::exitcode::BadSetting;
+  }
   kvl::installSignalHandlers();
   kvl::TerminalConsole console(1, outputClosed);
   kvl::TerminalKeyboard keyboard(console);
@@ -44,6 +50,7 @@ int main(int argc, char** argv) {
   kvl::StandardErrorLines diagnostics;
   kvl::App app({console, keyboard, tone, clock, targets, diagnostics});
   app.inputEncoding = *encoding;
+  app.document.useFrame(*frame);
 
   const kvl::ProgramExit end = kvl::runKvl(app, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();

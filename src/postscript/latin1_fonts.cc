@@ -38,7 +38,7 @@ std::string prologFontName(int fontNumber, bool latin1) {
   return name;
 }
 
-void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
+void writeLatin1Procedures(OutputChannel& out) {
   // ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII
   // text looking as it does in the fonts' standard encoding.
   out.writeLine("/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def");
@@ -46,6 +46,9 @@ void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
   out.writeLine(
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
       "/Encoding latin1encoding def currentdict end definefont pop} def");
+}
+
+void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
   auto define = [&](int font) {
     out.write("/");
     out.write(prologFontName(font, true));

@@ -13,7 +13,11 @@ class OutputChannel;
 // a decoding mode that of its re-encoded copy.
 std::string prologFontName(int fontNumber, bool latin1);
 
+// Defines latin1encoding and latin1font, which makes a font's re-encoded copy.
+void writeLatin1Procedures(OutputChannel& out);
+
 // Defines the re-encoded copies of both fonts (one when they are the same).
+// REQUIRES: the procedures are defined.
 void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont);
 
 }  // namespace kvl

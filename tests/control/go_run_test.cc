@@ -45,7 +45,7 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
   kvl.screen.terminal = false;
   ASSERT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(kvl.screen.transcript(), "");
-  EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 TEST(GoRun, CutLinesAreCountedOnStandardError) {

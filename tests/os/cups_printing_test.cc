@@ -225,7 +225,7 @@ TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   const std::string disk = diskDocument({"-G", "NOTES.TXT"});
-  EXPECT_TRUE(disk.starts_with(documentHeader()) && disk.ends_with(defaultTrailer()));
+  EXPECT_TRUE(disk.starts_with(dscHeader()) && disk.ends_with("\r\n%%EOF\r\n"));
   EXPECT_EQ(jobs[0], disk);
 }
 
@@ -239,7 +239,7 @@ TEST_F(CupsPrinting, MenuKeySixSubmitsTheListingAsOneWholeJob) {
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   const std::string full = diskDocument({"-G", "NOTES.TXT"});
-  ASSERT_TRUE(full.starts_with(documentHeader() + "save mark\r\n") && full.ends_with(defaultTrailer()));
+  ASSERT_TRUE(full.starts_with(dscHeader() + "%%Page: 1 1\r\n") && full.ends_with("\r\n%%EOF\r\n"));
   EXPECT_EQ(jobs[0], full);
   EXPECT_EQ(menuDisk, full);
 }

@@ -167,7 +167,7 @@ TEST(OneWriter, ASecondKvlStopsBeforeTouchingTheDocument) {
   EXPECT_EQ(first.finish(), 0);
   const BinaryRun after = second();
   EXPECT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 // Links named output.ps in a folder of mode 1777, as /tmp. Changing a

@@ -207,7 +207,7 @@ TEST(FileSizeLimit, EndsWith101AndKeepsWhatFitted) {
   EXPECT_EQ(dir.read("err.txt"), "kvl: output.ps: File too large\n");
   const std::string kept = dir.read("output.ps");
   EXPECT_EQ(kept.size(), 8u * 512);  // every byte up to the limit
-  EXPECT_TRUE(kept.starts_with(testing::documentHeader()));
+  EXPECT_TRUE(kept.starts_with(testing::dscHeader("big.txt")));
 }
 
 TEST(SourceDateEpoch, ABadValueStopsKvlBeforeAnythingIsWritten) {
@@ -248,7 +248,7 @@ TEST(Keys, ALoneEscAtTheEndOfStandardInputQuits) {
   ScopedTempDir dir;
   const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "\x1b");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(dir.read("output.ps"), testing::documentHeader() + testing::defaultTrailer({}));
+  EXPECT_EQ(dir.read("output.ps"), testing::dscHeader("") + testing::dscTrailer(0, {}));
 }
 
 TEST(Messages, OutsideTextInAnErrorLineShowsItsControlCharacters) {

@@ -42,12 +42,13 @@ using Listed = ListedDocument;
 
 // The document of one listing of path, as a "-G" run makes it, in memory.
 Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, ListingPaths paths,
-                std::size_t blockSize = InputFile::BlockSize, ScanMethod method = ScanMethod::Widest) {
+                std::size_t blockSize = InputFile::BlockSize, ScanMethod method = ScanMethod::Widest,
+                DocumentFrame frame = DocumentFrame::Dsc) {
   ListingSettings set;
   adjust(set);
   refreshMetrics(set);
   set.fileName = path;
-  return listAlone(set, encoding, paths, {blockSize, method});
+  return listAlone(set, encoding, paths, {blockSize, method}, frame);
 }
 
 // The plain listing of content: its plain lines, each ended by LF, listed
@@ -146,7 +147,9 @@ TEST(FastListing, BlockBoundariesInAwkwardPlacesGolden) {
     SCOPED_TRACE(block);
     EXPECT_EQ(listFile("EDGES.TXT", InputEncoding::Utf8, defaults, ListingPaths::Fast, block).document, small.document);
   }
-  expectGolden("block_boundaries.ps", small.document);
+  expectFrameGoldens("block_boundaries.ps", [&](DocumentFrame frame) {
+    return listFile("EDGES.TXT", InputEncoding::Utf8, defaults, ListingPaths::Fast, 16, ScanMethod::Widest, frame).document;
+  });
 }
 
 }  // namespace

@@ -70,10 +70,11 @@ const std::string& Kvl::disk() {
   return targets.disk;
 }
 
-std::string listing(const std::string& content, std::vector<std::string> options, const std::string& name) {
+std::string listing(const std::string& content, std::vector<std::string> options, const std::string& name,
+                    DocumentFrame frame) {
   ScopedTempDir dir;
   dir.write(name, content);
-  Kvl kvl;
+  Kvl kvl(frame);
   options.push_back("-G");
   options.push_back(name);
   const ProgramExit end = kvl.run(options);
@@ -96,18 +97,54 @@ std::string crlfText(std::string_view text) {
   return out;
 }
 
-std::string documentHeader() {
+std::string classicHeader() {
   return crlf({"%!PS-Adobe-2.0 EPSF-1.2", "%%BeginDocument: KVL ASCII-to-Postscript Conversion",
                "%%Title: KVL generated file", "%%Creator: KVL version " + std::string(Version), "%%BoundingBox: (atend)",
                "%%DocumentFonts: (atend)", "%%CreationDate: Mon 12 Mar 1990   09:05:30", "%%Pages: 1",
                "%%EndComments", "%%EndProlog", std::string("% ") + MakerNotice});
 }
 
-std::string defaultTrailer(const std::vector<std::string>& fonts) {
+std::string classicTrailer(const std::vector<std::string>& fonts) {
   std::vector<std::string> lines = {"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:"};
   for (const std::string& f : fonts) lines.push_back("%%+ " + f);
   lines.insert(lines.end(), {"%%EOF", "%%EndDocument", "\x04"});
   return crlf(lines);
+}
+
+std::string dscHeader(const std::string& title) {
+  return crlf({"%!PS-Adobe-3.0", "%%Title: " + (title.empty() ? std::string("kvl document without listings") : title),
+               "%%Creator: kvl " + std::string(Version), "%%CreationDate: Mon 12 Mar 1990   09:05:30",
+               "%%BoundingBox: (atend)", "%%DocumentMedia: Letter 612 792 0 () ()", "%%Orientation: (atend)",
+               "%%DocumentNeededResources: (atend)", "%%Pages: (atend)", "%%EndComments", "%%BeginProlog",
+               "/m {moveto} def", "/s {show} def", "%%EndProlog"});
+}
+
+std::string dscTrailer(int pages, const std::vector<std::string>& fonts, const std::string& orientation) {
+  std::vector<std::string> lines = {"%%Trailer", "%%Pages: " + std::to_string(pages), "%%BoundingBox: 0 0 612 792"};
+  if (!orientation.empty()) lines.push_back("%%Orientation: " + orientation);
+  for (std::size_t i = 0; i < fonts.size(); ++i)
+    lines.push_back((i == 0 ? "%%DocumentNeededResources: font " : "%%+ font ") + fonts[i]);
+  lines.push_back("%%EOF");
+  return crlf(lines);
+}
+
+std::vector<std::string> inkLines(const std::string& document) {
+  std::vector<std::string> ink;
+  for (std::size_t at = 0; at < document.size();) {
+    std::size_t end = document.find("\r\n", at);
+    if (end == std::string::npos) end = document.size();
+    const std::string_view line(document.data() + at, end - at);
+    if (line == "normalfont" || line == "boldfont" || line == " showpage" || line.ends_with(") s ")) ink.emplace_back(line);
+    at = end + 2;
+  }
+  return ink;
+}
+
+void expectFrameGoldens(const std::string& name, const std::function<std::string(DocumentFrame)>& make) {
+  const std::string classic = make(DocumentFrame::Classic), dsc = make(DocumentFrame::Dsc);
+  expectGolden(name, classic);
+  expectGolden("dsc/" + name, dsc);
+  EXPECT_EQ(inkLines(classic), inkLines(dsc)) << name;
 }
 
 std::string readFile(const std::string& path) {
@@ -122,6 +159,7 @@ std::string goldenPath(const std::string& name) { return std::string(KVL_TEST_DA
 void expectGolden(const std::string& name, const std::string& actual) {
   const std::string path = goldenPath(name);
   if (const char* update = std::getenv("KVL_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }
@@ -204,8 +242,10 @@ bool haveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0
 std::string ghostscriptErrors(const std::string& document) {
   ScopedTempDir dir;
   dir.write("doc.ps", document);
+  // Ghostscript takes the classic frame's first line for an EPS file's.
+  const std::string epsOff = document.starts_with("%!PS-Adobe-2.0 EPSF") ? "-dNOEPS " : "";
   const int status = std::system(
-      "gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1 </dev/null");
+      ("gs -q " + epsOff + "-dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1 </dev/null").c_str());
   if (status == 0) return "";
   const std::string log = dir.read("gs.log");
   return log.empty() ? "gs failed without a message" : log;

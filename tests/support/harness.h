@@ -28,8 +28,10 @@ class ScopedTempDir {
   std::string previous_;
 };
 
-// kvl on in-memory platform services.
+// kvl on in-memory platform services, writing documents in frame.
 struct Kvl {
+  explicit Kvl(DocumentFrame frame = DocumentFrame::Dsc) { app.document.useFrame(frame); }
+
   MemoryScreen screen;
   ScriptedKeyboard keys{screen};
   CountingTone tone;
@@ -55,16 +57,33 @@ struct Kvl {
 
 // The whole document of "kvl OPTIONS -G NAME" on a file holding content.
 std::string listing(const std::string& content, std::vector<std::string> options = {},
-                    const std::string& name = "NOTES.TXT");
+                    const std::string& name = "NOTES.TXT", DocumentFrame frame = DocumentFrame::Dsc);
 
 // Lines joined with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
 // "\n" turned into CR LF.
 std::string crlfText(std::string_view text);
 
-// The header and the default trailer around a listing, with the fixed clock.
-std::string documentHeader();
-std::string defaultTrailer(const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"});
+// The classic frame's header and default trailer around a listing, with
+// the fixed clock.
+std::string classicHeader();
+std::string classicTrailer(const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"});
+
+// The Dsc frame's header and prolog, with the fixed clock, of a document
+// whose first listing lists title (title empty: a document without
+// listings) in bytes mode; and its trailer.
+std::string dscHeader(const std::string& title = "NOTES.TXT");
+std::string dscTrailer(int pages, const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"},
+                       const std::string& orientation = "Portrait");
+
+// The lines of a document that put ink on a page, in order: the drawn
+// lines, the font switches and every showpage. Both frames give the same.
+std::vector<std::string> inkLines(const std::string& document);
+
+// The golden documents of one case in both frames: the classic frame's in
+// tests/golden/NAME, the Dsc frame's in tests/golden/dsc/NAME; and the same
+// ink in both.
+void expectFrameGoldens(const std::string& name, const std::function<std::string(DocumentFrame)>& make);
 
 std::string readFile(const std::string& path);
 std::string goldenPath(const std::string& name);

@@ -6,12 +6,14 @@
 
 namespace kvl::testing {
 
-ListedDocument listAlone(const ListingSettings& set, InputEncoding encoding, ListingPaths paths, InputReading reading) {
+ListedDocument listAlone(const ListingSettings& set, InputEncoding encoding, ListingPaths paths, InputReading reading,
+                         DocumentFrame frame) {
   auto prepared = prepareListing(set, encoding, std::nullopt, ListingOrigin::Batch, reading);
   if (std::holds_alternative<Refusal>(prepared)) return {"", 0, true};
   MemoryTargets targets;
   FixedClock clock;
   Document doc(targets, clock);
+  doc.useFrame(frame);
   doc.start(set);
   NoProgress progress;
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), doc, progress, paths);

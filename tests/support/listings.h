@@ -22,7 +22,7 @@ struct ListedDocument {
 // The document of one listing of set.fileName with set (as a batch run
 // lists it: prepared, then run), in memory with the fixed clock.
 ListedDocument listAlone(const ListingSettings& set, InputEncoding encoding, ListingPaths paths = ListingPaths::Fast,
-                         InputReading reading = {});
+                         InputReading reading = {}, DocumentFrame frame = DocumentFrame::Dsc);
 
 // The lines a listing reads from content, split and decoded the plain way:
 // split at CR LF, LF and CR up to a Ctrl-Z, each line decoded on its own
