@@ -262,7 +262,9 @@ TEST(Document, ADecodingListingAfterABytesOneBringsItsReencoding) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(doc.find("/latin1encoding"), doc.find("/latin1encoding ISOLatin1Encoding", second));
   EXPECT_LT(doc.find("/latin1font {", second), doc.find("/Helvetica-ISOLatin1 /Helvetica latin1font", second));
-  if (testing::haveGhostscript()) EXPECT_EQ(testing::ghostscriptErrors(doc), "");
+  if (testing::haveGhostscript()) {
+    EXPECT_EQ(testing::ghostscriptErrors(doc), "");
+  }
 }
 
 }  // namespace

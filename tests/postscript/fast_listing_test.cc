@@ -4,8 +4,6 @@
 // every encoding, several option sets, block boundaries at every offset.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "os/input_file.h"
 #include "postscript/document.h"
 #include "postscript/listing.h"
@@ -60,26 +58,6 @@ Listed plainListing(const ScopedTempDir& dir, const std::string& content, InputE
   dir.write("in.txt", lines);
   const InputEncoding readBack = encoding == InputEncoding::Bytes ? InputEncoding::Bytes : InputEncoding::Cp1252;
   return listFile("in.txt", readBack, adjust, ListingPaths::Plain, InputFile::BlockSize, ScanMethod::Portable);
-}
-
-// Text with every byte that matters, runs longer than a listed line and
-// characters of every UTF-8 length, valid and not.
-std::string generatedText(std::mt19937& random, std::size_t size) {
-  static const char* const Pieces[] = {
-      "\r\n", "\n", "\r", "\n\r", "\f", "\x1bG", "\x1bH", "\x1b", "\t", "\t\t", "  ", "    x", "\\", "(", ")", "a", "word ",
-      "The quick brown fox. ", "\xC3\xA9", "\xC2\x93", "\xE2\x80\x9C", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
-      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF"};
-  std::string text;
-  if (random() % 8 == 0) text += Utf8ByteOrderMark;
-  while (text.size() < size) {
-    switch (random() % 12) {
-      case 0: text += std::string(100 + random() % 200, static_cast<char>('a' + random() % 26)); break;
-      case 1: text += static_cast<char>(random()); break;
-      default: text += Pieces[random() % std::size(Pieces)];
-    }
-  }
-  if (random() % 16 == 0) text += "\x1a" "after the end\n";
-  return text;
 }
 
 TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {

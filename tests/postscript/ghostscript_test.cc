@@ -28,7 +28,6 @@ std::string shell(const std::string& command) {
   return out;
 }
 
-constexpr const char* Gs = "gs -dNOEPS -dSAFER -dBATCH -dNOPAUSE ";
 
 struct Rendered {
   std::string log;                 // everything gs said
@@ -40,10 +39,11 @@ Rendered render(const std::string& document) {
   Rendered r;
   const ScopedTempDir dir;
   dir.write("doc.ps", document);
-  r.log = shell(std::string(Gs) + "-sDEVICE=bbox doc.ps");
+  const std::string gs = "gs " + testing::epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE ";
+  r.log = shell(gs + "-sDEVICE=bbox doc.ps");
   const std::regex box("%%BoundingBox:");
   r.pages = static_cast<int>(std::distance(std::sregex_iterator(r.log.begin(), r.log.end(), box), std::sregex_iterator()));
-  r.log += shell(std::string(Gs) + "-sDEVICE=txtwrite -sOutputFile=page%04d.txt doc.ps");
+  r.log += shell(gs + "-sDEVICE=txtwrite -sOutputFile=page%04d.txt doc.ps");
   for (int page = 1;; ++page) {
     char name[32];
     std::snprintf(name, sizeof name, "page%04d.txt", page);
@@ -143,11 +143,11 @@ TEST(Ghostscript, AutomaticMarginsFormFeedsAndLongLinesPrint) {
   EXPECT_NE(r.text[2].find("tabs"), std::string::npos);
 }
 
-TEST(Ghostscript, EveryGoldenDocumentPrints) {
-  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
-  for (const auto& entry : std::filesystem::directory_iterator(testing::goldenPath(""))) {
+// Every golden document of a folder renders, with one page a showpage.
+void expectGoldensPrint(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(testing::goldenPath(folder))) {
     if (entry.path().extension() != ".ps") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+    SCOPED_TRACE(entry.path().string());
     const std::string doc = testing::readFile(entry.path().string());
     std::size_t showpages = 0;
     for (std::size_t at = 0; (at = doc.find("\r\n showpage\r\n", at)) != std::string::npos; ++at) ++showpages;
@@ -155,6 +155,17 @@ TEST(Ghostscript, EveryGoldenDocumentPrints) {
     expectClean(r);
     EXPECT_EQ(static_cast<std::size_t>(r.pages), showpages);
   }
+}
+
+TEST(Ghostscript, EveryClassicGoldenDocumentPrints) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  expectGoldensPrint("");
+}
+
+// Plain gs, with no -dNOEPS.
+TEST(Ghostscript, EveryStandardGoldenDocumentPrints) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  expectGoldensPrint("dsc");
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ class MemoryTargets : public OutputTargets {
  public:
   std::string disk;                      // output.ps as it stands
   int diskOpens = 0;
+  std::vector<std::string> emptiedDisks;  // what output.ps held each time it was emptied
   std::vector<std::string> printerJobs;  // submitted jobs, in order
   std::string printerPending;            // the job being written
   bool printerOpen = false;

@@ -237,15 +237,17 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
   return result;
 }
 
+std::string epsOff(const std::string& document) {
+  return document.starts_with("%!PS-Adobe-2.0 EPSF") ? "-dNOEPS " : "";
+}
+
 bool haveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
 
 std::string ghostscriptErrors(const std::string& document) {
   ScopedTempDir dir;
   dir.write("doc.ps", document);
-  // Ghostscript takes the classic frame's first line for an EPS file's.
-  const std::string epsOff = document.starts_with("%!PS-Adobe-2.0 EPSF") ? "-dNOEPS " : "";
   const int status = std::system(
-      ("gs -q " + epsOff + "-dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1 </dev/null").c_str());
+      ("gs -q " + epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1 </dev/null").c_str());
   if (status == 0) return "";
   const std::string log = dir.read("gs.log");
   return log.empty() ? "gs failed without a message" : log;

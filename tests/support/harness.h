@@ -129,6 +129,9 @@ inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
 
 // Whether Ghostscript is installed; tests that render skip without it.
 bool haveGhostscript();
+// "-dNOEPS " for a classic frame's document, whose first line Ghostscript
+// takes for an EPS file's; "" for any other.
+std::string epsOff(const std::string& document);
 // Renders document with Ghostscript to no device; "" when it printed, else
 // what Ghostscript said.
 std::string ghostscriptErrors(const std::string& document);

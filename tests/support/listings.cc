@@ -54,6 +54,24 @@ std::vector<std::string> plainLines(const std::string& content, InputEncoding en
   return lines;
 }
 
+std::string generatedText(std::mt19937& random, std::size_t size) {
+  static const char* const Pieces[] = {
+      "\r\n", "\n", "\r", "\n\r", "\f", "\x1bG", "\x1bH", "\x1b", "\t", "\t\t", "  ", "    x", "\\", "(", ")", "a", "word ",
+      "The quick brown fox. ", "\xC3\xA9", "\xC2\x93", "\xE2\x80\x9C", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
+      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF"};
+  std::string text;
+  if (random() % 8 == 0) text += Utf8ByteOrderMark;
+  while (text.size() < size) {
+    switch (random() % 12) {
+      case 0: text += std::string(100 + random() % 200, static_cast<char>('a' + random() % 26)); break;
+      case 1: text += static_cast<char>(random()); break;
+      default: text += Pieces[random() % std::size(Pieces)];
+    }
+  }
+  if (random() % 16 == 0) text += "\x1a" "after the end\n";
+  return text;
+}
+
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity) {
   std::vector<std::string> lines;
   do {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ ListedDocument listAlone(const ListingSettings& set, InputEncoding encoding, Lis
 // adds an empty line.
 std::vector<std::string> plainLines(const std::string& content, InputEncoding encoding = InputEncoding::Bytes,
                                     std::size_t capacity = TextCapacity);
+
+// Text of about size bytes with every byte that matters to a listing: line
+// ends of each kind, form feeds, ESC G / ESC H, tabs, PostScript's special
+// characters, runs longer than a listed line, UTF-8 characters of every
+// length, valid and not, a byte order mark, Ctrl-Z.
+std::string generatedText(std::mt19937& random, std::size_t size);
 
 // Every line of input as the listing reads them: read, then test for the end.
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity = TextCapacity);
