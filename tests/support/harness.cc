@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -236,6 +237,48 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
   std::filesystem::remove_all(captures);
   return result;
 }
+
+ShellRun runShell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+bool haveTools(const std::vector<std::string>& programs) {
+  for (const std::string& program : programs)
+    if (runShell("command -v '" + program + "'").status != 0) return false;
+  return true;
+}
+
+namespace {
+// Each page of document rendered by the Ghostscript device with options
+// into a file of its own, read back in order.
+RenderedPages renderPages(const std::string& document, const std::string& device) {
+  RenderedPages r;
+  const ScopedTempDir dir;
+  dir.write("doc.ps", document);
+  const ShellRun gs = runShell("gs -q " + epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE " + device +
+                               " -sOutputFile=page-%04d doc.ps");
+  if (gs.status != 0 || gs.output.find("Error") != std::string::npos)
+    r.errors = gs.output.empty() ? "gs failed without a message" : gs.output;
+  for (int page = 1;; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d", page);
+    if (!std::filesystem::exists(dir.path() + "/" + name)) break;
+    r.pages.push_back(dir.read(name));
+  }
+  return r;
+}
+}  // namespace
+
+RenderedPages renderImages(const std::string& document) { return renderPages(document, "-sDEVICE=pgmraw -r36"); }
+RenderedPages renderText(const std::string& document) { return renderPages(document, "-sDEVICE=txtwrite"); }
 
 std::string epsOff(const std::string& document) {
   return document.starts_with("%!PS-Adobe-2.0 EPSF") ? "-dNOEPS " : "";

@@ -127,6 +127,16 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
 // SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
 inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
 
+// A shell command's exit status (-1 when it did not end normally) and what
+// it wrote on standard output and standard error.
+struct ShellRun {
+  int status = -1;
+  std::string output;
+};
+ShellRun runShell(const std::string& command);
+// Whether every one of the programs is on PATH.
+bool haveTools(const std::vector<std::string>& programs);
+
 // Whether Ghostscript is installed; tests that render skip without it.
 bool haveGhostscript();
 // "-dNOEPS " for a classic frame's document, whose first line Ghostscript
@@ -135,5 +145,13 @@ std::string epsOff(const std::string& document);
 // Renders document with Ghostscript to no device; "" when it printed, else
 // what Ghostscript said.
 std::string ghostscriptErrors(const std::string& document);
+
+// A document rendered by Ghostscript, page by page.
+struct RenderedPages {
+  std::string errors;              // "" when Ghostscript printed it without complaint
+  std::vector<std::string> pages;  // each page's image (grey, 36 dpi) or text
+};
+RenderedPages renderImages(const std::string& document);
+RenderedPages renderText(const std::string& document);
 
 }  // namespace kvl::testing
