@@ -3,6 +3,7 @@
 // with a whole document, or at the margin check before anything is written;
 // and read in small blocks and drawn the fast way it must be what the plain
 // way draws from whole blocks.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -64,7 +65,8 @@ std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding e
   kvl::ListingSettings set;
   kvl::applyDefaults(set);
   kvl::parseCommandLine(set, args);
-  return kvl::testing::listAlone(set, encoding, paths, {blockSize, method}).document;
+  set.inputEncoding = encoding;
+  return kvl::testing::listAlone(set, paths, {blockSize, method}).document;
 }
 
 constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::InputEncoding::Utf8, kvl::InputEncoding::Latin1,
@@ -89,12 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvl::ScanMethod method = Methods[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Methods) - 1)];
   if (!kvl::canScanWith(method)) method = kvl::ScanMethod::Portable;
   const std::string content = in.ConsumeRemainingBytesAsString();
+  // The decoder against a second reading of UTF-8 and its stray bytes.
+  if (kvl::testing::decodedInBlocks(content, method, blockSize) != kvl::testing::secondUtf8Reading(content)) std::abort();
   std::ofstream(inputPath(), std::ios::binary | std::ios::trunc) << content;
   args.push_back("-G");
   args.push_back(inputPath());
 
   kvl::fuzzing::NullKvl run;
-  run.app.inputEncoding = encoding;
+  run.app.encodings.locale = encoding;
   const kvl::ProgramExit end = kvl::runKvl(run.app, args);
 
   const std::string& doc = run.targets.disk;

@@ -10,7 +10,7 @@
 namespace kvl {
 
 void runBatch(App& app) {
-  auto prepared = prepareListing(app.settings, app.inputEncoding, app.document.file(app.settings), ListingOrigin::Batch);
+  auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Batch);
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
     const int code = refusal->reason == Refusal::Reason::NoRoom ? exitcode::NoRoom : exitcode::NotListable;
     throw ProgramExit{code, refusalLine(*refusal, app.settings.fileName)};

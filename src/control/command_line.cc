@@ -31,6 +31,7 @@ const std::vector<std::string_view> HelpLines = {
     "     -P            landscape page format",
     "     -R=12         right margin is 12",
     "     -foobar       input file is foobar",
+    "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
 };
 
 namespace {
@@ -49,6 +50,7 @@ struct Option {
   Request request = Request::List;                 // help or version: ends the parsing
   std::int16_t ListingSettings::*field = nullptr;  // a value option's setting
   void (*apply)(ListingSettings&) = nullptr;       // a switch; for a value option, after a value that converts
+  std::optional<std::string> CommandLine::*name = nullptr;  // a name option: the rest of the argument, as typed
 };
 
 const Option Options[] = {
@@ -57,6 +59,7 @@ const Option Options[] = {
     {.text = "-H", .request = Request::Help},
     {.text = "--HELP", .request = Request::Help},
     {.text = "--VERSION", .request = Request::Version},
+    {.text = "--ENCODING=", .name = &CommandLine::encoding},
     {.text = "-0=", .field = &ListingSettings::fontSize},
     {.text = "-1=", .field = &ListingSettings::lineSpacing},
     {.text = "-3=", .field = &ListingSettings::normalFont},
@@ -85,11 +88,15 @@ std::string upperCase(std::string text) {
 }
 
 // Applies one argument; a request when it is one.
-Request applyArgument(ListingSettings& set, const std::string& arg) {
+Request applyArgument(ListingSettings& set, CommandLine& result, const std::string& arg) {
   std::string text = upperCaseText(arg);
   for (const Option& option : Options) {
     if (option.request != Request::List) {
       if (text == option.text) return option.request;
+    } else if (option.name != nullptr) {
+      if (!text.starts_with(option.text)) continue;
+      result.*option.name = arg.substr(option.text.size());
+      return Request::List;
     } else if (option.field != nullptr) {
       if (!text.starts_with(option.text)) continue;
       text.erase(0, option.text.size());
@@ -112,7 +119,7 @@ std::string upperCaseText(std::string_view text) {
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args) {
   CommandLine result;
   for (const std::string& arg : args) {
-    if (const Request request = applyArgument(set, arg); request != Request::List) return {request, {}};
+    if (const Request request = applyArgument(set, result, arg); request != Request::List) return {request, {}, {}};
   }
   // The last argument that is no option names the file, as typed.
   for (const std::string& arg : args) {

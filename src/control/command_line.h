@@ -1,6 +1,7 @@
 // Start-up: the command line and the help screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +12,13 @@ namespace kvl {
 
 class Console;
 
-// The 21 lines of the help screen.
+// The lines of the help screen.
 extern const std::vector<std::string_view> HelpLines;
 
 struct CommandLine {
   enum class Request { List, Help, Version } request = Request::List;
   std::vector<std::string> unlisted;  // file names before the last one, which alone is listed
+  std::optional<std::string> encoding;  // the name --encoding= gives, as typed
 };
 
 // Applies the arguments (without the program's name) to set, in two

@@ -12,6 +12,7 @@
 #include "postscript/render.h"
 #include "settings/screen_layout.h"
 #include "settings/version.h"
+#include "text/text_encoding.h"
 
 namespace kvl {
 
@@ -32,7 +33,8 @@ enum class Answer { None, Number, FileName };
 
 void listFromMenu(App& app);
 
-// One entry of the menu: a row no key changes (its whole text), a key that
+// One entry of the menu: a row no key changes (its text and what its value
+// adds), a key that
 // changes a setting shown on its row, or a command key, whose work is
 // change. Rows above FirstNormalRow are drawn in low intensity.
 struct MenuEntry {
@@ -55,8 +57,14 @@ const std::string NoticeRow = "   " + std::string(17, '_') + " " + MakerNotice +
 
 void refresh(App& app) { refreshMetrics(app.settings); }
 
+// The input encoding in force, at the end of the title row.
+std::string encodingAtTheEnd(const ListingSettings& set) {
+  const std::string_view name = encodingName(set.inputEncoding);
+  return spaces(static_cast<int>(ScreenColumns - TitleRow.size() - name.size())) + std::string(name);
+}
+
 const MenuEntry Menu[] = {
-    {.row = 1, .text = TitleRow},
+    {.row = 1, .text = TitleRow, .value = encodingAtTheEnd},
     {.row = 2, .text = NoticeRow},
     {.key = '0',
      .row = 4,
@@ -265,7 +273,7 @@ void showRefusal(App& app, const std::string& message) {
 // the next key, and the menu stays as it was.
 void listFromMenu(App& app) {
   if (app.settings.fileName.empty()) return;
-  auto prepared = prepareListing(app.settings, app.inputEncoding, app.document.file(app.settings), ListingOrigin::Menu);
+  auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Menu);
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
     showRefusal(app, refusalOnScreen(*refusal, app.settings.fileName, app.console));
     return;
@@ -312,7 +320,7 @@ void drawMenu(Console& console, const ListingSettings& set) {
     if (row == FirstNormalRow) console.setIntensity(Intensity::Normal);
     const MenuEntry* e = entryAt(row);
     if (e == nullptr) console.writeLine("");
-    else if (e->value == nullptr) console.writeLine(e->text);
+    else if (e->key == 0) console.writeLine(std::string(e->text) + (e->value ? e->value(set) : ""));
     else console.writeLine(std::string(e->text) + shownValue(console, set, *e));
   }
   drawOptionPrompt(console, set);
@@ -321,7 +329,7 @@ void drawMenu(Console& console, const ListingSettings& set) {
 void handleMenuKey(App& app, int key) {
   const MenuEntry* e = entryOfKey(key);
   if (e == nullptr) return;
-  if (e->value == nullptr) {  // a command
+  if (e->row == 0) {  // a command
     e->change(app);
     return;
   }

@@ -5,19 +5,27 @@
 #include "control/command_line.h"
 #include "control/full_screen.h"
 #include "control/menu.h"
+#include "os/program_exit.h"
 #include "os/signals.h"
 
 namespace kvl {
 
 void mainSequence(App& app, const std::vector<std::string>& args) {
   applyDefaults(app.settings);
+  EncodingSources encodings = app.encodings;
   if (!args.empty()) {
     const CommandLine parsed = parseCommandLine(app.settings, args);
     if (parsed.request == CommandLine::Request::Help) showHelp(app.console);
     if (parsed.request == CommandLine::Request::Version) showVersion(app.console);
     for (const std::string& name : parsed.unlisted)
       app.diagnostics.report(name + ": not listed: only the last file name on the command line is");
+    if (parsed.encoding) encodings.option = parsed.encoding;
   }
+  // A name that is no encoding is refused before the screen or the output
+  // is touched.
+  const EncodingChoice choice = chooseInputEncoding(encodings);
+  if (!choice.encoding) throw ProgramExit{exitcode::BadSetting, choice.complaint};
+  app.settings.inputEncoding = *choice.encoding;
   if (!app.settings.fileName.empty() && app.settings.goAndExit) runBatch(app);
   openFullScreen(app.console);
   app.document.start(app.settings);

@@ -229,7 +229,7 @@ bool marginsLeaveRoom(const ListingSettings& set) {
   return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
 }
 
-std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set, InputEncoding encoding,
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set,
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading) {
   InputFile input(reading.blockSize, reading.method);
@@ -238,7 +238,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
   // The menu reads keys from the terminal one by one: lines typed there
   // could never end the file.
   if (origin == ListingOrigin::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
-  input.setEncoding(encoding);
+  input.setEncoding(set.inputEncoding);
   ListingSettings listed = set;
   if (set.autoMargins == Toggle::On) {
     input.makeRereadable();  // a pipe or FIFO is read once, into a copy

@@ -45,7 +45,7 @@ struct Refusal {
 // writes), from the menu it is no terminal, and the margins (worked out
 // when automatic) leave room on a line. A file that opens but cannot be
 // read ends the program (ProgramExit) before anything is written.
-std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set, InputEncoding encoding,
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set,
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading = {});
 

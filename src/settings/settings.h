@@ -15,6 +15,15 @@ enum class Toggle : std::int16_t { On = 1, Off = 2 };
 enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 
+// How the bytes of an input file become the characters listed: as they
+// are, or decoded from one of the text encodings.
+enum class InputEncoding { Bytes, Utf8, Latin1, Cp1252 };
+
+// True for the encodings that take one byte for each character.
+constexpr bool isSingleByte(InputEncoding encoding) {
+  return encoding == InputEncoding::Latin1 || encoding == InputEncoding::Cp1252;
+}
+
 // Capacities of the bounded texts that shape the output.
 constexpr std::size_t ShownNameLength = 45;     // of fileName, in the menu and the page header line
 constexpr std::size_t FileNameCapacity = 4096;  // a path as long as the system takes
@@ -36,6 +45,7 @@ struct ListingSettings {
   std::int16_t rightMargin = 0;        // characters
   PageFormat pageFormat = PageFormat::Portrait;
   std::int16_t copies = 1;
+  InputEncoding inputEncoding = InputEncoding::Bytes;  // chosen at start-up, before any output
   std::string fileName;                // the file to list, as typed, whole
   bool goAndExit = false;              // list fileName at start-up, then end
   std::string rightPad;                // blanks after every printed piece, capacity 255

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "text/vector_instructions.h"
+#ifdef KVL_X86_VECTORS
 #include <immintrin.h>
-#define KVL_X86 1
 #endif
 
 namespace kvl {
@@ -34,7 +34,7 @@ void markPortable(const char* data, std::size_t n, unsigned char* bits, std::siz
   }
 }
 
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
 // Sixteen bytes a step. Control is "at most 31" as an unsigned minimum, and
 // ( and ) are one compare after setting the low bit (0x28 | 1 == 0x29).
 void markSse2(const char* data, std::size_t n, unsigned char* bits, std::size_t stride) {
@@ -86,7 +86,7 @@ bool canScanWith(ScanMethod method) {
     case ScanMethod::Portable:
     case ScanMethod::Widest:
       return true;
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
     case ScanMethod::Sse2:
       return __builtin_cpu_supports("sse2");
     case ScanMethod::Ssse3:
@@ -107,7 +107,7 @@ ByteMarks::ByteMarks(std::size_t capacity, ScanMethod method)
 void ByteMarks::mark(const char* data, std::size_t n) {
   unsigned char* bits = bits_.data();
   switch (method_) {
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
     case ScanMethod::Avx2:
       markAvx2(data, n, bits, stride_);
       break;
@@ -132,7 +132,7 @@ void ByteMarks::mark(const char* data, std::size_t n) {
 
 bool holdsHighByte(const char* data, std::size_t n) {
   std::size_t i = 0;
-#ifdef __SSE2__
+#ifdef KVL_SSE2
   for (; n - i >= 64; i += 64) {
     __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     for (std::size_t j = 16; j < 64; j += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + j)));
@@ -145,7 +145,7 @@ bool holdsHighByte(const char* data, std::size_t n) {
 }
 
 std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, char a, char b, char c) {
-#ifdef __SSE2__
+#ifdef KVL_SSE2
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
   while (to - from >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));

@@ -13,6 +13,8 @@ using testing::Kvl;
 using testing::ScopedTempDir;
 
 constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+// The title row, which ends with the input encoding in force.
+const std::string TitleRow = std::string(Title) + "       bytes";
 constexpr const char* SmallWindow = "kvl needs at least 80 columns and 25 rows (Q quits)";
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -89,7 +91,7 @@ TEST(WindowSize, TheMenuComesAsSoonAsTheWindowIsLargeEnough) {
   kvl.screen.window = {60, 20};
   kvl.keys.press("x").redraw([&] { kvl.screen.window = {80, 30}; });
   EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
-  EXPECT_EQ(kvl.screen.row(1), Title);
+  EXPECT_EQ(kvl.screen.row(1), TitleRow);
   EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
 }
 

@@ -25,6 +25,8 @@ using testing::MemoryScreen;
 using testing::ScopedTempDir;
 
 constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+// The title row, which ends with the input encoding in force.
+const std::string TitleRow = std::string(Title) + "       bytes";
 
 // The menu of a fresh session, then the key loop until the script runs out
 // (end of input, 104) or a key ends the program.
@@ -56,7 +58,7 @@ TEST(Menu, StartUpScreenWithDefaults) {
   const ProgramExit end = kvl.run({});
   EXPECT_EQ(end.code, exitcode::EndOfInput);  // the script had no key to give
   const std::vector<std::string> expected = {
-      Title,
+      TitleRow,
       "   _________________ kvl - plain text to PostScript listings _________________",
       "",
       "   0 := Font Size                : 12   (pitch =  10.8)",
@@ -409,7 +411,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       EXPECT_EQ(t.kvl.tone.lastHertz, 1000);
       EXPECT_EQ(t.kvl.tone.delayedMs, 500);
       EXPECT_EQ(t.kvl.tone.silences, 1);
-      EXPECT_EQ(t.kvl.screen.row(1), Title);  // the menu stays
+      EXPECT_EQ(t.kvl.screen.row(1), TitleRow);  // the menu stays
     }
     Session2 t;
     t.dir.write("a.txt", "a\n");
@@ -466,7 +468,7 @@ TEST(MenuSession, CutLinesAreCountedOnRow25) {
   EXPECT_EQ(t.end.code, exitcode::EndOfInput);
   EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
   EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
-  EXPECT_EQ(t.kvl.screen.row(1), Title);
+  EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
 }
 
 TEST(MenuSession, GoRedrawsTheWholeMenu) {

@@ -171,12 +171,12 @@ TEST(DocumentFrame, BothFramesDrawTheSameOnGeneratedListings) {
     for (const DocumentFrame frame : {DocumentFrame::Classic, DocumentFrame::Dsc}) {
       ScopedTempDir dir;
       Kvl kvl(frame);
-      kvl.app.inputEncoding = encoding;
       kvl.start();
       for (std::size_t i = 0; i < listed.size(); ++i) {
         const std::string name = "F" + std::to_string(i) + ".TXT";
         dir.write(name, listed[i].text);
         applyDefaults(kvl.app.settings);
+        kvl.app.settings.inputEncoding = encoding;  // one for the whole run
         listed[i].adjust(kvl.app.settings);
         refreshMetrics(kvl.app.settings);
         kvl.list(name);

@@ -254,7 +254,7 @@ TEST(Document, ADecodingListingAfterABytesOneBringsItsReencoding) {
   Kvl kvl;
   kvl.start();
   kvl.list("A.TXT");
-  kvl.app.inputEncoding = InputEncoding::Utf8;
+  kvl.app.settings.inputEncoding = InputEncoding::Utf8;
   kvl.list("B.TXT");
   kvl.quit();
   const std::string& doc = kvl.targets.disk;

@@ -9,13 +9,13 @@
 #include "postscript/listing.h"
 #include "support/harness.h"
 #include "support/listings.h"
+#include "support/scan_methods.h"
 
 namespace kvl::testing {
 namespace {
 
 constexpr InputEncoding Encodings[] = {InputEncoding::Bytes, InputEncoding::Utf8, InputEncoding::Latin1,
                                        InputEncoding::Cp1252};
-constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
 
 // The settings a listing may have, each changing what the fast way skips.
 using Adjust = void (*)(ListingSettings&);
@@ -46,7 +46,8 @@ Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, 
   adjust(set);
   refreshMetrics(set);
   set.fileName = path;
-  return listAlone(set, encoding, paths, {blockSize, method}, frame);
+  set.inputEncoding = encoding;
+  return listAlone(set, paths, {blockSize, method}, frame);
 }
 
 // The plain listing of content: its plain lines, each ended by LF, listed
@@ -69,11 +70,13 @@ TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {
     const InputEncoding encoding = Encodings[random() % std::size(Encodings)];
     const auto& options = OptionSets[random() % std::size(OptionSets)];
     const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
-    ScanMethod method = Methods[random() % std::size(Methods)];
+    // Each round one method, the plain one where the drawn one cannot run
+    // (the per-method tests report those as skipped).
+    ScanMethod method = ScanMethods[random() % std::size(ScanMethods)];
     if (!canScanWith(method)) method = ScanMethod::Portable;
     SCOPED_TRACE("round " + std::to_string(round) + ", encoding " + std::to_string(static_cast<int>(encoding)) + ", " +
                  options.name + ", block " + std::to_string(blockSize) + ", method " +
-                 std::to_string(static_cast<int>(method)));
+                 scanMethodName(method));
     const Listed expected = plainListing(dir, content, encoding, options.adjust);
     dir.write("in.txt", content);
     const Listed fast = listFile("in.txt", encoding, options.adjust, ListingPaths::Fast, blockSize, method);

@@ -190,7 +190,7 @@ TEST(Listing, IllegalMarginsAreRefusedBeforeAnythingIsWritten) {
   ScopedTempDir dir;
   dir.write("A.TXT", "text\r\n");
   set.fileName = "A.TXT";
-  const auto prepared = prepareListing(set, InputEncoding::Bytes, std::nullopt, ListingOrigin::Batch);
+  const auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Batch);
   ASSERT_TRUE(std::holds_alternative<Refusal>(prepared));
   EXPECT_EQ(std::get<Refusal>(prepared).reason, Refusal::Reason::NoRoom);
   // Automatic margins are worked out first: a centred file is checked as
@@ -199,7 +199,7 @@ TEST(Listing, IllegalMarginsAreRefusedBeforeAnythingIsWritten) {
   set.leftMargin = 100;
   set.autoMargins = Toggle::On;
   EXPECT_TRUE(std::holds_alternative<PreparedListing>(
-      prepareListing(set, InputEncoding::Bytes, std::nullopt, ListingOrigin::Batch)));
+      prepareListing(set, std::nullopt, ListingOrigin::Batch)));
 }
 
 // Two listings in one document: in portrait, then in landscape with other

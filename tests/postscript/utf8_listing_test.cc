@@ -53,7 +53,7 @@ std::string listingIn(InputEncoding encoding, const std::string& content, std::v
   ScopedTempDir dir;
   dir.write(name, content);
   Kvl kvl(frame);
-  kvl.app.inputEncoding = encoding;
+  kvl.app.encodings.locale = encoding;
   options.insert(options.end(), {"-G", name});
   const ProgramExit end = kvl.run(options);
   EXPECT_EQ(end.code, 0) << end.message;
@@ -234,9 +234,11 @@ TEST(EncodingListing, TextLaysOutLikeAsciiOfTheSameLength) {
   }
 }
 
-TEST(Utf8Listing, InvalidBytesPassAsLatin1) {
-  const std::string doc = listingIn(InputEncoding::Utf8, "caf\xE9 na\xEFve \xFF\xC3 \xE2\x82 \x93\r\n");
-  EXPECT_NE(doc.find(" 18.0 744 m (caf\xE9 na\xEFve \xFF\xC3 \xE2? ?) s \r\n"), std::string::npos);
+// A Latin-1 or Windows-1252 file listed as UTF-8 keeps its accents and its
+// typographic quotes.
+TEST(Utf8Listing, InvalidBytesPassAsWindows1252) {
+  const std::string doc = listingIn(InputEncoding::Utf8, "caf\xE9 na\xEFve \xFF\xC3 \xE2\x82 \x93q\x94 \x81\r\n");
+  EXPECT_NE(doc.find(" 18.0 744 m (caf\xE9 na\xEFve \xFF\xC3 \xE2\x82 \x93q\x94 ?) s \r\n"), std::string::npos);
 }
 
 // The built kvl, which reads the variable, on the three samples.
@@ -251,6 +253,14 @@ class EncodingBinary : public ::testing::Test {
     std::vector<std::string> all = {FixedEpoch};
     all.insert(all.end(), env.begin(), env.end());
     return testing::runBinary({"-G", name}, dir_.path(), all);
+  }
+  // What Ghostscript's text device gives back of output.ps, in UTF-8.
+  std::string printedText() {
+    const std::string command = "cd '" + dir_.path() +
+                                "' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
+                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
+    return dir_.read("printed.txt");
   }
   ScopedTempDir dir_;
 };
@@ -324,11 +334,35 @@ TEST_F(EncodingBinary, GhostscriptPrintsTheCharacters) {
     SCOPED_TRACE(c.name);
     const BinaryRun r = run({std::string("KVL_INPUT_ENCODING=") + c.encoding}, c.name);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string command = "cd '" + dir_.path() +
-                                "' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
-                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
-    const std::string printed = dir_.read("printed.txt");
+    const std::string printed = printedText();
+    for (const std::string& line : c.lines)
+      EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
+  }
+}
+
+// In a UTF-8 locale, with nothing else said, a UTF-8 file prints its
+// characters, and so does a Latin-1 file: its bytes are no UTF-8, and each
+// is read as Windows-1252 reads it.
+TEST_F(EncodingBinary, AUtf8LocaleListsUtf8AndStrayLatin1) {
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF8.TXT",
+       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Quotes: “double” and ‘single’ — em dash • bullet"}},
+      {"LATIN1.TXT",
+       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Deutsch: Grüße aus München, Öl, Ärger, Übermut.",
+        "Signs: 10¢, 5 £, 7 ¥, § 3, © ®, 20°C ± ½, 3 × 4 ÷ 2, µm, ¶."}},
+      {"CP1252.TXT",
+       {"Quotes: “double”, ‘single’, „low“ and ‚low‘, «guillemets» and ‹angles›.",
+        "Dashes: en – and em — … an ellipsis, • a bullet, † and ‡ daggers."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BinaryRun r = run({"LC_ALL=C.UTF-8"}, c.name);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string printed = printedText();
     for (const std::string& line : c.lines)
       EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
   }

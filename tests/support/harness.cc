@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -205,12 +206,15 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
 }
 
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) {
+  auto isLocale = [](const std::string& entry) { return entry.starts_with("LC_") || entry.starts_with("LANG="); };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_")) continue;
+    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_") || isLocale(entry)) continue;
     env.push_back(entry);
   }
+  // The C locale unless the test names one: the input encoding follows it.
+  if (std::none_of(extra.begin(), extra.end(), isLocale)) env.push_back("LC_ALL=C");
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }

@@ -108,7 +108,8 @@ struct ProcessStreams {
 // whole environment. -1 when it cannot start.
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const ProcessStreams& streams, const std::string& cwd = "");
-// This process's environment without SOURCE_DATE_EPOCH and KVL_*, then extra.
+// This process's environment without SOURCE_DATE_EPOCH, KVL_* and the locale
+// variables, then LC_ALL=C unless extra names a locale variable, then extra.
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
 
 // The built kvl in a working directory, with extra environment entries.

@@ -22,7 +22,7 @@ struct ListedDocument {
 
 // The document of one listing of set.fileName with set (as a batch run
 // lists it: prepared, then run), in memory with the fixed clock.
-ListedDocument listAlone(const ListingSettings& set, InputEncoding encoding, ListingPaths paths = ListingPaths::Fast,
+ListedDocument listAlone(const ListingSettings& set, ListingPaths paths = ListingPaths::Fast,
                          InputReading reading = {}, DocumentFrame frame = DocumentFrame::Dsc);
 
 // The lines a listing reads from content, split and decoded the plain way:
@@ -38,6 +38,19 @@ std::vector<std::string> plainLines(const std::string& content, InputEncoding en
 // characters, runs longer than a listed line, UTF-8 characters of every
 // length, valid and not, a byte order mark, Ctrl-Z.
 std::string generatedText(std::mt19937& random, std::size_t size);
+
+// UTF-8 decoded into the fonts' encoding a second way, byte by byte from
+// the encoding's own rules: each well-formed sequence (shortest form, no
+// surrogate, at most U+10FFFF) is one character, mapped as latin1FromUtf8
+// maps it alone; every other byte is a character of its own, read as
+// Windows-1252 reads it.
+std::string secondUtf8Reading(std::string_view utf8);
+
+// utf8 decoded by latin1FromUtf8Block in blocks of block bytes as the input
+// file reads them: what a call leaves undecoded goes before the next block.
+// Where the decoder breaks its contract (holds back more than the start of
+// a character, or leaves bytes at the end) the text says so.
+std::string decodedInBlocks(const std::string& utf8, ScanMethod method, std::size_t block);
 
 // Every line of input as the listing reads them: read, then test for the end.
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity = TextCapacity);
