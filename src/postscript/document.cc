@@ -117,8 +117,8 @@ void Document::writeHeader(std::string_view title, bool latin1) {
   out_.writeLine("%%Pages: (atend)");
   out_.writeLine("%%EndComments");
   out_.writeLine("%%BeginProlog");
-  writeDrawingProcedures(out_);
-  if (latin1) writeLatin1Procedures(out_);
+  out_.write(drawingProcedures());
+  if (latin1) out_.write(latin1Procedures());
   out_.writeLine("%%EndProlog");
 }
 
@@ -143,28 +143,32 @@ OutputChannel& Document::beginListing(const ListingSettings& set, bool latin1) {
   used_.formats[set.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
   used_.fonts[effectiveFont(set.normalFont)] = true;
   used_.fonts[effectiveFont(set.boldFont)] = true;
+  if (frame_ == DocumentFrame::Dsc) {
+    // Every page of the listing sets itself up alike.
+    pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+    // Only a document whose first listing read bytes lacks them.
+    if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
+    pageSetup_ += fontDefinitions(set, latin1) + pageTransform(set) + std::string(fontSwitch(set, set.normalFont)) +
+                  "\r\n%%EndPageSetup\r\n";
+  }
   return out_;
 }
 
-void Document::beginPage(const ListingSettings& set, std::int64_t label, bool latin1) {
+void Document::beginPage(std::int64_t label) {
   ++pages_;
   OutputChannel& out = out_;
-  out.writeLine("%%Page: " + std::to_string(label) + " " + std::to_string(pages_));
-  out.writeLine(orientationLine("%%PageOrientation: ", set.pageFormat));
-  out.writeLine("%%BeginPageSetup");
-  out.writeLine("/pagesave save def");
-  // Only a document whose first listing read bytes lacks them.
-  if (latin1 && !prologReencodes_) writeLatin1Procedures(out);
-  writeFontDefinitions(out, set, latin1);
-  writePageTransform(out, set);
-  writeFontSwitch(out, set, set.normalFont);
-  out.writeLine("%%EndPageSetup");
+  out.write("%%Page: ");
+  out.write(std::to_string(label));
+  out.write(' ');
+  out.write(std::to_string(pages_));
+  out.endLine();
+  out.write(pageSetup_);
+  out.flushWhenFull();
 }
 
 void Document::endPage() {
-  out_.writeLine(" showpage");
-  out_.writeLine("pagesave restore");
-  out_.writeLine("%%PageTrailer");
+  out_.write(" showpage\r\npagesave restore\r\n%%PageTrailer\r\n");
+  out_.flushWhenFull();
 }
 
 void Document::finish(const ListingSettings& set) {

@@ -92,7 +92,7 @@ class Document {
   // number in its listing, set up to stand alone (the listing's fonts,
   // copies, scale and turn, in the normal font), inside its own save.
   // REQUIRES: frame() is Dsc, a listing has begun, no page is open.
-  void beginPage(const ListingSettings& set, std::int64_t label, bool latin1);
+  void beginPage(std::int64_t label);
   // Prints the open page and restores what it set up.
   void endPage();
   // The listing's date stamp, as now.
@@ -122,6 +122,7 @@ class Document {
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
   std::string created_;           // the date stamp of the start
   std::int64_t pages_ = 0;        // pages begun in the document
+  std::string pageSetup_;         // the running listing's, after each %%Page: line
 };
 
 }  // namespace kvl

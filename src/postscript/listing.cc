@@ -105,16 +105,16 @@ class ListingJob {
   // each page saves and restores; in the Dsc frame each page sets itself up.
   void writeProlog() {
     if (!classic_) {
-      doc_.beginPage(set_, page_.pageNumber, latin1_);
+      doc_.beginPage(page_.pageNumber);
       return;
     }
     OutputChannel& out = out_;
     out.writeLine("save mark");
-    writeDrawingProcedures(out);
-    if (latin1_) writeLatin1Procedures(out);
-    writeFontDefinitions(out, set_, latin1_);
+    out.write(drawingProcedures());
+    if (latin1_) out.write(latin1Procedures());
+    out.write(fontDefinitions(set_, latin1_));
     out.writeLine("clippath pathbbox");
-    writePageTransform(out, set_);
+    out.write(pageTransform(set_));
     out.writeLine("/saveobj2 save def");
     writeFontSwitch(out, set_, set_.normalFont);
   }
@@ -143,7 +143,7 @@ class ListingJob {
       writePageBreak(out_, set_);
     } else {
       doc_.endPage();
-      doc_.beginPage(set_, page_.pageNumber + 1, latin1_);
+      doc_.beginPage(page_.pageNumber + 1);
     }
     page_.lineOnPage = 1;
     ++page_.pageNumber;

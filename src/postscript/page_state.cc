@@ -7,9 +7,11 @@
 
 namespace kvl {
 
-void writeFontSwitch(OutputChannel& out, const ListingSettings& set, int font) {
-  out.writeLine(font == set.normalFont ? "normalfont" : "boldfont");
+std::string_view fontSwitch(const ListingSettings& set, int font) {
+  return font == set.normalFont ? "normalfont" : "boldfont";
 }
+
+void writeFontSwitch(OutputChannel& out, const ListingSettings& set, int font) { out.writeLine(fontSwitch(set, font)); }
 
 void writePageBreak(OutputChannel& out, const ListingSettings& set) {
   out.writeLine(" showpage");
@@ -18,31 +20,24 @@ void writePageBreak(OutputChannel& out, const ListingSettings& set) {
   writeFontSwitch(out, set, set.normalFont);
 }
 
-void writeDrawingProcedures(OutputChannel& out) {
-  out.writeLine("/m {moveto} def");
-  out.writeLine("/s {show} def");
-}
+std::string drawingProcedures() { return "/m {moveto} def\r\n/s {show} def\r\n"; }
 
-void writeFontDefinitions(OutputChannel& out, const ListingSettings& set, bool latin1) {
-  if (latin1) writeLatin1Fonts(out, set.normalFont, set.boldFont);
+std::string fontDefinitions(const ListingSettings& set, bool latin1) {
+  std::string text = latin1 ? latin1Fonts(set.normalFont, set.boldFont) : "";
   // Three characters of the size at most: 1200 is written as 120.
   std::string sizeText = std::to_string(set.fontSize);
   sizeText.resize(std::min<std::size_t>(sizeText.size(), 3));
-  for (auto [procedure, font] : {std::pair{"normalfont", set.normalFont}, std::pair{"boldfont", set.boldFont}}) {
-    out.write("/");
-    out.write(procedure);
-    out.write(" {/");
-    out.write(prologFontName(font, latin1));
-    out.write(" findfont ");
-    out.write(sizeText);
-    out.writeLine("  scalefont setfont} def");
-  }
-  out.writeLine("/#copies " + std::to_string(set.copies) + " def");
+  for (auto [procedure, font] : {std::pair{"normalfont", set.normalFont}, std::pair{"boldfont", set.boldFont}})
+    text += "/" + std::string(procedure) + " {/" + prologFontName(font, latin1) + " findfont " + sizeText +
+            "  scalefont setfont} def\r\n";
+  text += "/#copies " + std::to_string(set.copies) + " def\r\n";
+  return text;
 }
 
-void writePageTransform(OutputChannel& out, const ListingSettings& set) {
-  out.writeLine("0.98 0.98 scale");
-  if (set.pageFormat == PageFormat::Landscape) out.writeLine("612 0 translate 90 rotate");
+std::string pageTransform(const ListingSettings& set) {
+  std::string text = "0.98 0.98 scale\r\n";
+  if (set.pageFormat == PageFormat::Landscape) text += "612 0 translate 90 rotate\r\n";
+  return text;
 }
 
 std::int16_t lastSlot(const ListingSettings& set) {
