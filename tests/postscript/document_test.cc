@@ -54,66 +54,52 @@ TEST(Document, QuitAtOnceGivesHeaderAndTrailer) {
   }
 }
 
-TEST(Document, ClassicBoundingBoxFollowsTheFormatsUsed) {
-  ScopedTempDir dir;
-  dir.write("A.TXT", "a\r\n");
-  const struct {
-    const char* what;
-    std::vector<PageFormat> listedFormats;
-    PageFormat formatAtQuit;
-    const char* box;
-  } cases[] = {
-      {"both formats", {Portrait, Landscape}, Portrait, "%%BoundingBox: 0 0 792 792"},
-      {"both formats, landscape at quit", {Landscape, Portrait}, Landscape, "%%BoundingBox: 0 0 792 792"},
-      {"only landscape, portrait at quit", {Landscape}, Portrait, "%%BoundingBox: 0 0 612 792"},
-      {"landscape at quit", {Portrait}, Landscape, "%%BoundingBox:0 0 792 612"},
-      {"no listing, landscape at quit", {}, Landscape, "%%BoundingBox:0 0 792 612"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Kvl kvl(DocumentFrame::Classic);
-    kvl.start();
-    for (PageFormat format : c.listedFormats) {
-      kvl.app.settings.pageFormat = format;
-      kvl.list("A.TXT");
-    }
-    kvl.app.settings.pageFormat = c.formatAtQuit;
-    kvl.quit();
-    EXPECT_NE(kvl.targets.disk.find(std::string("%%Trailer\r\n") + c.box + "\r\n%%DocumentFonts:\r\n"), std::string::npos);
+// The document of listings of A.TXT in the formats listed, quit with the
+// settings in formatAtQuit.
+std::string documentOfFormats(DocumentFrame frame, const std::vector<PageFormat>& listedFormats,
+                              PageFormat formatAtQuit) {
+  Kvl kvl(frame);
+  kvl.start();
+  for (PageFormat format : listedFormats) {
+    kvl.app.settings.pageFormat = format;
+    kvl.list("A.TXT");
   }
+  kvl.app.settings.pageFormat = formatAtQuit;
+  kvl.quit();
+  return kvl.targets.disk;
 }
 
-// The standard trailer's box is the paper's in either format (a landscape
-// page is a turned Letter page); the orientation is the listings' one, none
-// when they used both, and every page tells its own.
-TEST(Document, OrientationFollowsTheFormatsUsed) {
+// The classic trailer's box covers the formats used, or is the format's at
+// quit time; the standard trailer's box is the paper's in either format (a
+// landscape page is a turned Letter page), its orientation the listings'
+// one, none when they used both, and every page tells its own.
+TEST(Document, TrailerFollowsTheFormatsUsed) {
   ScopedTempDir dir;
   dir.write("A.TXT", "a\r\n");
   const struct {
     const char* what;
     std::vector<PageFormat> listedFormats;
     PageFormat formatAtQuit;
-    const char* orientation;  // the trailer's, after its box; "" none
+    const char* classicBox;
+    const char* orientation;  // the standard trailer's, after its box; "" none
   } cases[] = {
-      {"portrait", {Portrait}, Landscape, "%%Orientation: Portrait\r\n"},
-      {"only landscape, portrait at quit", {Landscape, Landscape}, Portrait, "%%Orientation: Landscape\r\n"},
-      {"both formats", {Portrait, Landscape}, Portrait, ""},
-      {"no listing, landscape at quit", {}, Landscape, "%%Orientation: Landscape\r\n"},
+      {"both formats", {Portrait, Landscape}, Portrait, "%%BoundingBox: 0 0 792 792", ""},
+      {"both formats, landscape at quit", {Landscape, Portrait}, Landscape, "%%BoundingBox: 0 0 792 792", ""},
+      {"only landscape, portrait at quit", {Landscape, Landscape}, Portrait, "%%BoundingBox: 0 0 612 792",
+       "%%Orientation: Landscape\r\n"},
+      {"landscape at quit", {Portrait}, Landscape, "%%BoundingBox:0 0 792 612", "%%Orientation: Portrait\r\n"},
+      {"no listing, landscape at quit", {}, Landscape, "%%BoundingBox:0 0 792 612", "%%Orientation: Landscape\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Kvl kvl;
-    kvl.start();
+    const std::string classic = documentOfFormats(DocumentFrame::Classic, c.listedFormats, c.formatAtQuit);
+    EXPECT_NE(classic.find(std::string("%%Trailer\r\n") + c.classicBox + "\r\n%%DocumentFonts:\r\n"),
+              std::string::npos);
+    const std::string doc = documentOfFormats(DocumentFrame::Dsc, c.listedFormats, c.formatAtQuit);
     std::string pageOrientations;
-    for (PageFormat format : c.listedFormats) {
-      kvl.app.settings.pageFormat = format;
-      kvl.list("A.TXT");
-      pageOrientations += format == Landscape ? "L" : "P";
-    }
-    kvl.app.settings.pageFormat = c.formatAtQuit;
-    kvl.quit();
-    const std::string& doc = kvl.targets.disk;
-    EXPECT_NE(doc.find("%%BoundingBox: 0 0 612 792\r\n" + std::string(c.orientation) + (c.listedFormats.empty() ? "%%EOF" : "%%DocumentNeededResources:")),
+    for (PageFormat format : c.listedFormats) pageOrientations += format == Landscape ? "L" : "P";
+    EXPECT_NE(doc.find("%%BoundingBox: 0 0 612 792\r\n" + std::string(c.orientation) +
+                       (c.listedFormats.empty() ? "%%EOF" : "%%DocumentNeededResources:")),
               std::string::npos)
         << doc.substr(doc.find("%%Trailer"));
     std::string shown;

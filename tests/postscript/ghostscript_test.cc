@@ -16,19 +16,6 @@ using testing::haveGhostscript;
 using testing::Kvl;
 using testing::ScopedTempDir;
 
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
-  return out;
-}
-
-
 struct Rendered {
   std::string log;                 // everything gs said
   int pages = 0;                   // pages the bbox device reported
@@ -39,17 +26,15 @@ Rendered render(const std::string& document) {
   Rendered r;
   const ScopedTempDir dir;
   dir.write("doc.ps", document);
-  const std::string gs = "gs " + testing::epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE ";
-  r.log = shell(gs + "-sDEVICE=bbox doc.ps");
+  const testing::ShellRun bbox =
+      testing::runShell("gs " + testing::epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox doc.ps");
+  r.log = bbox.output;
+  if (bbox.status != 0) r.log += "\n[exit status " + std::to_string(bbox.status) + "]";
   const std::regex box("%%BoundingBox:");
   r.pages = static_cast<int>(std::distance(std::sregex_iterator(r.log.begin(), r.log.end(), box), std::sregex_iterator()));
-  r.log += shell(gs + "-sDEVICE=txtwrite -sOutputFile=page%04d.txt doc.ps");
-  for (int page = 1;; ++page) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page%04d.txt", page);
-    if (!std::filesystem::exists(dir.path() + "/" + name)) break;
-    r.text.push_back(dir.read(name));
-  }
+  testing::RenderedPages text = testing::renderText(document);
+  r.log += text.errors;
+  r.text = std::move(text.pages);
   return r;
 }
 
