@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include "control/messages.h"
 #include "control/screen_progress.h"
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl {
 namespace {

@@ -15,6 +15,7 @@
 #include "control/program.h"
 #include "control/menu.h"
 #include "settings/version.h"
+#include "support/listings.h"
 
 extern char** environ;
 
@@ -128,18 +129,6 @@ std::string dscTrailer(int pages, const std::vector<std::string>& fonts, const s
     lines.push_back((i == 0 ? "%%DocumentNeededResources: font " : "%%+ font ") + fonts[i]);
   lines.push_back("%%EOF");
   return crlf(lines);
-}
-
-std::vector<std::string> inkLines(const std::string& document) {
-  std::vector<std::string> ink;
-  for (std::size_t at = 0; at < document.size();) {
-    std::size_t end = document.find("\r\n", at);
-    if (end == std::string::npos) end = document.size();
-    const std::string_view line(document.data() + at, end - at);
-    if (line == "normalfont" || line == "boldfont" || line == " showpage" || line.ends_with(") s ")) ink.emplace_back(line);
-    at = end + 2;
-  }
-  return ink;
 }
 
 void expectFrameGoldens(const std::string& name, const std::function<std::string(DocumentFrame)>& make) {

@@ -76,10 +76,6 @@ std::string dscHeader(const std::string& title = "NOTES.TXT");
 std::string dscTrailer(int pages, const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"},
                        const std::string& orientation = "Portrait");
 
-// The lines of a document that put ink on a page, in order: the drawn
-// lines, the font switches and every showpage. Both frames give the same.
-std::vector<std::string> inkLines(const std::string& document);
-
 // The golden documents of one case in both frames: the classic frame's in
 // tests/golden/NAME, the Dsc frame's in tests/golden/dsc/NAME; and the same
 // ink in both.

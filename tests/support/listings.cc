@@ -121,6 +121,18 @@ std::string decodedInBlocks(const std::string& utf8, ScanMethod method, std::siz
   }
 }
 
+std::vector<std::string> inkLines(const std::string& document) {
+  std::vector<std::string> ink;
+  for (std::size_t at = 0; at < document.size();) {
+    std::size_t end = document.find("\r\n", at);
+    if (end == std::string::npos) end = document.size();
+    const std::string_view line(document.data() + at, end - at);
+    if (line == "normalfont" || line == "boldfont" || line == " showpage" || line.ends_with(") s ")) ink.emplace_back(line);
+    at = end + 2;
+  }
+  return ink;
+}
+
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity) {
   std::vector<std::string> lines;
   do {

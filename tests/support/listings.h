@@ -52,6 +52,10 @@ std::string secondUtf8Reading(std::string_view utf8);
 // a character, or leaves bytes at the end) the text says so.
 std::string decodedInBlocks(const std::string& utf8, ScanMethod method, std::size_t block);
 
+// The lines of a document that put ink on a page, in order: the drawn
+// lines, the font switches and every showpage. Both frames give the same.
+std::vector<std::string> inkLines(const std::string& document);
+
 // Every line of input as the listing reads them: read, then test for the end.
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity = TextCapacity);
 
