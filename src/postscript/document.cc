@@ -1,5 +1,7 @@
 #include "postscript/document.h"
 
+#include <algorithm>
+
 #include "postscript/latin1_fonts.h"
 #include "postscript/page_state.h"
 #include "settings/version.h"
@@ -67,7 +69,8 @@ std::string documentTitle(std::string_view fileName) {
   std::string title = visibleText(fileName, TerminalCharset::Utf8);
   std::size_t kept = 0;
   while (kept < title.size()) {
-    const std::size_t length = std::max<std::size_t>(1, characterLength(std::string_view(title).substr(kept), TerminalCharset::Utf8));
+    const std::string_view rest = std::string_view(title).substr(kept);
+    const std::size_t length = std::max<std::size_t>(1, characterLength(rest, TerminalCharset::Utf8));
     if (kept + length > TitleCapacity) break;
     kept += length;
   }
@@ -145,7 +148,8 @@ OutputChannel& Document::beginListing(const ListingSettings& set, bool latin1) {
   used_.fonts[effectiveFont(set.boldFont)] = true;
   if (frame_ == DocumentFrame::Dsc) {
     // Every page of the listing sets itself up alike.
-    pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+    pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) +
+                 "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
     // Only a document whose first listing read bytes lacks them.
     if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
     pageSetup_ += fontDefinitions(set, latin1) + pageTransform(set) + std::string(fontSwitch(set, set.normalFont)) +
@@ -194,8 +198,11 @@ void Document::writeTrailer(const ListingSettings& set) {
   out.writeLine("%%BoundingBox: 0 0 " + std::to_string(paper_.width) + " " + std::to_string(paper_.height));
   // A document of both formats has no one orientation: its pages tell theirs.
   const bool portrait = used_.formats[1], landscape = used_.formats[2];
-  if (portrait != landscape) out.writeLine(orientationLine("%%Orientation: ", portrait ? PageFormat::Portrait : PageFormat::Landscape));
-  if (!portrait && !landscape) out.writeLine(orientationLine("%%Orientation: ", set.pageFormat));
+  if (portrait != landscape) {
+    out.writeLine(orientationLine("%%Orientation: ", portrait ? PageFormat::Portrait : PageFormat::Landscape));
+  } else if (!portrait) {
+    out.writeLine(orientationLine("%%Orientation: ", set.pageFormat));  // no listing: the format in force
+  }
   const char* lead = "%%DocumentNeededResources: font ";
   for (int font = 1; font <= FontCount; ++font) {
     if (!used_.fonts[font]) continue;

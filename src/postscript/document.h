@@ -61,7 +61,9 @@ class Document {
   void useFrame(DocumentFrame frame) { frame_ = frame; }
   DocumentFrame frame() const { return frame_; }
 
-  // Creates or empties the target set.outputTarget names and writes the header.
+  // Creates or empties the target set.outputTarget names. The classic
+  // frame writes its header now; the Dsc header waits for the first listing,
+  // which names the document, or for the end.
   void start(const ListingSettings& set);
   // Writes the trailer and closes the output. A print job with no listing
   // in it is not submitted. Nothing when no document is open.
