@@ -66,9 +66,7 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   // Every file is open from its check to its listing.
   allowOpenDescriptors(files.size());
   std::vector<BatchListing> listings = prepareAll(app, files);
-  std::vector<std::string> names;
-  for (const BatchListing& listing : listings) names.emplace_back(listedName(listing.settings));
-  app.document.start(set, std::move(names));
+  app.document.start(set);
   // Where nobody sees a screen, the run is quiet: no menu, no progress;
   // also on a terminal that cannot place the cursor, and while the lines
   // of a listing are typed at the terminal.

@@ -91,7 +91,7 @@ const FilterCase Cases[] = {
     {.what = "names with -G read no standard input",
      .args = {"-G", "a.txt"}, .input = Keys, .inputPipe = true, .expected = listingOf("a.txt", Notes)},
     {.what = "several files, .MEM and standard input among them, to the disk though -6",
-     .args = {"-6", "-G", "a.txt", "-", "c.MEM"}, .input = Keys, .inputPipe = true, .golden = "several_files.ps"},
+     .args = {"-6", "-G", "a.txt", "-", "c.MEM"}, .input = Keys, .inputPipe = true, .golden = "dsc/several_files.ps"},
     {.what = "standard input named twice, a file: listed twice",
      .args = {"-G", "-", "-"}, .input = Notes,
      .expected = [] { return documentOf({{"stdin", Notes}}, {"-G", "stdin", "stdin"}); }},
@@ -164,7 +164,7 @@ TEST_P(FilterRun, DocumentExitCodeAndStreams) {
   }
   if (c.golden != nullptr) expectGolden(c.golden, document);
   if (c.document != nullptr && std::string(c.document) == "output.ps" && c.code == 0) {
-    EXPECT_TRUE(dir.read("output.ps").ends_with("%%EndDocument\r\n\x04\r\n"));
+    EXPECT_TRUE(dir.read("output.ps").ends_with("%%EOF\r\n"));
   }
   if (c.document == nullptr) {
     EXPECT_EQ(dir.read("output.ps"), Previous);
@@ -201,7 +201,7 @@ TEST(FilterRunDocument, EachFileIsItsOwnListing) {
     for (std::size_t at = doc.find(text); at != std::string::npos; at = doc.find(text, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("save mark"), 3u);
+  EXPECT_EQ(count("\r\n%%Page: 1 "), 3u);  // each listing counts its pages from 1
   EXPECT_EQ(count("(File: b.txt "), 2u);
   EXPECT_EQ(count("Page   2) s"), 1u);  // b.txt's second page; a.txt starts again at 1
   EXPECT_EQ(count("(File: c.MEM"), 0u);  // no header line
@@ -230,7 +230,7 @@ TEST(FilterRunDocument, ManyFilesUnderALowDescriptorLimit) {
   const std::string doc = dir.read("output.ps");
   EXPECT_NE(doc.find("(file 0) s"), std::string::npos);
   EXPECT_NE(doc.find("(file 299) s"), std::string::npos);
-  EXPECT_TRUE(doc.ends_with("%%EndDocument\r\n\x04\r\n"));
+  EXPECT_TRUE(doc.ends_with("%%EOF\r\n"));
 }
 
 // kvl never lists its own output, also where it comes in as standard

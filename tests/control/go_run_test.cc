@@ -45,7 +45,7 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
   kvl.screen.terminal = false;
   ASSERT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(kvl.screen.transcript(), "");
-  EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 TEST(GoRun, CutLinesAreCountedOnStandardError) {
@@ -63,8 +63,8 @@ TEST(GoRun, CutLinesAreCountedOnStandardError) {
   EXPECT_EQ(none.diagnostics.lines.size(), 1u);  // the size does not matter: the 127 characters do
 }
 
-// Several names, one document: every listing in it, in order, and the
-// names known to the document when it starts, for its header.
+// Several names, one document: every listing in it, in order, titled by
+// the first.
 TEST(GoRun, SeveralFilesAreOneDocument) {
   ScopedTempDir dir;
   dir.write("a.txt", Sample);
@@ -73,7 +73,7 @@ TEST(GoRun, SeveralFilesAreOneDocument) {
   kvl.screen.terminal = false;
   ASSERT_EQ(kvl.run({"-G", "a.txt", "b.MEM", "a.txt"}).code, 0);
   EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{});  // nobody is told a file was dropped
-  EXPECT_EQ(kvl.app.document.listingNames(), (std::vector<std::string>{"a.txt", "b.MEM", "a.txt"}));
+  EXPECT_NE(kvl.targets.disk.find("%%Title: a.txt\r\n"), std::string::npos);
   EXPECT_EQ(kvl.targets.diskOpens, 1);
   const std::string& doc = kvl.targets.disk;
   const std::size_t first = doc.find("(File: a.txt "), memo = doc.find("(memo) s"), last = doc.rfind("(File: a.txt ");
@@ -96,7 +96,7 @@ TEST(GoRun, StandardOutputOnlyWhereNobodySeesAScreen) {
   piped.screen.terminal = false;
   ASSERT_EQ(piped.run({"-G", "-o", "-", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(piped.targets.diskName, "-");
-  EXPECT_EQ(piped.targets.disk, readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(piped.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
   // To the printer, standard output is not used: nothing to refuse.
   Kvl printed;
   ASSERT_EQ(printed.run({"-6", "-G", "-o", "-", "NOTES.TXT"}).code, 0);

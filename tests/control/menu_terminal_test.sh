@@ -248,10 +248,12 @@ doc="$work/output.ps"
 grep -qa "(First file" "$doc" || fail "output.ps lacks the first listing"
 grep -qa "(after a form feed" "$doc" || fail "output.ps lacks the second listing"
 [ "$(grep -ca '^%%Trailer' "$doc")" = 1 ] || fail "output.ps has not one trailer"
-[ "$(grep -a '^%%BoundingBox: 0 0 792 792' "$doc" | wc -l)" = 1 ] || fail "the bounding box does not cover both formats"
-[ "$(grep -a '^%%+ ' "$doc" | tr -d '\r' | tr '\n' ,)" = "%%+ Times-Roman,%%+ Times-Bold," ] || fail "trailer fonts"
+[ "$(grep -ca '^%%Page: ' "$doc")" = "$(tr -d '\r' < "$doc" | sed -n 's/^%%Pages: \([0-9]*\)$/\1/p')" ] || fail "%%Pages: is not the count of pages"
+[ "$(grep -a '^%%PageOrientation: ' "$doc" | tr -d '\r' | sort -u | wc -l)" = 2 ] || fail "the pages do not tell both formats"
+[ "$(sed -n '/^%%Trailer/,$p' "$doc" | grep -a '^%%DocumentNeededResources: \|^%%+ ' | tr -d '\r' | tr '\n' ,)" = \
+  "%%DocumentNeededResources: font Times-Roman,%%+ font Times-Bold," ] || fail "trailer fonts"
 if command -v gs >/dev/null 2>&1; then
-  gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$doc" > "$work/gs.log" 2>&1 ||
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$doc" > "$work/gs.log" 2>&1 ||
     fail "Ghostscript rejects output.ps: $(head -5 "$work/gs.log")"
 fi
 
@@ -398,7 +400,7 @@ keys Z q
 expect_shell_works 0 "with -o named.ps"
 [ -e "$work/output.ps" ] && fail "-o named.ps touched output.ps"
 grep -qa "(First file" "$work/named.ps" && fail "Z did not empty named.ps"
-grep -qa "%%EndDocument" "$work/named.ps" || fail "named.ps did not get its end"
+grep -qa "%%EOF" "$work/named.ps" || fail "named.ps did not get its end"
 command_line "$kvl -G -o - one.txt"
 wait_for "kvl: -o -: standard output is a terminal; send it to a file or a pipe"
 expect_shell_works 2 "-o - onto the terminal"

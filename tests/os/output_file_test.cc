@@ -168,7 +168,7 @@ TEST(OneWriter, ASecondKvlStopsBeforeTouchingTheDocument) {
   EXPECT_EQ(first.finish(), 0);
   const BinaryRun after = second();
   EXPECT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 // A file named with -o has output.ps's lock: against a kvl at its menu on
@@ -192,9 +192,9 @@ TEST(OneWriter, TheNamedOutputIsLockedAsOutputPsIs) {
   EXPECT_EQ(other.exitCode, 0) << other.err;
   menu.press("q");
   EXPECT_EQ(menu.finish(), 0);
-  EXPECT_TRUE(dir.read("sub/named.ps").ends_with("%%EndDocument\r\n\x04\r\n"));
+  EXPECT_TRUE(dir.read("sub/named.ps").ends_with("%%EOF\r\n"));
   // The menu's document went to the file it was given alone.
-  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 // Links named output.ps in a folder of mode 1777, as /tmp. Changing a

@@ -164,7 +164,7 @@ class MemoryPrinterSink : public OutputSink {
 
 std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target, const std::string& file) {
   if (target == OutputTarget::Printer) return std::make_unique<MemoryPrinterSink>(*this);
-  ++diskOpens;
+  if (diskOpens++ > 0) emptiedDisks.push_back(disk);
   diskName = file;
   disk.clear();
   return std::make_unique<MemoryDiskSink>(*this);

@@ -133,6 +133,7 @@ class MemoryTargets : public OutputTargets {
   std::string disk;                      // the disk file as it stands
   std::string diskName;                  // the name it was last opened by
   int diskOpens = 0;
+  std::vector<std::string> emptiedDisks;  // what output.ps held each time it was emptied
   std::vector<std::string> printerJobs;  // submitted jobs, in order
   std::string printerPending;            // the job being written
   bool printerOpen = false;
