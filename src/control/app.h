@@ -25,7 +25,7 @@ struct Services {
 struct App {
   explicit App(const Services& s)
       : console(s.console), keyboard(s.keyboard), tone(s.tone), diagnostics(s.diagnostics),
-        document(s.targets, s.clock) {}
+        document(s.targets, s.clock, &s.diagnostics) {}
 
   Console& console;
   Keyboard& keyboard;

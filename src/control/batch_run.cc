@@ -60,7 +60,7 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   const bool toStandardOutput = set.outputTarget == OutputTarget::Disk && writesStandardOutput(set);
   if (toStandardOutput && console.isTerminal())
     throw ProgramExit{exitcode::BadCommandLine, "-o -: standard output is a terminal; send it to a file or a pipe"};
-  if (set.outputTarget == OutputTarget::Printer && set.outputFile != DefaultOutputFile)
+  if (set.outputTarget == OutputTarget::Printer && set.outputFile != defaultOutputFile(set))
     app.diagnostics.report("-o " + set.outputFile + ": ignored: the output goes to the printer (-6)");
 
   // Every file is open from its check to its listing.

@@ -32,6 +32,7 @@ const std::vector<std::string_view> HelpLines = {
     "     -R=12         right margin is 12",
     "     -foobar       input file is foobar",
     "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
+    "     --pdf         a PDF document (output.pdf) instead of PostScript",
 };
 
 namespace {
@@ -84,6 +85,7 @@ const Option Options[] = {
     {.text = "-9", .apply = [](ListingSettings& set) { set.autoMargins = Toggle::On; }},
     {.text = "-P", .apply = [](ListingSettings& set) { set.pageFormat = PageFormat::Landscape; }},
     {.text = "-G", .apply = [](ListingSettings& set) { set.goAndExit = true; }},
+    {.text = "--PDF", .apply = [](ListingSettings& set) { set.outputFormat = OutputFormat::Pdf; }},
 };
 
 // a to z turned into A to Z, every other byte as it is.
@@ -120,6 +122,7 @@ Request applyArgument(ListingSettings& set, const std::vector<std::string>& args
         return Request::Refused;
       }
       set.*option.fileSetting = std::move(name);
+      result.outputNamed = true;
       return Request::List;
     } else if (option.field != nullptr) {
       if (!text.starts_with(option.text)) continue;
@@ -164,6 +167,9 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
   for (const std::string& name : result.files) {
     if (name != StandardInputArgument) set.fileName = name;
   }
+  // The name says what the document is; --pdf without a name writes output.pdf.
+  if (namesPdfFile(set.outputFile)) set.outputFormat = OutputFormat::Pdf;
+  if (set.outputFormat == OutputFormat::Pdf && !result.outputNamed) set.outputFile = DefaultPdfFile;
   refreshMetrics(set);
   return result;
 }

@@ -25,6 +25,7 @@ struct CommandLine {
   std::vector<std::string> notes;
   std::string refusal;
   std::optional<std::string> encoding;  // the name --encoding= gives, as typed
+  bool outputNamed = false;             // -o or --output= named the output file
 };
 
 // The command line's name for standard input among the files.
@@ -32,7 +33,8 @@ constexpr std::string_view StandardInputArgument = "-";
 
 // Applies the arguments (without the program's name) to set, in order, and
 // collects the file names; set.fileName becomes the last one other than
-// "-", for the menu. Stops at "?", "HELP", "-H", "--HELP" or "--VERSION",
+// "-", for the menu. An output file named *.pdf (any case) makes the
+// document a PDF, and --pdf without -o writes output.pdf. Stops at "?", "HELP", "-H", "--HELP" or "--VERSION",
 // and at "-o" without a name after it. The .MEM defaults are not applied
 // here: see settingsFor.
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <thread>
 
 #include "control/app.h"
 #include "control/program.h"
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
     kvl::writeErrorLine(kvl::badCompatMessage(compatValue));
     return kvl::exitcode::BadSetting;
   }
+  const char* threadsValue = std::getenv(kvl::PdfThreadsVariable);
+  const std::optional<int> threads =
+      kvl::parsePdfThreads(threadsValue, static_cast<int>(std::thread::hardware_concurrency()));
+  if (!threads) {
+    kvl::writeErrorLine(kvl::badPdfThreadsMessage(threadsValue));
+    return kvl::exitcode::BadSetting;
+  }
   kvl::installSignalHandlers();
   kvl::TerminalConsole console(1, outputClosed);
   kvl::TerminalKeyboard keyboard(console);
@@ -47,6 +55,7 @@ int main(int argc, char** argv) {
     app.encodings.variable = value;
   app.encodings.locale = kvl::localeInputEncoding();
   app.document.useFrame(*frame);
+  app.document.usePdfOptions({.threads = *threads});
 
   const kvl::ProgramExit end = kvl::runKvl(app, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();

@@ -27,12 +27,20 @@ std::string lineSpacingValue(const ListingSettings& set) {
   return number(set.lineSpacing) + "   (" + number(set.linesPerPage) + " lines per page)";
 }
 
+// The default file's name as the menu has always shown it.
+std::string_view defaultFileShown(const ListingSettings& set) {
+  return set.outputFormat == OutputFormat::Pdf ? "Output.pdf" : "Output.ps";
+}
+
 // The disk file by the name given to it (output.ps as the menu has always
 // shown it). With a name of the user's, "Printer" fills the field, so that
 // the key 6 blots out the longest name.
 std::string outputValue(const ListingSettings& set) {
   std::string text(textOf(set.outputTarget));
-  if (set.outputFile == DefaultOutputFile) return text;
+  if (set.outputFile == defaultOutputFile(set)) {
+    if (set.outputTarget == OutputTarget::Disk) return "Disk File: " + std::string(defaultFileShown(set));
+    return text;
+  }
   if (set.outputTarget == OutputTarget::Disk) return "Disk File: " + set.outputFile;
   text.resize(ValueColumns, ' ');
   return text;
@@ -198,7 +206,9 @@ const MenuEntry Menu[] = {
      .blanks = 43,
      .answer = Answer::FileName,
      .prompt = "   Enter name of file to list: "},
-    {.row = 21, .text = "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"},
+    {.row = 21,
+     .text = "   G := GO       ESC,Q := QUIT       Z := Zeroize ",
+     .value = [](const ListingSettings& set) { return std::string(defaultFileShown(set)); }},
     {.key = 'G', .change = listFromMenu},
     {.key = EscapeKey, .change = quit},
     {.key = 'Q', .change = quit},

@@ -14,7 +14,7 @@ DateTime SystemClock::now() {
     localtime_r(&t, &parts);
   }
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
-          parts.tm_hour, parts.tm_min, parts.tm_sec};
+          parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(parts.tm_gmtoff / 60)};
 }
 
 std::optional<long long> parseSourceDateEpoch(std::string_view value) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +10,7 @@
 #include "os/signals.h"
 #include "os/output_file.h"
 #include "os/program_exit.h"
-
-extern char** environ;
+#include "os/spawn.h"
 
 namespace kvl {
 
@@ -94,27 +92,7 @@ class PrinterSink : public OutputSink {
   void start() {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) failWith(exitcode::PrinterFailure, command_, errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    // The command starts clean: every signal kvl changed back at its default
-    // (SIGPIPE above all, or "yes | head" in it would say "Broken pipe"),
-    // nothing blocked.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    const sigset_t defaults = signalsChangedByKvl();
-    sigset_t noneBlocked;
-    sigemptyset(&noneBlocked);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    char sh[] = "/bin/sh", dashC[] = "-c";
-    std::string command = command_;
-    char* argv[] = {sh, dashC, command.data(), nullptr};
-    const int err = posix_spawn(&pid_, sh, &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int err = spawnClean({"/bin/sh", "-c", command_}, pipeFds[0], -1, pid_);
     ::close(pipeFds[0]);
     fd_ = pipeFds[1];
     if (err != 0) {

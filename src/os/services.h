@@ -27,6 +27,7 @@ struct DateTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+  int utcOffsetMinutes = 0;  // how far the time is ahead of UTC; 0 for UTC
 };
 
 class Clock {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "os/output_targets.h"
 #include "postscript/latin1_fonts.h"
 #include "postscript/page_state.h"
+#include "postscript/pdf_document.h"
 #include "settings/version.h"
 #include "text/visible_text.h"
 
@@ -78,14 +80,27 @@ std::string documentTitle(std::string_view fileName) {
   return title;
 }
 
+Document::Document(OutputTargets& targets, Clock& clock, Diagnostics* diagnostics)
+    : out_(targets), targets_(targets), clock_(clock), diagnostics_(diagnostics) {}
+
+Document::~Document() = default;
+
 void Document::start(const ListingSettings& set) {
   used_ = UsedResources{};
   listed_ = false;
   headerWritten_ = false;
   prologReencodes_ = false;
   pages_ = 0;
-  created_ = dateStamp();
+  const DateTime now = clock_.now();
+  created_ = makeDateStamp(now);
+  pdf_.reset();
   out_.open(set.outputTarget, set.outputFile);
+  if (set.outputFormat == OutputFormat::Pdf) {
+    pdfName_ = set.outputTarget == OutputTarget::Printer ? printCommand() : outputName(set.outputFile);
+    pdf_ = std::make_unique<PdfDocument>(
+        out_, targets_, PdfSetup{now, pdfOptions_, *fontFiles_, diagnostics_, &reportedFonts_, UntitledDocument});
+    return;
+  }
   if (frame_ == DocumentFrame::Classic) writeClassicHeader(set);
 }
 
@@ -131,8 +146,21 @@ void Document::reopen(const ListingSettings& set) {
 }
 
 void Document::abandon() {
+  if (pdf_) {
+    pdf_->stop();
+    pdf_.reset();
+    if (out_.isOpen() && !isEmptyPrintJob() && diagnostics_ != nullptr)
+      diagnostics_->report(pdfName_ + ": the PDF is unfinished: it ends before its page tree and cross-reference table");
+  }
   if (isEmptyPrintJob()) out_.discard();
   else out_.close();
+}
+
+const InkSyntax& Document::ink() const { return pdf_ ? pdf_->ink() : postScriptInk_; }
+
+void Document::flush() {
+  if (pdf_) pdf_->writeOut();
+  out_.flush();
 }
 
 std::optional<FileIdentity> Document::file(const ListingSettings& set) const {
@@ -141,6 +169,10 @@ std::optional<FileIdentity> Document::file(const ListingSettings& set) const {
 }
 
 OutputChannel& Document::beginListing(const ListingSettings& set, bool latin1) {
+  if (pdf_) {
+    listed_ = true;
+    return pdf_->beginListing(set, latin1, listedName(set).empty() ? UntitledDocument : documentTitle(listedName(set)));
+  }
   if (!headerWritten_) writeHeader(listedName(set).empty() ? UntitledDocument : documentTitle(listedName(set)), latin1);
   listed_ = true;
   used_.formats[set.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
@@ -159,6 +191,10 @@ OutputChannel& Document::beginListing(const ListingSettings& set, bool latin1) {
 }
 
 void Document::beginPage(std::int64_t label) {
+  if (pdf_) {
+    pdf_->beginPage();
+    return;
+  }
   ++pages_;
   OutputChannel& out = out_;
   out.write("%%Page: ");
@@ -171,6 +207,10 @@ void Document::beginPage(std::int64_t label) {
 }
 
 void Document::endPage() {
+  if (pdf_) {
+    pdf_->endPage();
+    return;
+  }
   out_.write(" showpage\r\npagesave restore\r\n%%PageTrailer\r\n");
   out_.flushWhenFull();
 }
@@ -178,10 +218,14 @@ void Document::endPage() {
 void Document::finish(const ListingSettings& set) {
   if (!out_.isOpen()) return;
   if (isEmptyPrintJob()) {
+    pdf_.reset();
     out_.discard();
     return;
   }
-  if (frame_ == DocumentFrame::Classic) {
+  if (pdf_) {
+    pdf_->finish();
+    pdf_.reset();
+  } else if (frame_ == DocumentFrame::Classic) {
     writeClassicTrailer(set);
   } else {
     if (!headerWritten_) writeHeader(UntitledDocument, false);

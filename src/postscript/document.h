@@ -4,12 +4,17 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "os/font_files.h"
 #include "os/services.h"
+#include "postscript/ink_syntax.h"
 #include "postscript/output_channel.h"
+#include "postscript/pdf_objects.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -51,15 +56,26 @@ std::string documentMediaLine(const Paper& paper);
 // with its control characters shown visibly, cut to fit a comment line.
 std::string documentTitle(std::string_view fileName);
 
-// One PostScript document at a time, from its header to its trailer, in
-// the target the settings name; one per run, started again by reopen.
+class PdfDocument;
+
+// One document at a time, PostScript or PDF as the settings say, from its
+// header to its trailer, in the target the settings name; one per run,
+// started again by reopen.
 class Document {
  public:
-  Document(OutputTargets& targets, Clock& clock) : out_(targets), clock_(clock) {}
+  // diagnostics: where notes on a PDF's fonts and on a PDF left unfinished go.
+  Document(OutputTargets& targets, Clock& clock, Diagnostics* diagnostics = nullptr);
+  ~Document();
 
-  // The frame of the documents started from now on.
+  // The frame of the PostScript documents started from now on.
   void useFrame(DocumentFrame frame) { frame_ = frame; }
   DocumentFrame frame() const { return frame_; }
+  // Whether the open document is PostScript in the classic frame.
+  bool classicFrame() const { return !pdf_ && frame_ == DocumentFrame::Classic; }
+  // How the PDF documents started from now on are compressed, and where
+  // their fonts' programs come from.
+  void usePdfOptions(const PdfOptions& options) { pdfOptions_ = options; }
+  void useFontFiles(FontFiles& files) { fontFiles_ = &files; }
 
   // Creates or empties the target set.outputTarget names (the disk target:
   // set.outputFile). The classic frame writes its header now; the Dsc
@@ -73,10 +89,10 @@ class Document {
   // set.outputTarget names: every target gets a whole document.
   void reopen(const ListingSettings& set);
   // Closes a document cut short, keeping what was written; a print job with
-  // no listing in it is not submitted.
+  // no listing in it is not submitted. A PDF cut short is named as such.
   void abandon();
   // Writes out what is pending, so that the file holds every listing.
-  void flush() { out_.flush(); }
+  void flush();
 
   bool isOpen() const { return out_.isOpen(); }
   // The file the document is written to: while open, the one being
@@ -88,13 +104,16 @@ class Document {
   // trailer, and it writes into the channel returned, until it ends. In
   // the Dsc frame the first listing writes the header (titled by the name
   // of what it lists, listedName) and the prolog, with the fonts' re-encoding when latin1.
-  // REQUIRES: isOpen().
+  // In a PDF the channel is the page's content stream. REQUIRES: isOpen().
   OutputChannel& beginListing(const ListingSettings& set, bool latin1);
+  // How the running listing's drawing is spelled.
+  const InkSyntax& ink() const;
 
   // Dsc pages: opens the next page of the document, labelled with its page
   // number in its listing, set up to stand alone (the listing's fonts,
-  // copies, scale and turn, in the normal font), inside its own save.
-  // REQUIRES: frame() is Dsc, a listing has begun, no page is open.
+  // copies, scale and turn, in the normal font), inside its own save; a
+  // PDF's page in its own content stream.
+  // REQUIRES: !classicFrame(), a listing has begun, no page is open.
   void beginPage(std::int64_t label);
   // Prints the open page and restores what it set up.
   void endPage();
@@ -113,8 +132,18 @@ class Document {
   void writeTrailer(const ListingSettings& set);
 
   OutputChannel out_;
+  OutputTargets& targets_;
   Clock& clock_;
+  Diagnostics* diagnostics_;
   DocumentFrame frame_ = DocumentFrame::Dsc;
+  InkSyntax postScriptInk_ = postScriptInk();
+  // The open document when it is a PDF, and how PDFs are written.
+  std::unique_ptr<PdfDocument> pdf_;
+  std::string pdfName_;  // as a note names it
+  PdfOptions pdfOptions_;
+  SystemFontFiles systemFontFiles_;
+  FontFiles* fontFiles_ = &systemFontFiles_;
+  std::set<std::string> reportedFonts_;  // fonts the notes have named in the run
   const Paper paper_ = LetterPaper;  // the media line and the bounding box are of this paper
   // What the listings written into the open target have used, and whether
   // there was one.

@@ -22,8 +22,8 @@ class ListingJob {
  public:
   // latin1: the input is decoded, and drawn in the fonts' re-encoded copies.
   ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths, bool latin1)
-      : set_(set), doc_(doc), out_(doc.beginListing(set, latin1)), progress_(progress), renderer_(set, out_),
-        stamp_(doc.dateStamp()), fast_(paths == ListingPaths::Fast), classic_(doc.frame() == DocumentFrame::Classic),
+      : set_(set), doc_(doc), out_(doc.beginListing(set, latin1)), progress_(progress), renderer_(set, out_, doc.ink()),
+        stamp_(doc.dateStamp()), fast_(paths == ListingPaths::Fast), classic_(doc.classicFrame()),
         latin1_(latin1), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)) {}
 
   ListingResult run(InputFile& input) {

@@ -22,6 +22,11 @@ void OutputChannel::open(OutputTarget target, const std::string& file) {
   sink_ = targets_.open(target, file);
 }
 
+void OutputChannel::open(std::unique_ptr<OutputSink> sink) {
+  used_ = 0;
+  sink_ = std::move(sink);
+}
+
 void OutputChannel::flush() {
   if (!sink_) {
     used_ = 0;

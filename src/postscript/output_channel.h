@@ -19,6 +19,8 @@ class OutputChannel {
   explicit OutputChannel(OutputTargets& targets);
 
   void open(OutputTarget target, const std::string& file);  // creates or empties a disk file
+  // Opens the channel on a sink of the caller's, which takes what is written out.
+  void open(std::unique_ptr<OutputSink> sink);
   void close();           // writes out what is pending; no-op when not open
   // Closes without writing out what is pending: a print job that was never
   // started is not submitted.

@@ -166,8 +166,8 @@ std::int16_t countLeadingSpaces(std::string_view text) {
   return static_cast<std::int16_t>(n);
 }
 
-LineRenderer::LineRenderer(const ListingSettings& set, OutputChannel& out)
-    : set_(set), pens_(set), out_(out), monospaced_(isMonospaced(set.normalFont)) {}
+LineRenderer::LineRenderer(const ListingSettings& set, OutputChannel& out, const InkSyntax& ink)
+    : set_(set), pens_(set), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)) {}
 
 void LineRenderer::workOutSlot(std::int16_t slot, SlotText& text) {
   const std::int16_t y = wrap16(pageHeight(set_.pageFormat) - static_cast<long long>(set_.lineSpacing) * slot);
@@ -184,16 +184,19 @@ void LineRenderer::workOutSlot(std::int16_t slot, SlotText& text) {
   text.yLength = static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(end - p, 4));
   std::memcpy(text.y, p, text.yLength);
   const PenX& pen = pens_.segmentStart(1, scratch_);
-  const std::size_t startLength = pen.length + 1u + text.yLength + 4u;
+  const std::string_view before = ink_.moveBefore.view(), after = ink_.moveAfter.view();
+  const std::size_t startLength = before.size() + pen.length + 1u + text.yLength + after.size();
   text.startLength = 0;
   if (startLength <= LineStartCapacity) {
     char* q = text.start;
+    std::memcpy(q, before.data(), before.size());
+    q += before.size();
     std::memcpy(q, pen.text, pen.length);
     q += pen.length;
     *q++ = ' ';
     std::memcpy(q, text.y, text.yLength);
     q += text.yLength;
-    std::memcpy(q, " m (", 4);
+    std::memcpy(q, after.data(), after.size());
     text.startLength = static_cast<std::uint8_t>(startLength);
   }
 }
@@ -239,15 +242,15 @@ char* LineRenderer::copyMarked(char* p, const char* base, const ByteMarks& marks
 }
 
 // "x y m (" for a piece that starts with a move to pen; y has 4 bytes
-// readable. REQUIRES: room for PenXCapacity + 9 bytes at p.
-char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) {
+// readable. REQUIRES: room for MoveRoom bytes at p.
+char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) const {
+  p = ink_.moveBefore.copyTo(p);
   std::memcpy(p, pen.text, PenXCapacity);
   p += pen.length;
   *p = ' ';
   std::memcpy(p + 1, y, 4);
   p += 1 + yLength;
-  std::memcpy(p, " m (", 4);
-  return p + 4;
+  return ink_.moveAfter.copyTo(p);
 }
 
 bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot) {
@@ -262,15 +265,14 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
   if (slotStart.startLength == 0) return false;
   // Each piece: a move, every character escaped, the frame; the first
   // piece's start in one copy; the steps' overrun.
-  constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
-  char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 64);
+  char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + ShowEndRoom) + LineStartCapacity + 64);
   char* p = start;
   if (tabs == 0) {
     // Most lines: one piece from the line's start.
     std::memcpy(p, slotStart.start, LineStartCapacity);
     p = copyMarked(p + slotStart.startLength, base, marks, offset, end);
-    std::memcpy(p, ") s \r\n", 6);
-    out_.advance(static_cast<std::size_t>(p + 6 - start));
+    p = ink_.showEnd.copyTo(p);
+    out_.advance(static_cast<std::size_t>(p - start));
     out_.flushWhenFull();
     return true;
   }
@@ -292,8 +294,7 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
         p = writeMove(p, pens_.afterTab(stop, lead, scratch_), slotStart.y, slotStart.yLength);
       }
       p = copyMarked(p, base, marks, from, tab);
-      std::memcpy(p, ") s \r\n", 6);
-      p += 6;
+      p = ink_.showEnd.copyTo(p);
     }
     if (tab == end) break;
     stop = tabStop(wrap16(column + static_cast<long long>(tab - from)));
@@ -309,7 +310,7 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
   // The whole command is built in the channel's buffer: at most the pen
   // position, every character escaped, and the frame.
-  char* const start = out_.room(PenXCapacity + 9 + 2 * piece.size() + 6);
+  char* const start = out_.room(MoveRoom + 2 * piece.size() + ShowEndRoom);
   char* p = start;
   if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
   else *p++ = '(';
@@ -317,8 +318,7 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
   // text bound would otherwise lose its closing parenthesis and break the
   // PostScript string.
   p = copyEscaped(p, piece);
-  std::memcpy(p, ") s \r\n", 6);
-  p += 6;
+  p = ink_.showEnd.copyTo(p);
   out_.advance(static_cast<std::size_t>(p - start));
   out_.flushWhenFull();
   state.needsMoveTo = false;
@@ -359,7 +359,8 @@ LineDrawn LineRenderer::renderLine(std::string_view line, std::int16_t slot) {
     rest.remove_prefix(k + 2);
     drawSegment(segment, state);
     splitOff += 2;
-    writeFontSwitch(out_, set_, font);
+    out_.write(ink_.fontSwitch(set_, font));
+    out_.flushWhenFull();
   };
   if (!plain && line.find('\x1b', code) != std::string_view::npos) {
     for (;;) {

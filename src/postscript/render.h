@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "text/byte_scan.h"
+#include "postscript/ink_syntax.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -71,11 +72,11 @@ struct LineDrawState {
 
 enum class LineDrawn { Drawn, PageBreak };
 
-// Draws lines of one listing into out. REQUIRES: the settings stay as they
-// are while the renderer is used.
+// Draws lines of one listing into out, spelled as ink says. REQUIRES: the
+// settings stay as they are while the renderer is used.
 class LineRenderer {
  public:
-  LineRenderer(const ListingSettings& set, OutputChannel& out);
+  LineRenderer(const ListingSettings& set, OutputChannel& out, const InkSyntax& ink = postScriptInk());
 
   // Draws line in the given slot of the page. A line holding a form feed
   // draws nothing and answers PageBreak: the caller breaks the page.
@@ -91,9 +92,14 @@ class LineRenderer {
   // Slots whose y texts and line starts are kept; the others are worked out
   // at each use (only far below the page bottom).
   static constexpr int KeptSlots = 1024;
-  static constexpr std::size_t LineStartCapacity = 32;
+  static constexpr std::size_t LineStartCapacity = 40;
+  // Room for a move and for the end of a show, with the 8 bytes each
+  // fixed text is copied in.
+  static constexpr std::size_t MoveRoom = 8 + PenXCapacity + 1 + 4 + 8;
+  static constexpr std::size_t ShowEndRoom = 8;
   // The start of a line's first move in one slot: the pen of column 1, its
-  // y and " m (", or the y text alone (length 0: not yet worked out).
+  // y and the text after it ("x y m ("), or the y text alone (length 0: not
+  // yet worked out).
   struct SlotText {
     std::uint8_t yLength = 0;
     std::uint8_t startLength = 0;  // 0: the pen of column 1 is too long for start
@@ -103,13 +109,14 @@ class LineRenderer {
   const SlotText& slotText(std::int16_t slot);
   void workOutSlot(std::int16_t slot, SlotText& text);
   char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
-  static char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength);
+  char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) const;
   void drawSegment(std::string_view segment, LineDrawState& state);
   void drawPiece(std::string_view piece, LineDrawState& state);
 
   const ListingSettings& set_;
   PenPositions pens_;
   OutputChannel& out_;
+  const InkSyntax ink_;
   const bool monospaced_;
   PenX scratch_;  // a pen beyond the tables of pens_
   SlotText farSlot_;  // a slot beyond KeptSlots

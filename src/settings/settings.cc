@@ -113,6 +113,17 @@ std::string spaces(int n) {
 
 std::string_view shownName(std::string_view fileName) { return fileName.substr(0, std::min(fileName.size(), ShownNameLength)); }
 
+bool namesPdfFile(std::string_view file) {
+  constexpr std::string_view Suffix = ".pdf";
+  if (file.size() < Suffix.size()) return false;
+  const std::string_view end = file.substr(file.size() - Suffix.size());
+  for (std::size_t i = 0; i < Suffix.size(); ++i) {
+    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+    if (c != Suffix[i]) return false;
+  }
+  return true;
+}
+
 std::string_view listedName(const ListingSettings& set) { return set.standardInput ? StandardInputName : set.fileName; }
 
 }  // namespace kvl

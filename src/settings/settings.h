@@ -14,6 +14,8 @@ namespace kvl {
 enum class Toggle : std::int16_t { On = 1, Off = 2 };
 enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
+// What the document is written as.
+enum class OutputFormat { PostScript, Pdf };
 
 // How the bytes of an input file become the characters listed: as they
 // are, or decoded from one of the text encodings.
@@ -32,6 +34,8 @@ constexpr std::size_t ListedCharacters = 127;  // of each input line
 
 // The disk file unless the command line names another.
 constexpr const char* DefaultOutputFile = "output.ps";
+// The disk file of a PDF document unless the command line names another.
+constexpr const char* DefaultPdfFile = "output.pdf";
 // The output file name that stands for standard output, as for most filters.
 constexpr std::string_view StandardOutputName = "-";
 // How a listing of standard input names it in its page header line.
@@ -53,6 +57,7 @@ struct ListingSettings {
   PageFormat pageFormat = PageFormat::Portrait;
   std::int16_t copies = 1;
   InputEncoding inputEncoding = InputEncoding::Bytes;  // chosen at start-up, before any output
+  OutputFormat outputFormat = OutputFormat::PostScript;  // from the command line only
   std::string fileName;                // the file to list, as typed, whole
   bool standardInput = false;          // list standard input instead of fileName (the command line's "-")
   std::string outputFile = DefaultOutputFile;  // the disk file, as typed; StandardOutputName: standard output
@@ -127,5 +132,14 @@ std::string_view listedName(const ListingSettings& set);
 
 // Whether the disk file of set is standard output.
 inline bool writesStandardOutput(const ListingSettings& set) { return set.outputFile == StandardOutputName; }
+
+// Whether a file name ends in ".pdf", in any case.
+bool namesPdfFile(std::string_view file);
+
+// The disk file a document of set is written to when the command line
+// names none: output.ps, or output.pdf for a PDF.
+inline const char* defaultOutputFile(const ListingSettings& set) {
+  return set.outputFormat == OutputFormat::Pdf ? DefaultPdfFile : DefaultOutputFile;
+}
 
 }  // namespace kvl

@@ -211,7 +211,8 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
     EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
     EXPECT_EQ(kvl.screen.row(22), "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252");
-    EXPECT_EQ(kvl.screen.cursorRow(), 23);
+    EXPECT_EQ(kvl.screen.row(23), "     --pdf         a PDF document (output.pdf) instead of PostScript");
+    EXPECT_EQ(kvl.screen.cursorRow(), 24);
   }
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"-G", "x", "--VERSION"}}) {
     Kvl kvl;
@@ -223,7 +224,7 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
 }
 
 TEST(ParseCommandLine, HelpScreenFitsTheScreen) {
-  ASSERT_EQ(HelpLines.size(), 22u);
+  ASSERT_EQ(HelpLines.size(), 23u);
   for (std::string_view line : HelpLines) EXPECT_LE(line.size(), 80u);
   EXPECT_EQ(HelpLines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
 }
