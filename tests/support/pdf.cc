@@ -202,27 +202,25 @@ GreyImage turnedLeft(const GreyImage& image) {
 
 double differingShare(const GreyImage& a, const GreyImage& b) {
   if (a.width != b.width || a.height != b.height || a.pixels.empty()) return 1.0;
-  constexpr int Apart = 128;
-  auto at = [](const GreyImage& i, int x, int y) {
-    return static_cast<int>(static_cast<unsigned char>(i.pixels[static_cast<std::size_t>(y * i.width + x)]));
-  };
-  // Whether image has a pixel like value at (x, y) or beside it.
-  auto near = [&](const GreyImage& image, int x, int y, int value) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int xx = x + dx, yy = y + dy;
-        if (xx >= 0 && yy >= 0 && xx < image.width && yy < image.height && std::abs(at(image, xx, yy) - value) < Apart)
-          return true;
+  // Each pixel as the mean of the 3 by 3 around it: the edges two
+  // renderers smooth differently agree, a glyph in another place does not.
+  auto smoothed = [](const GreyImage& image) {
+    std::vector<int> mean(image.pixels.size());
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        int sum = 0, count = 0;
+        for (int yy = std::max(0, y - 1); yy <= std::min(image.height - 1, y + 1); ++yy)
+          for (int xx = std::max(0, x - 1); xx <= std::min(image.width - 1, x + 1); ++xx, ++count)
+            sum += static_cast<unsigned char>(image.pixels[static_cast<std::size_t>(yy * image.width + xx)]);
+        mean[static_cast<std::size_t>(y * image.width + x)] = sum / count;
       }
-    return false;
+    return mean;
   };
+  constexpr int Apart = 80;  // of the 255 from black to white
+  const std::vector<int> ma = smoothed(a), mb = smoothed(b);
   std::size_t differ = 0;
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      const int va = at(a, x, y), vb = at(b, x, y);
-      if (std::abs(va - vb) >= Apart && (!near(b, x, y, va) || !near(a, x, y, vb))) ++differ;
-    }
-  return static_cast<double>(differ) / static_cast<double>(a.pixels.size());
+  for (std::size_t i = 0; i < ma.size(); ++i) differ += std::abs(ma[i] - mb[i]) > Apart;
+  return static_cast<double>(differ) / static_cast<double>(ma.size());
 }
 
 std::vector<std::string> pdfWords(const std::string& pdf) {

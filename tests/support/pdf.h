@@ -39,11 +39,10 @@ std::vector<GreyImage> renderPostScript(const std::string& document, int dpi, st
 // The image turned a quarter to the left: a landscape page a viewer turned
 // upright, back as it lies on the paper.
 GreyImage turnedLeft(const GreyImage& image);
-// The share of pixels (0 to 1) of a that differ from b: by more than half
-// the grey range from b's pixel and from each of its neighbours, or the
-// other way round. Drawing shifted by less than a pixel, as two renderers
-// round it, does not differ; text moved by a character does. Images of
-// different sizes differ wholly.
+// The share of pixels (0 to 1) of a that differ from b: each taken as the
+// mean of the 3 by 3 pixels around it, by more than 80 of the 255 greys.
+// The edges of glyphs as two renderers smooth them do not differ; text
+// moved by a character does. Images of different sizes differ wholly.
 double differingShare(const GreyImage& a, const GreyImage& b);
 
 // The words pdftotext reads from a PDF, in the order its pages draw them.
