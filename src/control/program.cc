@@ -69,7 +69,14 @@ ProgramExit runKvl(App& app, const std::vector<std::string>& args) {
   // Standard input ended between listings: nothing was cut short, so the
   // document gets its end.
   if (result.code == exitcode::EndOfInput) keep([&] { app.document.finish(app.settings); });
-  keep([&] { app.document.abandon(); });
+  std::string unfinished;
+  keep([&] { unfinished = app.document.abandon(); });
+  // A PDF ends in what makes it one: cut short, it is not passed off as whole.
+  if (!unfinished.empty()) {
+    const std::string note = unfinished + ": the PDF is unfinished (it ends before its cross-reference table)";
+    result.message = result.message.empty() ? note : result.message + "; " + note;
+    if (result.code == exitcode::Ok && result.signal == 0) result.code = exitcode::WriteFailure;
+  }
   keep([&] { app.console.flush(); });
   keep([&] { app.console.leaveFullScreen(); });  // what main reports stays on the user's screen
   return result;

@@ -145,15 +145,16 @@ void Document::reopen(const ListingSettings& set) {
   start(set);
 }
 
-void Document::abandon() {
+std::string Document::abandon() {
+  std::string unfinished;
   if (pdf_) {
     pdf_->stop();
     pdf_.reset();
-    if (out_.isOpen() && !isEmptyPrintJob() && diagnostics_ != nullptr)
-      diagnostics_->report(pdfName_ + ": the PDF is unfinished: it ends before its page tree and cross-reference table");
+    if (!isEmptyPrintJob()) unfinished = pdfName_;
   }
   if (isEmptyPrintJob()) out_.discard();
   else out_.close();
+  return unfinished;
 }
 
 const InkSyntax& Document::ink() const { return pdf_ ? pdf_->ink() : postScriptInk_; }
@@ -224,7 +225,6 @@ void Document::finish(const ListingSettings& set) {
   }
   if (pdf_) {
     pdf_->finish();
-    pdf_.reset();
   } else if (frame_ == DocumentFrame::Classic) {
     writeClassicTrailer(set);
   } else {
@@ -232,6 +232,7 @@ void Document::finish(const ListingSettings& set) {
     writeTrailer(set);
   }
   out_.close();
+  pdf_.reset();  // only now whole: its end may fail to be written out
 }
 
 void Document::writeTrailer(const ListingSettings& set) {

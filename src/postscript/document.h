@@ -63,7 +63,7 @@ class PdfDocument;
 // started again by reopen.
 class Document {
  public:
-  // diagnostics: where notes on a PDF's fonts and on a PDF left unfinished go.
+  // diagnostics: where notes on a PDF's fonts go.
   Document(OutputTargets& targets, Clock& clock, Diagnostics* diagnostics = nullptr);
   ~Document();
 
@@ -89,8 +89,9 @@ class Document {
   // set.outputTarget names: every target gets a whole document.
   void reopen(const ListingSettings& set);
   // Closes a document cut short, keeping what was written; a print job with
-  // no listing in it is not submitted. A PDF cut short is named as such.
-  void abandon();
+  // no listing in it is not submitted. Returns the name of a PDF so left
+  // unfinished (no viewer may take it for whole), "" for none.
+  std::string abandon();
   // Writes out what is pending, so that the file holds every listing.
   void flush();
 

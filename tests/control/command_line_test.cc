@@ -28,7 +28,8 @@ std::string describe(const ListingSettings& s) {
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
        << textOf(s.pageFormat) << "\ncopies " << s.copies << "\nfileName [" << s.fileName << "]\ngoAndExit "
-       << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile [" << s.outputFile << "]\nrightPad " << s.rightPad.size()
+       << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile [" << s.outputFile << "]\noutputFormat "
+       << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
        << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
   return text.str();
 }
@@ -105,6 +106,22 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"--output= keeps the name as typed", {"--Output=Notes.PS"}, [](ListingSettings& s) { s.outputFile = "Notes.PS"; }},
       {"--output= takes options as a name", {"--output=-2"}, [](ListingSettings& s) { s.outputFile = "-2"; }},
       {"the last -o wins", {"-o", "a.ps", "--output=b.ps"}, [](ListingSettings& s) { s.outputFile = "b.ps"; }},
+      {"--pdf writes output.pdf", {"--pdf"},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf"; }},
+      {"--pdf in any case, before or after -G", {"-G", "--Pdf", "a.txt"},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.goAndExit = true, s.fileName = "a.txt"; }},
+      {"--pdf keeps the name -o gives", {"-o", "out.ps", "--pdf"},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "out.ps"; }},
+      {"--pdf keeps output.ps when -o names it", {"--pdf", "-o", "output.ps"},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.ps"; }},
+      {"a name ending in .pdf, any case, makes a PDF", {"--output=Notes.PdF"},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "Notes.PdF"; }},
+      {"a name holding .pdf elsewhere does not", {"-o", "a.pdf.ps"}, [](ListingSettings& s) { s.outputFile = "a.pdf.ps"; }},
+      {"--pdf onto standard output", {"--pdf", "-o", "-"},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "-"; }},
+      {"--pdf with the printer", {"-6", "--pdf"},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.outputTarget = OutputTarget::Printer; }},
+      {"--pdfs is no option", {"--pdfs"}, [](ListingSettings&) {}},
       {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
       {"a switch after a value option sees the shortened text", {"-L=-5"},
        [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},

@@ -12,6 +12,7 @@
 #include "control/messages.h"
 #include "control/screen_progress.h"
 #include "support/harness.h"
+#include "support/pdf.h"
 #include "support/listings.h"
 
 namespace kvl {
@@ -396,6 +397,36 @@ TEST(MenuSession, OutputNamedOnTheCommandLine) {
     EXPECT_EQ(refused.kvl.screen.transcript(), "");
     EXPECT_EQ(refused.kvl.screen.fullScreenEntries, 0);
   }
+}
+
+// --pdf: the menu names output.pdf on row 10 and on the commands row; each
+// G appends a listing, Z finishes the PDF and starts a new one, Q finishes
+// it; 6 sends the next PDF to the print command.
+TEST(MenuSession, APdfFromTheMenu) {
+  Session2 t;
+  t.dir.write("a.txt", First);
+  std::vector<std::string> shown;
+  const auto rows = [&] {
+    shown.push_back(t.kvl.screen.row(10));
+    shown.push_back(t.kvl.screen.row(21));
+  };
+  t.kvl.keys.redraw(rows).press("G").press("G").press("Z").press("G").press("6").redraw(rows).press("G").press("Q");
+  t.run({"--pdf", "a.txt"});
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: Output.pdf",
+                                             "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.pdf",
+                                             "   6 := Output Goes To           : Printer",
+                                             "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.pdf"}));
+  EXPECT_EQ(t.kvl.targets.diskName, "output.pdf");
+  ASSERT_EQ(t.kvl.targets.emptiedDisks.size(), 1u);
+  const std::string& twoListings = t.kvl.targets.emptiedDisks[0];  // what Z finished
+  EXPECT_TRUE(twoListings.starts_with("%PDF-1.7\r\n"));
+  EXPECT_TRUE(twoListings.ends_with("%%EOF\r\n"));
+  EXPECT_EQ(testing::contentStreams(twoListings).size(), 2u);
+  EXPECT_EQ(testing::contentStreams(t.kvl.targets.disk).size(), 1u);  // the listing after Z, finished by 6
+  ASSERT_EQ(t.kvl.targets.printerJobs.size(), 1u);
+  EXPECT_TRUE(t.kvl.targets.printerJobs[0].starts_with("%PDF-1.7\r\n"));
+  EXPECT_TRUE(t.kvl.targets.printerJobs[0].ends_with("%%EOF\r\n"));
 }
 
 // The refusal names the document by the name it was given, cut to its row.

@@ -27,13 +27,14 @@ const std::string& Epoch = testing::FixedEpoch;
 class Spawned {
  public:
   Spawned(const std::string& prefix, const std::vector<std::string>& args, const std::string& cwd,
-          const std::vector<std::string>& env = {}) {
+          const std::vector<std::string>& env = {}, const std::string& errPath = "/dev/null") {
     int in[2], out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     testing::ProcessStreams streams;
     streams.inFd = in[0];
     streams.outFd = out[1];
+    streams.err = errPath;
     streams.ownGroup = true;
     std::vector<std::string> argv = {"/bin/sh", "-c", prefix + " exec \"$0\" \"$@\"", KVL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -196,6 +197,21 @@ TEST(Signals, OneSignalEndsAWriteThatWaits) {
     ASSERT_TRUE(end) << "kvl went on after SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(*end) && WTERMSIG(*end) == SIGTERM) << *end;
   }
+}
+
+// A PDF cut short by a signal: kvl dies of it, and says that the PDF it
+// wrote is unfinished.
+TEST(Signals, APdfCutShortSaysSo) {
+  ScopedTempDir dir;
+  dir.write("big.txt", bigFile());
+  Spawned kvl("", {"--pdf", "-o", "-", "-G", "big.txt"}, dir.path(), {Epoch}, dir.path() + "/err.txt");
+  ASSERT_TRUE(kvl.waitUntilWriteWaits([&] { return kvl.outPath(); })) << "kvl never waited to write";
+  kill(kvl.pid(), SIGTERM);
+  const auto end = kvl.waitForEnd();
+  ASSERT_TRUE(end) << "kvl went on after SIGTERM";
+  EXPECT_TRUE(WIFSIGNALED(*end) && WTERMSIG(*end) == SIGTERM) << *end;
+  EXPECT_EQ(dir.read("err.txt"),
+            "kvl: standard output: the PDF is unfinished (it ends before its cross-reference table)\n");
 }
 
 // The print command writes its own signal state, then reads the job.
