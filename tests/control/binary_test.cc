@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "support/harness.h"
+#include "support/pdf.h"
 
 namespace kvl {
 namespace {
@@ -53,6 +54,50 @@ TEST(Binary, PrinterJobGoesThroughThePrintCommand) {
   EXPECT_EQ(printed.exitCode, 0) << printed.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
   EXPECT_EQ(dir.read("job.ps"), testing::readFile(testing::goldenPath("dsc/worked_example.ps")));
+}
+
+// The same PDF wherever it goes: output.pdf for --pdf, a file named *.pdf,
+// standard output, the print command; and the file the worked example's
+// golden holds, once its streams are inflated.
+TEST(Binary, PdfToEveryTarget) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* file;  // what holds the PDF; nullptr: standard output
+  } cases[] = {
+      {"--pdf", {"--pdf", "-G", "NOTES.TXT"}, {}, "output.pdf"},
+      {"a name ending in .PDF", {"-o", "Notes.PDF", "-G", "NOTES.TXT"}, {}, "Notes.PDF"},
+      {"standard output", {"--pdf", "-o", "-", "-G", "NOTES.TXT"}, {}, nullptr},
+      {"the print command", {"--pdf", "-6", "-G", "NOTES.TXT"}, {"KVL_PRINT_COMMAND=cat > job.pdf"}, "job.pdf"},
+      {"one thread", {"--pdf", "-G", "NOTES.TXT"}, {"KVL_PDF_THREADS=0"}, "output.pdf"},
+  };
+  const std::string golden = testing::readFile(testing::goldenPath("pdf/worked_example.pdf"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
+    std::vector<std::string> env = c.env;
+    env.push_back(Epoch);
+    const BinaryRun r = runBinary(c.args, dir.path(), env, "", testing::BinaryStreams{.outputPipe = c.file == nullptr});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string pdf = c.file != nullptr ? dir.read(c.file) : r.out;
+    EXPECT_EQ(testing::readablePdf(pdf), testing::readablePdf(golden));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
+  }
+}
+
+TEST(Binary, PdfThreadsOutOfRangeAreRefused) {
+  for (const char* value : {"-1", "65", "two", "1.5"}) {
+    SCOPED_TRACE(value);
+    ScopedTempDir dir;
+    const BinaryRun r = runBinary({"--pdf", "-G", "x.txt"}, dir.path(), {std::string("KVL_PDF_THREADS=") + value});
+    EXPECT_EQ(r.exitCode, 107);
+    EXPECT_EQ(r.err, std::string("kvl: KVL_PDF_THREADS: \"") + value +
+                         "\" is not a number of threads from 0 to 64 (0: the pages are compressed on kvl's own thread)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.pdf"));
+  }
 }
 
 TEST(Binary, ClosedStandardOutputKeepsTheScreenOutOfTheListing) {
