@@ -26,6 +26,11 @@ dpkg-deb --contents "$deb"
 (cd "$work" && /usr/bin/kvl ?) >"$work/help.txt"
 grep -q "KVL HELP" "$work/help.txt"
 test ! -e "$work/output.ps"
+# The installed kvl writes a PDF, its fonts found where the package put them.
+printf 'Palatino\n' >"$work/notes.txt"
+(cd "$work" && /usr/bin/kvl --pdf -3=29 -G notes.txt)
+head -c 9 "$work/output.pdf" | grep -q '%PDF-1.7'
+if command -v qpdf >/dev/null; then qpdf --check "$work/output.pdf"; fi
 MANWIDTH=80 man kvl >"$work/man.txt" 2>"$work/man.err"
 head -12 "$work/man.txt"
 test ! -s "$work/man.err"

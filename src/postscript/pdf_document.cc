@@ -95,7 +95,10 @@ void PdfDocument::endPage() {
     // A page too long for one stream (page breaks only at form feeds) has
     // several, which a viewer reads as one.
     body += "[";
-    for (std::size_t i = 0; i < pageContents_.size(); ++i) body += (i > 0 ? " " : "") + reference(pageContents_[i]);
+    for (std::size_t i = 0; i < pageContents_.size(); ++i) {
+      if (i > 0) body += ' ';
+      body += reference(pageContents_[i]);
+    }
     body += "]";
   }
   body += " >>";
@@ -148,7 +151,10 @@ int PdfDocument::writePageTree() {
       std::string body = "<< /Type /Pages";
       if (!parents.empty()) body += " /Parent " + reference(parents[i / LeafPages].number);
       body += " /Count " + std::to_string(level[i].count) + " /Kids [";
-      for (std::size_t k = 0; k < level[i].kids.size(); ++k) body += (k > 0 ? " " : "") + reference(level[i].kids[k]);
+      for (std::size_t k = 0; k < level[i].kids.size(); ++k) {
+        if (k > 0) body += ' ';
+        body += reference(level[i].kids[k]);
+      }
       body += "] >>";
       writeObject(level[i].number, body);
     }
@@ -166,7 +172,9 @@ std::string PdfDocument::catalog(int pageTree) const {
     std::int64_t last = -1;
     for (const std::int64_t start : listingStarts_) {
       if (start == last || start == pages()) continue;  // a listing without pages of its own
-      body += (last >= 0 ? " " : "") + std::to_string(start) + " << /S /D >>";
+      if (last >= 0) body += ' ';
+      body += std::to_string(start);
+      body += " << /S /D >>";
       last = start;
     }
     body += "] >>";
