@@ -1,7 +1,10 @@
 #include "postscript/pdf_fonts.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
+#include "os/program_exit.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -25,6 +28,89 @@ constexpr EmbeddedFace EmbeddedFaces[] = {
     {34, "NimbusSansNarrow-Regular"}, {35, "NimbusSansNarrow-Bold"}, {36, "NimbusSansNarrow-Oblique"},
     {37, "NimbusSansNarrow-BoldOblique"},
 };
+
+// A font program as a PDF embeds it: the pieces of the file that make the
+// stream, and the entries its dictionary needs.
+struct ProgramLayout {
+  struct Piece {
+    std::uint64_t offset, size;
+  };
+  std::vector<Piece> pieces;
+  std::string entries;  // " /Length1 ..." or " /Subtype /OpenType"
+  std::uint64_t length = 0;
+  bool openType = false;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A Type 1 font in PFB segments (each "\x80", its type, its length in four
+// bytes, low first): the clear text, the encrypted part and the zeros that
+// close it, without the segment heads.
+std::optional<ProgramLayout> pfbLayout(const ReadOnlyFile& file) {
+  ProgramLayout layout;
+  std::uint64_t lengths[3] = {0, 0, 0};  // before, in and after the binary segments
+  int part = 0;
+  for (std::uint64_t at = 0;;) {
+    unsigned char head[6];
+    if (!file.readAt(at, reinterpret_cast<char*>(head), 2) || head[0] != 0x80) return std::nullopt;
+    if (head[1] == 3) break;
+    if (!file.readAt(at, reinterpret_cast<char*>(head), 6) || (head[1] != 1 && head[1] != 2)) return std::nullopt;
+    const std::uint64_t size = head[2] | head[3] << 8 | head[4] << 16 | static_cast<std::uint64_t>(head[5]) << 24;
+    if (at + 6 + size > file.size()) return std::nullopt;
+    if (head[1] == 2) part = 1;
+    else if (part == 1) part = 2;
+    lengths[part] += size;
+    layout.pieces.push_back({at + 6, size});
+    at += 6 + size;
+  }
+  layout.length = lengths[0] + lengths[1] + lengths[2];
+  layout.entries = " /Length1 " + std::to_string(lengths[0]) + " /Length2 " + std::to_string(lengths[1]) +
+                   " /Length3 " + std::to_string(lengths[2]);
+  return layout;
+}
+
+// A Type 1 font as one file (the .t1 of fonts-urw-base35): clear text up
+// to "eexec" and the line end after it, the encrypted part, then 512 zeros
+// and "cleartomark".
+std::optional<ProgramLayout> type1Layout(const ReadOnlyFile& file) {
+  std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), 65536)), '\0');
+  if (!file.readAt(0, head.data(), head.size())) return std::nullopt;
+  std::size_t clear = head.find("eexec");
+  if (!head.starts_with("%!") || clear == std::string::npos) return std::nullopt;
+  clear += 5;
+  if (clear < head.size() && head[clear] == '\r') ++clear;
+  if (clear < head.size() && head[clear] == '\n') ++clear;
+  const std::uint64_t tailStart = file.size() > 4096 ? file.size() - 4096 : 0;
+  std::string tail(static_cast<std::size_t>(file.size() - tailStart), '\0');
+  if (!file.readAt(tailStart, tail.data(), tail.size())) return std::nullopt;
+  std::uint64_t fixed = 0;  // the closing zeros' part, from the first of them
+  if (const std::size_t mark = tail.rfind("cleartomark"); mark != std::string::npos) {
+    std::size_t at = mark, zeros = 0;
+    while (at > 0 && zeros < 512 && (tail[at - 1] == '0' || isBlank(tail[at - 1]))) zeros += tail[--at] == '0';
+    if (zeros == 512) fixed = tail.size() - at;
+  }
+  if (clear + fixed > file.size()) return std::nullopt;
+  ProgramLayout layout;
+  layout.pieces.push_back({0, file.size()});
+  layout.length = file.size();
+  layout.entries = " /Length1 " + std::to_string(clear) + " /Length2 " + std::to_string(file.size() - clear - fixed) +
+                   " /Length3 " + std::to_string(fixed);
+  return layout;
+}
+
+std::optional<ProgramLayout> layoutOf(const FontProgram& program, const ReadOnlyFile& file) {
+  if (program.openType) {
+    ProgramLayout layout;
+    layout.pieces.push_back({0, file.size()});
+    layout.length = file.size();
+    layout.entries = " /Subtype /OpenType";
+    layout.openType = true;
+    return layout;
+  }
+  char first = 0;
+  if (!file.readAt(0, &first, 1)) return std::nullopt;
+  return static_cast<unsigned char>(first) == 0x80 ? pfbLayout(file) : type1Layout(file);
+}
 
 // The URW program of font, or empty for a standard PDF font.
 std::string_view programOf(int font) {

@@ -57,7 +57,7 @@ TEST_F(ManPageTest, RendersWithoutWarnings) {
   EXPECT_EQ(r.warnings, "");
   // The README sends its readers to the sections past OPTIONS by name.
   for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU KEYS", "TERMINAL", "INPUT",
-                              "INPUT ENCODINGS", "OUTPUT", "PRINTING", "FONTS", "FILES", "ENVIRONMENT",
+                              "INPUT ENCODINGS", "OUTPUT", "PDF", "PRINTING", "FONTS", "FILES", "ENVIRONMENT",
                               "EXIT STATUS", "DIAGNOSTICS", "SIGNALS", "EXAMPLES", "NOTES"})
     EXPECT_NE(r.text.find(std::string("\n") + section + "\n"), std::string::npos) << section;
 }
@@ -76,7 +76,7 @@ TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
     }
   }
   for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "CUPS_SERVER", "KVL_PRINT_COMMAND", "TMPDIR", "TERM", "LC_ALL",
-                          "KVL_INPUT_ENCODING", "KVL_COMPAT"})
+                          "KVL_INPUT_ENCODING", "KVL_COMPAT", "KVL_PDF_THREADS"})
     EXPECT_TRUE(hasItem(r.text, env)) << env;
   for (int code : {exitcode::Ok, exitcode::NotListable, exitcode::NoRoom, exitcode::ReadFailure,
                    exitcode::WriteFailure, exitcode::OpenFailure, exitcode::EndOfInput, exitcode::BadSetting,
