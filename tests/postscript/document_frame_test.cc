@@ -137,22 +137,6 @@ std::string dscFault(const std::string& document, int listings) {
   return "";
 }
 
-// Settings that change what a page's setup holds or where pages end.
-using Adjust = void (*)(ListingSettings&);
-const Adjust Settings[] = {
-    [](ListingSettings&) {},
-    [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; },
-    [](ListingSettings& s) { s.normalFont = 3; s.boldFont = 3; },
-    [](ListingSettings& s) { s.normalFont = 19; s.boldFont = 22; s.copies = 3; },
-    [](ListingSettings& s) { s.lineSpacing = 40; s.topBlankLines = 0; },
-    [](ListingSettings& s) { s.pageFeed = Toggle::Off; },
-    [](ListingSettings& s) { s.headerLine = Toggle::Off; s.bottomBlankLines = 50; },
-    [](ListingSettings& s) { s.autoMargins = Toggle::On; s.pageFormat = PageFormat::Landscape; s.lineSpacing = 30; },
-};
-
-constexpr InputEncoding Encodings[] = {InputEncoding::Bytes, InputEncoding::Utf8, InputEncoding::Latin1,
-                                       InputEncoding::Cp1252};
-
 // Runs of one to three listings of generated texts with varied settings:
 // the classic and the standard frame put the same ink on the pages, and
 // every standard document keeps the rules of a conforming one.
@@ -160,32 +144,11 @@ TEST(DocumentFrame, BothFramesDrawTheSameOnGeneratedListings) {
   std::mt19937 random(20261225);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const InputEncoding encoding = Encodings[random() % std::size(Encodings)];
-    struct Listed {
-      std::string text;
-      Adjust adjust;
-    };
-    std::vector<Listed> listed(1 + random() % 3);
-    for (Listed& l : listed) l = {generatedText(random, random() % 4000), Settings[random() % std::size(Settings)]};
-    std::string documents[2];
-    for (const DocumentFrame frame : {DocumentFrame::Classic, DocumentFrame::Dsc}) {
-      ScopedTempDir dir;
-      Kvl kvl(frame);
-      kvl.start();
-      for (std::size_t i = 0; i < listed.size(); ++i) {
-        const std::string name = "F" + std::to_string(i) + ".TXT";
-        dir.write(name, listed[i].text);
-        applyDefaults(kvl.app.settings);
-        kvl.app.settings.inputEncoding = encoding;  // one for the whole run
-        listed[i].adjust(kvl.app.settings);
-        refreshMetrics(kvl.app.settings);
-        kvl.list(name);
-      }
-      ASSERT_EQ(kvl.quit().code, 0);
-      documents[frame == DocumentFrame::Dsc] = kvl.targets.disk;
-    }
-    ASSERT_EQ(inkLines(documents[0]), inkLines(documents[1]));
-    ASSERT_EQ(dscFault(documents[1], static_cast<int>(listed.size())), "");
+    const RunOfListings run = randomRun(random);
+    Kvl classic(DocumentFrame::Classic), dsc(DocumentFrame::Dsc);
+    const std::string classicDocument = listRun(run, classic), dscDocument = listRun(run, dsc);
+    ASSERT_EQ(inkLines(classicDocument), inkLines(dscDocument));
+    ASSERT_EQ(dscFault(dscDocument, static_cast<int>(run.listings.size())), "");
   }
 }
 

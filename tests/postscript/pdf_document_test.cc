@@ -90,54 +90,20 @@ std::vector<std::string> pdfInkInPostScript(const std::string& pdf) {
   return ink;
 }
 
-using Adjust = void (*)(ListingSettings&);
-const Adjust Settings[] = {
-    [](ListingSettings&) {},
-    [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; },
-    [](ListingSettings& s) { s.normalFont = 3; s.boldFont = 3; },
-    [](ListingSettings& s) { s.normalFont = 19; s.boldFont = 22; s.copies = 3; },
-    [](ListingSettings& s) { s.lineSpacing = 40; s.topBlankLines = 0; s.fontSize = 1200; },
-    [](ListingSettings& s) { s.pageFeed = Toggle::Off; },
-    [](ListingSettings& s) { s.headerLine = Toggle::Off; s.bottomBlankLines = 50; },
-    [](ListingSettings& s) { s.autoMargins = Toggle::On; s.pageFormat = PageFormat::Landscape; s.lineSpacing = 30; },
-};
-constexpr InputEncoding Encodings[] = {InputEncoding::Bytes, InputEncoding::Utf8, InputEncoding::Latin1,
-                                       InputEncoding::Cp1252};
-
 // Runs of one to three listings of generated texts with varied settings:
 // the PDF draws exactly what the PostScript document draws, piece for
-// piece, at the same positions, in the same fonts, page for page.
+// piece, at the same positions, in the same fonts, page for page, however
+// it is compressed.
 TEST(PdfDocument, SameInkAsPostScriptOnGeneratedListings) {
   std::mt19937 random(20261226);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const InputEncoding encoding = Encodings[random() % std::size(Encodings)];
-    struct Listed {
-      std::string text;
-      Adjust adjust;
-    };
-    std::vector<Listed> listed(1 + random() % 3);
-    for (Listed& l : listed) l = {generatedText(random, random() % 4000), Settings[random() % std::size(Settings)]};
-    std::string documents[2];
-    for (const OutputFormat format : {OutputFormat::PostScript, OutputFormat::Pdf}) {
-      ScopedTempDir dir;
-      Kvl kvl;
-      kvl.app.document.usePdfOptions({.threads = static_cast<int>(random() % 3), .compress = random() % 2 == 0});
-      kvl.start([&](ListingSettings& s) { s.outputFormat = format; });
-      for (std::size_t i = 0; i < listed.size(); ++i) {
-        const std::string name = "F" + std::to_string(i) + ".TXT";
-        dir.write(name, listed[i].text);
-        applyDefaults(kvl.app.settings);
-        kvl.app.settings.outputFormat = format;
-        kvl.app.settings.inputEncoding = encoding;
-        listed[i].adjust(kvl.app.settings);
-        refreshMetrics(kvl.app.settings);
-        kvl.list(name);
-      }
-      ASSERT_EQ(kvl.quit().code, 0);
-      documents[format == OutputFormat::Pdf] = kvl.targets.disk;
-    }
-    ASSERT_EQ(inkLines(documents[0]), pdfInkInPostScript(documents[1]));
+    const RunOfListings run = randomRun(random);
+    Kvl postScript, pdf;
+    pdf.app.document.usePdfOptions({.threads = static_cast<int>(random() % 3), .compress = random() % 2 == 0});
+    const std::string document = listRun(run, postScript);
+    const std::string pdfDocument = listRun(run, pdf, [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf; });
+    ASSERT_EQ(inkLines(document), pdfInkInPostScript(pdfDocument));
   }
 }
 

@@ -132,6 +132,48 @@ std::string dscTrailer(int pages, const std::vector<std::string>& fonts, const s
   return crlf(lines);
 }
 
+const std::vector<SettingsChange> VariedSettings = {
+    [](ListingSettings&) {},
+    [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; },
+    [](ListingSettings& s) { s.normalFont = 3; s.boldFont = 3; },
+    [](ListingSettings& s) { s.normalFont = 19; s.boldFont = 22; s.copies = 3; },
+    [](ListingSettings& s) { s.lineSpacing = 40; s.topBlankLines = 0; },
+    [](ListingSettings& s) { s.lineSpacing = 40; s.fontSize = 1200; },
+    [](ListingSettings& s) { s.pageFeed = Toggle::Off; },
+    [](ListingSettings& s) { s.headerLine = Toggle::Off; s.bottomBlankLines = 50; },
+    [](ListingSettings& s) { s.autoMargins = Toggle::On; s.pageFormat = PageFormat::Landscape; s.lineSpacing = 30; },
+};
+
+RunOfListings randomRun(std::mt19937& random) {
+  constexpr InputEncoding Encodings[] = {InputEncoding::Bytes, InputEncoding::Utf8, InputEncoding::Latin1,
+                                         InputEncoding::Cp1252};
+  RunOfListings run;
+  run.encoding = Encodings[random() % std::size(Encodings)];
+  run.listings.resize(1 + random() % 3);
+  for (auto& [text, change] : run.listings) {
+    text = generatedText(random, random() % 4000);
+    change = VariedSettings[random() % VariedSettings.size()];
+  }
+  return run;
+}
+
+std::string listRun(const RunOfListings& run, Kvl& kvl, const std::function<void(ListingSettings&)>& also) {
+  ScopedTempDir dir;
+  kvl.start(also);
+  for (std::size_t i = 0; i < run.listings.size(); ++i) {
+    const std::string name = "F" + std::to_string(i) + ".TXT";
+    dir.write(name, run.listings[i].first);
+    applyDefaults(kvl.app.settings);
+    if (also) also(kvl.app.settings);
+    kvl.app.settings.inputEncoding = run.encoding;  // one for the whole run
+    run.listings[i].second(kvl.app.settings);
+    refreshMetrics(kvl.app.settings);
+    kvl.list(name);
+  }
+  EXPECT_EQ(kvl.quit().code, 0);
+  return kvl.targets.disk;
+}
+
 void expectFrameGoldens(const std::string& name, const std::function<std::string(DocumentFrame)>& make) {
   const std::string classic = make(DocumentFrame::Classic), dsc = make(DocumentFrame::Dsc);
   expectGolden(name, classic);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <random>
 #include <sys/types.h>
 #include <string>
 #include <vector>
@@ -75,6 +76,23 @@ std::string classicTrailer(const std::vector<std::string>& fonts = {"Helvetica",
 std::string dscHeader(const std::string& title = "NOTES.TXT");
 std::string dscTrailer(int pages, const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"},
                        const std::string& orientation = "Portrait");
+
+// Settings that change what a page holds or where pages end, each a change
+// of the defaults.
+using SettingsChange = void (*)(ListingSettings&);
+extern const std::vector<SettingsChange> VariedSettings;
+
+// One run of one to three listings of generated texts (generatedText),
+// each with settings of VariedSettings, all in one input encoding.
+struct RunOfListings {
+  InputEncoding encoding = InputEncoding::Bytes;
+  std::vector<std::pair<std::string, SettingsChange>> listings;  // text, settings
+};
+RunOfListings randomRun(std::mt19937& random);
+// The run listed from kvl's menu (started with the defaults changed by
+// also, which each listing's settings get too), quit at the end: the
+// document in the disk file.
+std::string listRun(const RunOfListings& run, Kvl& kvl, const std::function<void(ListingSettings&)>& also = {});
 
 // The golden documents of one case in both frames: the classic frame's in
 // tests/golden/NAME, the Dsc frame's in tests/golden/dsc/NAME; and the same
