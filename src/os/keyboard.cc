@@ -88,12 +88,7 @@ class AnswerEditor {
     onScreen_ = 0;
     firstShown_ = 0;
     if (width(0, shown_) > room_) {
-      std::vector<std::size_t> starts;
-      for (std::size_t at = 0; at < shown_;) {
-        starts.push_back(at);
-        const std::size_t length = characterLength(std::string_view(text_).substr(at, shown_ - at), charset_);
-        at += length == 0 ? 1 : length;
-      }
+      const std::vector<std::size_t> starts = cellStarts();
       std::size_t columns = 0, end = shown_;
       for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
         columns += width(*start, end);
@@ -111,14 +106,22 @@ class AnswerEditor {
   std::size_t width(std::size_t from, std::size_t to) const {
     return visibleWidth(std::string_view(text_).substr(from, to - from), charset_);
   }
-  std::size_t lastCharacterStart() const {
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < shown_;) {
-      start = at;
-      const std::size_t length = characterLength(std::string_view(text_).substr(at, shown_ - at), charset_);
-      at += length == 0 ? 1 : length;
+  // Where the characters on the screen start in text_, each with the marks
+  // that combine with it (they take no column of their own).
+  std::vector<std::size_t> cellStarts() const {
+    std::vector<std::size_t> starts;
+    const std::string_view shown = std::string_view(text_).substr(0, shown_);
+    for (std::size_t at = 0; at < shown.size();) {
+      std::size_t length = characterLength(shown.substr(at), charset_);
+      if (length == 0) length = 1;
+      if (starts.empty() || columnsOf(shown.substr(at, length), charset_) > 0) starts.push_back(at);
+      at += length;
     }
-    return start;
+    return starts;
+  }
+  std::size_t lastCharacterStart() const {
+    const std::vector<std::size_t> starts = cellStarts();
+    return starts.empty() ? 0 : starts.back();
   }
   void erase(std::size_t columns) {
     const std::string back(columns, '\b');
@@ -143,24 +146,57 @@ int readKey(Keyboard& keyboard) {
   }
   std::string pending(1, static_cast<char>(*first));
   for (;;) {
-    const DecodedKey decoded = decodeKey(pending);
-    if (decoded.status == DecodedKey::Status::Key) return decoded.key;
-    const auto next = keyboard.readByte(EscapeWaitMs);
-    if (!next) return decodeAtTimeout(pending).key;
-    pending.push_back(static_cast<char>(*next));
+    DecodedKey decoded = decodeKey(pending, keyboard.charset());
+    if (decoded.status == DecodedKey::Status::Incomplete) {
+      const auto next = keyboard.readByte(EscapeWaitMs);
+      if (next) {
+        pending.push_back(static_cast<char>(*next));
+        continue;
+      }
+      decoded = decodeAtTimeout(pending);
+    }
+    if (decoded.length < pending.size()) keyboard.putBack(std::string_view(pending).substr(decoded.length));
+    return decoded.key;
+  }
+}
+
+PastedText readPastedText(Keyboard& keyboard) {
+  PastedText paste;
+  auto take = [&](char byte) {
+    if (byte != '\r' && byte != '\n' && paste.text.size() < AnswerLimit) paste.text.push_back(byte);
+  };
+  std::string marker;  // bytes that may be the start of the end marker
+  for (;;) {
+    const auto byte = keyboard.readByte(-1);
+    if (!byte) {
+      paste.redraw = keyboard.takeRedraw() || paste.redraw;
+      continue;
+    }
+    marker.push_back(static_cast<char>(*byte));
+    for (;;) {
+      const PasteEndMatch match = matchPasteEnd(marker, keyboard.charset());
+      if (match == PasteEndMatch::Whole) return paste;
+      if (match == PasteEndMatch::SoFar) break;
+      take(marker.front());  // no marker after all: its first byte is text
+      marker.erase(0, 1);
+      if (marker.empty()) break;
+    }
   }
 }
 
 int readMenuKey(Keyboard& keyboard) {
   const int key = readKey(keyboard);
   if (key != PasteStart) return key;
-  bool redraw = false;
-  for (int pasted; (pasted = readKey(keyboard)) != PasteEnd;) redraw = redraw || pasted == RedrawKey;
-  return redraw ? RedrawKey : NotACommand;
+  return readPastedText(keyboard).redraw ? RedrawKey : NotACommand;
 }
 
-std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field) {
+std::optional<std::string> editLine(Keyboard& keyboard, Console& echo, const AnswerField& field) {
   AnswerEditor answer(echo, field.room);
+  auto drawAgain = [&] {
+    if (!field.redraw) return;
+    field.redraw();
+    answer.showAgain();
+  };
   for (;;) {
     const int key = readKey(keyboard);
     switch (key) {
@@ -168,6 +204,8 @@ std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field
       case '\n':
         answer.finish();
         return answer.text();
+      case EscapeKey:
+        return std::nullopt;
       case Backspace:
       case Delete:
         answer.takeBackOne();
@@ -182,14 +220,15 @@ std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field
         if (answer.text().empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
         break;
       case RedrawKey:
-        if (field.redraw) {
-          field.redraw();
-          answer.showAgain();
-        }
+        drawAgain();
         break;
+      case PasteStart: {
+        const PastedText paste = readPastedText(keyboard);
+        for (char byte : paste.text) answer.add(byte);
+        if (paste.redraw) drawAgain();
+        break;
+      }
       case NotACommand:
-      case EscapeKey:
-      case PasteStart:
       case PasteEnd:
         break;
       default:
@@ -198,22 +237,28 @@ std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field
   }
 }
 
-std::string readTextLine(Keyboard& keyboard, std::size_t capacity, const AnswerField& field) {
-  std::string line = keyboard.readLine(field);
-  if (line.size() > capacity) line.resize(capacity);
+std::optional<std::string> plainAnswer(std::string line) {
+  if (line == "\x1b") return std::nullopt;
   return line;
 }
 
-std::optional<std::int16_t> readInteger(Keyboard& keyboard, const AnswerField& field) {
+std::optional<std::string> readTextLine(Keyboard& keyboard, std::size_t capacity, const AnswerField& field) {
+  std::optional<std::string> line = keyboard.readLine(field);
+  if (line && line->size() > capacity) line->resize(capacity);
+  return line;
+}
+
+IntegerAnswer readInteger(Keyboard& keyboard, const AnswerField& field) {
   auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   for (;;) {
-    const std::string line = keyboard.readLine(field);
+    const std::optional<std::string> line = keyboard.readLine(field);
+    if (!line) return {.abandoned = true, .value = std::nullopt};
     std::size_t start = 0;
-    while (start < line.size() && isBlank(line[start])) ++start;
-    if (start == line.size()) continue;  // an empty answer waits for another line
+    while (start < line->size() && isBlank((*line)[start])) ++start;
+    if (start == line->size()) continue;  // an empty answer waits for another line
     std::size_t end = start;
-    while (end < line.size() && !isBlank(line[end])) ++end;
-    return convertAnswer(std::string_view(line).substr(start, end - start));
+    while (end < line->size() && !isBlank((*line)[end])) ++end;
+    return {.value = convertAnswer(std::string_view(*line).substr(start, end - start))};
   }
 }
 

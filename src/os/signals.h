@@ -11,10 +11,15 @@ namespace kvl {
 // SIGPWR, SIGSTKFLT and the real-time signals) restores the terminal at once
 // and is then noted; the next checkInterrupt ends the program through
 // ProgramExit, so that what was written is kept. A second one ends it on
-// the spot. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS)
-// restore the terminal and go on as they would have without kvl. Ctrl-Z
-// gives the terminal back while stopped; continuing (SIGCONT) takes it again
-// and, like a new window size (SIGWINCH), asks for the screen to be redrawn.
+// the spot. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS,
+// SIGTRAP) restore the terminal and go on as they would have without kvl.
+// Ctrl-Z gives the terminal back while stopped, and an ending signal that
+// comes while kvl is stopped ends it at once (the buffered part of the
+// document is lost then); continuing (SIGCONT) takes the terminal again
+// when kvl is its foreground job and, like a new window size (SIGWINCH),
+// asks for the screen to be redrawn. The terminal is restored, and taken
+// again, only by kvl in the foreground (tcgetpgrp); giving it back waits a
+// moment at most for a terminal that takes no output.
 // SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file size limit
 // shows as a failed write. A signal that is ignored at start-up (nohup)
 // stays ignored.
@@ -39,6 +44,19 @@ const sigset_t& flagSignals();
 // Whether a request to draw the screen again is pending; unlike
 // takeRedrawRequest it is left pending.
 bool redrawRequested();
+
+// Whether the terminal on fd is held by another process group: kvl is a
+// job in the background there. False when fd is not kvl's controlling
+// terminal.
+bool inBackground(int fd);
+
+// Stops kvl while it is a background job of the terminal on fd, as the
+// kernel stops a job that uses its terminal from the background (SIGTTOU to
+// its process group), until it is continued in the foreground; an ending
+// signal ends it while it is stopped. Throws ProgramExit when a signal is
+// pending. False when kvl cannot be stopped so (SIGTTOU ignored or blocked,
+// or an orphaned process group): the terminal is not kvl's to use.
+bool waitForForeground(int fd);
 
 // Records the terminal mode to bring back (fd and its original settings).
 // Only the first call records; restoreTerminal may run any number of times.
