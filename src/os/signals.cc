@@ -1,5 +1,6 @@
 #include "os/signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <poll.h>
@@ -15,8 +16,6 @@ namespace {
 volatile std::sig_atomic_t pendingSignal = 0;
 volatile std::sig_atomic_t redrawPending = 0;
 volatile std::sig_atomic_t continuedCount = 0;  // SIGCONTs seen
-// The ending signals set back to their default while kvl is stopped.
-volatile std::sig_atomic_t defaultWhileStopped[NSIG] = {};
 struct TerminalUndo {
   volatile std::sig_atomic_t haveMode = 0;
   int modeFd = -1;
@@ -68,16 +67,19 @@ long long monotonicMs() {
 }
 
 // Writes text when the terminal takes it within RestoreWaitMs; false when
-// it did not. Async-signal-safe.
+// it did not, and from then on no write waits. Async-signal-safe.
+volatile std::sig_atomic_t terminalTookNothing = 0;
 bool writeFixed(int fd, const char* text, std::size_t length) {
-  const long long deadline = monotonicMs() + RestoreWaitMs;
+  const long long deadline = monotonicMs() + (terminalTookNothing ? 0 : RestoreWaitMs);
   while (length > 0) {
     pollfd p{fd, POLLOUT, 0};
-    const long long left = deadline - monotonicMs();
-    if (left <= 0) return false;
+    const long long left = std::max(0LL, deadline - monotonicMs());
     const int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (p.revents & POLLOUT) == 0) return false;
+    if (ready < 0 && errno == EINTR && left > 0) continue;
+    if (ready <= 0 || (p.revents & POLLOUT) == 0) {
+      terminalTookNothing = 1;
+      return false;
+    }
     const ssize_t n = write(fd, text, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -147,26 +149,6 @@ extern "C" void onRedraw(int sig) {
 
 void installStopHandler();
 
-// While kvl is stopped, the ending signals are at their default: a stopped
-// process runs no handler, but the kernel ends it for a signal whose
-// default ends it. Async-signal-safe.
-void endingSignalsAtDefault(bool atDefault) {
-  forEachDeadlySignal([atDefault](int sig) {
-    struct sigaction current {};
-    if (sigaction(sig, nullptr, &current) != 0) return;
-    if (atDefault && current.sa_handler == onSignal) {
-      defaultWhileStopped[sig] = 1;
-      std::signal(sig, SIG_DFL);
-    } else if (!atDefault && defaultWhileStopped[sig]) {
-      defaultWhileStopped[sig] = 0;
-      struct sigaction action {};
-      action.sa_handler = onSignal;
-      sigemptyset(&action.sa_mask);
-      sigaction(sig, &action, nullptr);
-    }
-  });
-}
-
 // Sends sig, whose default stops the process, to kvl (wholeGroup: to its
 // process group, as the kernel does for a background job) and returns
 // once kvl is continued. Async-signal-safe.
@@ -175,10 +157,8 @@ void stopUntilContinued(int sig, bool wholeGroup) {
   sigemptyset(&stop);
   sigaddset(&stop, sig);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  endingSignalsAtDefault(true);
   if (wholeGroup) kill(0, sig);
   else std::raise(sig);  // stops here until SIGCONT
-  endingSignalsAtDefault(false);
 }
 
 // Ctrl-Z: give the shell its terminal back while stopped, take ours again on

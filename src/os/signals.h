@@ -13,13 +13,14 @@ namespace kvl {
 // ProgramExit, so that what was written is kept. A second one ends it on
 // the spot. Crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS,
 // SIGTRAP) restore the terminal and go on as they would have without kvl.
-// Ctrl-Z gives the terminal back while stopped, and an ending signal that
-// comes while kvl is stopped ends it at once (the buffered part of the
-// document is lost then); continuing (SIGCONT) takes the terminal again
-// when kvl is its foreground job and, like a new window size (SIGWINCH),
-// asks for the screen to be redrawn. The terminal is restored, and taken
-// again, only by kvl in the foreground (tcgetpgrp); giving it back waits a
-// moment at most for a terminal that takes no output.
+// Ctrl-Z gives the terminal back while stopped; continuing (SIGCONT) takes
+// it again only when kvl is the terminal's foreground job, and, like a new
+// window size (SIGWINCH), asks for the screen to be redrawn. So an ending
+// signal sent to a stopped kvl ends it as soon as it is continued (a
+// shell's kill sends SIGCONT after it), in the background too. The terminal
+// is restored, and taken again, only by kvl in the foreground (tcgetpgrp);
+// giving it back waits a moment at most for a terminal that takes no
+// output.
 // SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file size limit
 // shows as a failed write. A signal that is ignored at start-up (nohup)
 // stays ignored.
@@ -52,9 +53,8 @@ bool inBackground(int fd);
 
 // Stops kvl while it is a background job of the terminal on fd, as the
 // kernel stops a job that uses its terminal from the background (SIGTTOU to
-// its process group), until it is continued in the foreground; an ending
-// signal ends it while it is stopped. Throws ProgramExit when a signal is
-// pending. False when kvl cannot be stopped so (SIGTTOU ignored or blocked,
+// its process group), until it is continued in the foreground. Throws
+// ProgramExit when a signal is pending, also one sent while it was stopped. False when kvl cannot be stopped so (SIGTTOU ignored or blocked,
 // or an orphaned process group): the terminal is not kvl's to use.
 bool waitForForeground(int fd);
 
