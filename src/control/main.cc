@@ -29,17 +29,24 @@ int main(int argc, char** argv) {
       return kvl::exitcode::BadSetting;
     }
   }
+  const char* compatValue = std::getenv(kvl::CompatVariable);
+  const std::optional<kvl::DocumentFrame> frame = kvl::parseCompat(compatValue);
+  if (!frame) {
+    kvl::writeErrorLine(kvl::badCompatMessage(compatValue));
+    return kvl::exitcode::BadSetting;
+  }
   kvl::installSignalHandlers();
   kvl::TerminalConsole console(1, outputClosed);
   kvl::TerminalKeyboard keyboard(console);
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock(fixedInstant);
-  kvl::SystemOutputTargets targets;
+  kvl::SystemOutputTargets targets(outputClosed);
   kvl::StandardErrorLines diagnostics;
   kvl::App app({console, keyboard, tone, clock, targets, diagnostics});
   if (const char* value = std::getenv(kvl::InputEncodingVariable); value != nullptr && *value != '\0')
     app.encodings.variable = value;
   app.encodings.locale = kvl::localeInputEncoding();
+  app.document.useFrame(*frame);
 
   const kvl::ProgramExit end = kvl::runKvl(app, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();

@@ -27,6 +27,17 @@ std::string lineSpacingValue(const ListingSettings& set) {
   return number(set.lineSpacing) + "   (" + number(set.linesPerPage) + " lines per page)";
 }
 
+// The disk file by the name given to it (output.ps as the menu has always
+// shown it). With a name of the user's, "Printer" fills the field, so that
+// the key 6 blots out the longest name.
+std::string outputValue(const ListingSettings& set) {
+  std::string text(textOf(set.outputTarget));
+  if (set.outputFile == DefaultOutputFile) return text;
+  if (set.outputTarget == OutputTarget::Disk) return "Disk File: " + set.outputFile;
+  text.resize(ValueColumns, ' ');
+  return text;
+}
+
 std::int16_t nextFont(std::int16_t font) { return static_cast<std::int16_t>(((font % 37) + 1) % 38); }
 
 enum class Answer { None, Number, FileName };
@@ -115,7 +126,7 @@ const MenuEntry Menu[] = {
     {.key = '6',
      .row = 10,
      .text = "   6 := Output Goes To           : ",
-     .value = [](const ListingSettings& set) { return std::string(textOf(set.outputTarget)); },
+     .value = outputValue,
      .blanks = 18,
      .change =
          [](App& app) {
@@ -211,10 +222,13 @@ std::string shownValue(const Console& console, const ListingSettings& set, const
   return console.shown(e.value(set), ValueColumns);
 }
 
-// Rewrites a setting in place; the blanks blot out a longer old value.
+// Rewrites a setting in place; the blanks blot out a longer old value, as
+// far as the end of the row: past it they would blot out the next row.
 void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
+  const std::string shown = shownValue(console, set, e);
+  const std::size_t room = ValueColumns - std::min(ValueColumns, visibleWidth(shown, console.charset()));
   console.goTo(ValueColumn, e.row);
-  console.write(shownValue(console, set, e) + spaces(e.blanks));
+  console.write(shown + spaces(static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(e.blanks)))));
 }
 
 void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& e) {
@@ -279,7 +293,7 @@ void listFromMenu(App& app) {
   if (app.settings.fileName.empty()) return;
   auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Menu);
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
-    showRefusal(app, refusalOnScreen(*refusal, app.settings.fileName, app.console));
+    showRefusal(app, refusalOnScreen(*refusal, app.settings, app.console));
     return;
   }
   ScreenProgress progress(app.console, progressRow(app.settings));

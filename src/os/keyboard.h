@@ -53,6 +53,9 @@ class Keyboard {
   // set) draws it and the prompt, and the text typed so far is shown again
   // behind the prompt. Throws at end of input.
   virtual std::optional<std::string> readLine(const AnswerField& field) = 0;
+  // Whether the keys come from a terminal; from anything else (a pipe, a
+  // file) standard input may be a text to list instead.
+  virtual bool isTerminal() const = 0;
 };
 
 // The next key (text/keys.h); an ESC is a key alone when EscapeWaitMs pass

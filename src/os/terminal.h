@@ -68,6 +68,7 @@ class TerminalKeyboard : public Keyboard {
   bool takeRedraw() override;
   TerminalCharset charset() const override { return console_.charset(); }
   std::optional<std::string> readLine(const AnswerField& field) override;
+  bool isTerminal() const override { return isTerminal_; }
 
  private:
   void enterKeyMode();

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "text/text_encoding.h"
-#include "postscript/output_channel.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -13,22 +12,22 @@ constexpr const char* Latin1Suffix = "-ISOLatin1";
 
 // Puts the typographic glyphs into latin1encoding at their bytes; the other
 // places of 128..159 get none, since no decoded text holds those bytes.
-void writeTypographicGlyphs(OutputChannel& out) {
+void appendTypographicGlyphs(std::string& text) {
   std::array<const char*, TypographicByteCount> glyphs;
   glyphs.fill(".notdef");
   for (const TypographicCharacter& t : TypographicCharacters) glyphs[t.byte - FirstTypographicByte] = t.glyph;
   // Two lines of 16 names stay well below 255 characters.
-  out.write("latin1encoding " + std::to_string(FirstTypographicByte) + " [");
+  text += "latin1encoding " + std::to_string(FirstTypographicByte) + " [";
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (i == glyphs.size() / 2) {
-      out.endLine();
+      text += "\r\n";
     } else if (i > 0) {
-      out.write(" ");
+      text += " ";
     }
-    out.write("/");
-    out.write(glyphs[i]);
+    text += "/";
+    text += glyphs[i];
   }
-  out.writeLine("] putinterval");
+  text += "] putinterval\r\n";
 }
 }  // namespace
 
@@ -38,23 +37,23 @@ std::string prologFontName(int fontNumber, bool latin1) {
   return name;
 }
 
-void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
+std::string latin1Procedures() {
   // ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII
   // text looking as it does in the fonts' standard encoding.
-  out.writeLine("/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def");
-  writeTypographicGlyphs(out);
-  out.writeLine(
+  std::string text = "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def\r\n";
+  appendTypographicGlyphs(text);
+  text +=
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
-      "/Encoding latin1encoding def currentdict end definefont pop} def");
-  auto define = [&](int font) {
-    out.write("/");
-    out.write(prologFontName(font, true));
-    out.write(" /");
-    out.write(prologFontName(font, false));
-    out.writeLine(" latin1font");
-  };
+      "/Encoding latin1encoding def currentdict end definefont pop} def\r\n";
+  return text;
+}
+
+std::string latin1Fonts(int normalFont, int boldFont) {
+  std::string text;
+  auto define = [&](int font) { text += "/" + prologFontName(font, true) + " /" + prologFontName(font, false) + " latin1font\r\n"; };
   define(normalFont);
   if (effectiveFont(boldFont) != effectiveFont(normalFont)) define(boldFont);
+  return text;
 }
 
 }  // namespace kvl

@@ -7,13 +7,16 @@
 
 namespace kvl {
 
-class OutputChannel;
-
 // The name the prolog's font procedures find: the font table's name, or in
 // a decoding mode that of its re-encoded copy.
 std::string prologFontName(int fontNumber, bool latin1);
 
-// Defines the re-encoded copies of both fonts (one when they are the same).
-void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont);
+// The lines (each ending in CR LF) that define latin1encoding and
+// latin1font, which makes a font's re-encoded copy.
+std::string latin1Procedures();
+
+// The lines that define the re-encoded copies of both fonts (one when they
+// are the same). REQUIRES: the procedures are defined before them.
+std::string latin1Fonts(int normalFont, int boldFont);
 
 }  // namespace kvl

@@ -20,13 +20,15 @@ std::string headerPageNumber(std::int64_t page) {
 // One run of runListing: the settings, where it writes and who watches.
 class ListingJob {
  public:
-  ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths)
-      : set_(set), out_(doc.beginListing(set)), progress_(progress), renderer_(set, out_), stamp_(doc.dateStamp()),
-        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)) {}
+  // latin1: the input is decoded, and drawn in the fonts' re-encoded copies.
+  ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths, bool latin1)
+      : set_(set), doc_(doc), out_(doc.beginListing(set, latin1)), progress_(progress), renderer_(set, out_),
+        stamp_(doc.dateStamp()), fast_(paths == ListingPaths::Fast), classic_(doc.frame() == DocumentFrame::Classic),
+        latin1_(latin1), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)) {}
 
   ListingResult run(InputFile& input) {
-    writeProlog(input.encoding() != InputEncoding::Bytes);
-    fileName_ = shownName(printedFileName(set_.fileName, input.encoding()));
+    writeProlog();
+    fileName_ = shownName(printedFileName(listedName(set_), input.encoding()));
     try {
       do {
         if (page_.lineOnPage == 1) writePageTop();
@@ -99,32 +101,29 @@ class ListingJob {
     });
   }
 
-  void writeProlog(bool latin1) {
-    std::string sizeText = std::to_string(set_.fontSize);
-    sizeText.resize(std::min<std::size_t>(sizeText.size(), 3));
+  // The classic frame opens a save level for the whole listing, in which
+  // each page saves and restores; in the Dsc frame each page sets itself up.
+  void writeProlog() {
+    if (!classic_) {
+      doc_.beginPage(page_.pageNumber);
+      return;
+    }
     OutputChannel& out = out_;
     out.writeLine("save mark");
-    out.writeLine("/m {moveto} def");
-    out.writeLine("/s {show} def");
-    if (latin1) writeLatin1Fonts(out, set_.normalFont, set_.boldFont);
-    for (auto [procedure, font] : {std::pair{"normalfont", set_.normalFont}, std::pair{"boldfont", set_.boldFont}}) {
-      out.write("/");
-      out.write(procedure);
-      out.write(" {/");
-      out.write(prologFontName(font, latin1));
-      out.write(" findfont ");
-      out.write(sizeText);
-      out.writeLine("  scalefont setfont} def");
-    }
-    out.writeLine("/#copies " + std::to_string(set_.copies) + " def");
+    out.write(drawingProcedures());
+    if (latin1_) out.write(latin1Procedures());
+    out.write(fontDefinitions(set_, latin1_));
     out.writeLine("clippath pathbbox");
-    out.writeLine("0.98 0.98 scale");
-    if (set_.pageFormat == PageFormat::Landscape) out.writeLine("612 0 translate 90 rotate");
+    out.write(pageTransform(set_));
     out.writeLine("/saveobj2 save def");
     writeFontSwitch(out, set_, set_.normalFont);
   }
 
   void writeEpilog() {
+    if (!classic_) {
+      doc_.endPage();
+      return;
+    }
     OutputChannel& out = out_;
     out.writeLine(" showpage");
     out.writeLine("saveobj2 restore");
@@ -140,7 +139,12 @@ class ListingJob {
   // The one place a page ends: the next one opens in the normal font at
   // slot 1, with its page top.
   void nextPage() {
-    writePageBreak(out_, set_);
+    if (classic_) {
+      writePageBreak(out_, set_);
+    } else {
+      doc_.endPage();
+      doc_.beginPage(page_.pageNumber + 1);
+    }
     page_.lineOnPage = 1;
     ++page_.pageNumber;
     writePageTop();
@@ -202,12 +206,15 @@ class ListingJob {
   }
 
   const ListingSettings& set_;
+  Document& doc_;
   OutputChannel& out_;
   PageState page_;
   ProgressSink& progress_;
   LineRenderer renderer_;
   const std::string stamp_;
   const bool fast_;  // lines that allow it are drawn straight from the input
+  const bool classic_;  // the document's frame is the classic one
+  const bool latin1_;
   const std::size_t onePieceLimit_;  // the longest line drawn straight
   const std::int16_t lastSlot_;  // the settings do not change during the listing
   std::string buffer_;  // a piece with its right pad (capacity 255)
@@ -226,7 +233,8 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading) {
   InputFile input(reading.blockSize, reading.method);
-  if (const int error = input.open(set.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+  if (const int error = set.standardInput ? input.openStandardInput() : input.open(set.fileName))
+    return Refusal{Refusal::Reason::NotFound, error};
   if (isOutputDocument(input.file(), outputDocument)) return Refusal{Refusal::Reason::OutputDocument};
   // The menu reads keys from the terminal one by one: lines typed there
   // could never end the file.
@@ -244,7 +252,8 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
 }
 
 ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress, ListingPaths paths) {
-  return ListingJob(listing.settings, doc, progress, paths).run(listing.input);
+  const bool latin1 = listing.input.encoding() != InputEncoding::Bytes;
+  return ListingJob(listing.settings, doc, progress, paths, latin1).run(listing.input);
 }
 
 }  // namespace kvl

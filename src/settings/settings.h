@@ -30,6 +30,13 @@ constexpr std::size_t FileNameCapacity = 4096;  // a path as long as the system 
 constexpr std::size_t TextCapacity = 255;
 constexpr std::size_t ListedCharacters = 127;  // of each input line
 
+// The disk file unless the command line names another.
+constexpr const char* DefaultOutputFile = "output.ps";
+// The output file name that stands for standard output, as for most filters.
+constexpr std::string_view StandardOutputName = "-";
+// How a listing of standard input names it in its page header line.
+constexpr std::string_view StandardInputName = "stdin";
+
 struct ListingSettings {
   std::int16_t fontSize = 12;          // points, both fonts
   std::int16_t lineSpacing = 12;       // points from one text line to the next
@@ -47,6 +54,8 @@ struct ListingSettings {
   std::int16_t copies = 1;
   InputEncoding inputEncoding = InputEncoding::Bytes;  // chosen at start-up, before any output
   std::string fileName;                // the file to list, as typed, whole
+  bool standardInput = false;          // list standard input instead of fileName (the command line's "-")
+  std::string outputFile = DefaultOutputFile;  // the disk file, as typed; StandardOutputName: standard output
   bool goAndExit = false;              // list fileName at start-up, then end
   std::string rightPad;                // blanks after every printed piece, capacity 255
   std::int16_t promptRow = 23;         // menu prompt row; progress line is two below
@@ -111,5 +120,12 @@ std::string spaces(int n);
 
 // The first ShownNameLength characters of a file name.
 std::string_view shownName(std::string_view fileName);
+
+// The name of what a listing of set lists, as its header line and the
+// notes about it give it: fileName, or "stdin".
+std::string_view listedName(const ListingSettings& set);
+
+// Whether the disk file of set is standard output.
+inline bool writesStandardOutput(const ListingSettings& set) { return set.outputFile == StandardOutputName; }
 
 }  // namespace kvl

@@ -82,7 +82,7 @@ TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
     EXPECT_EQ(end.code, exitcode::Ok);
     EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), c.waits ? 2u : 0u);  // once more after "x"
     EXPECT_EQ(count(kvl.screen.transcript(), Title), c.waits ? 0u : 1u);
-    EXPECT_TRUE(kvl.targets.disk.ends_with("%%EndDocument\r\n\x04\r\n"));
+    EXPECT_TRUE(kvl.targets.disk.ends_with("\r\n%%EOF\r\n"));
   }
 }
 

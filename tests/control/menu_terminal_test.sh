@@ -251,10 +251,12 @@ doc="$work/output.ps"
 grep -qa "(First file" "$doc" || fail "output.ps lacks the first listing"
 grep -qa "(after a form feed" "$doc" || fail "output.ps lacks the second listing"
 [ "$(grep -ca '^%%Trailer' "$doc")" = 1 ] || fail "output.ps has not one trailer"
-[ "$(grep -a '^%%BoundingBox: 0 0 792 792' "$doc" | wc -l)" = 1 ] || fail "the bounding box does not cover both formats"
-[ "$(grep -a '^%%+ ' "$doc" | tr -d '\r' | tr '\n' ,)" = "%%+ Times-Roman,%%+ Times-Bold," ] || fail "trailer fonts"
+[ "$(grep -ca '^%%Page: ' "$doc")" = "$(tr -d '\r' < "$doc" | sed -n 's/^%%Pages: \([0-9]*\)$/\1/p')" ] || fail "%%Pages: is not the count of pages"
+[ "$(grep -a '^%%PageOrientation: ' "$doc" | tr -d '\r' | sort -u | wc -l)" = 2 ] || fail "the pages do not tell both formats"
+[ "$(sed -n '/^%%Trailer/,$p' "$doc" | grep -a '^%%DocumentNeededResources: \|^%%+ ' | tr -d '\r' | tr '\n' ,)" = \
+  "%%DocumentNeededResources: font Times-Roman,%%+ font Times-Bold," ] || fail "trailer fonts"
 if command -v gs >/dev/null 2>&1; then
-  gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$doc" > "$work/gs.log" 2>&1 ||
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$doc" > "$work/gs.log" 2>&1 ||
     fail "Ghostscript rejects output.ps: $(head -5 "$work/gs.log")"
 fi
 
@@ -387,6 +389,30 @@ expect_shell_works 0 "after a file with escape sequences that is not found"
 command_line ". ./inject.sh; $kvl -G \"\$n\""
 wait_for "kvl: $shown: No such file or directory"
 expect_shell_works 2 "after a -G run with a file not found"
+
+# --- The output named: row 10 shows it, Z empties it, output.ps is not
+# touched. -o - is refused on the terminal before anything is drawn. Text
+# piped into -G is listed, not taken as keys.
+rm -f "$work/output.ps" "$work/job.ps"
+command_line "$kvl -o named.ps one.txt"
+wait_row 1 "$title"
+wait_row 10 "   6 := Output Goes To           : Disk File: named.ps"
+keys g
+wait_match '^   F := File Name +: one.txt$'
+keys Z q
+expect_shell_works 0 "with -o named.ps"
+[ -e "$work/output.ps" ] && fail "-o named.ps touched output.ps"
+grep -qa "(First file" "$work/named.ps" && fail "Z did not empty named.ps"
+grep -qa "%%EOF" "$work/named.ps" || fail "named.ps did not get its end"
+command_line "$kvl -G -o - one.txt"
+wait_for "kvl: -o -: standard output is a terminal; send it to a file or a pipe"
+expect_shell_works 2 "-o - onto the terminal"
+[ -e "$work/output.ps" ] && fail "-o - onto the terminal touched output.ps"
+command_line "printf 'q\\nZ\\n6\\n' | $kvl -G"
+expect_shell_works 0 "text piped into -G"
+grep -qa "(File: stdin " "$work/output.ps" || fail "the text piped into -G was not listed"
+grep -qa "(6) s" "$work/output.ps" || fail "the text piped into -G lost a line"
+[ -e "$work/job.ps" ] && fail "a 6 piped into -G started a print job"
 
 # --- ESC abandons the answer at every prompt: the value stays, the prompt
 # row reads "Enter Option Choice" again.

@@ -239,7 +239,7 @@ TEST(FileSizeLimit, EndsWith101AndKeepsWhatFitted) {
   EXPECT_EQ(dir.read("err.txt"), "kvl: output.ps: File too large\n");
   const std::string kept = dir.read("output.ps");
   EXPECT_EQ(kept.size(), 8u * 512);  // every byte up to the limit
-  EXPECT_TRUE(kept.starts_with(testing::documentHeader()));
+  EXPECT_TRUE(kept.starts_with("%!PS-Adobe-3.0\r\n%%Title: big.txt\r\n"));  // the locale may decode: no more
 }
 
 TEST(SourceDateEpoch, ABadValueStopsKvlBeforeAnythingIsWritten) {
@@ -276,11 +276,61 @@ TEST(SourceDateEpoch, TheWholeRangeAndAnEmptyValueWork) {
   }
 }
 
+// KVL_COMPAT takes the version whose frame it names, or nothing; any other
+// value stops kvl, as SOURCE_DATE_EPOCH's does, before anything is written.
+TEST(Compat, ABadValueStopsKvlBeforeAnythingIsWritten) {
+  const struct {
+    std::string value, shown;
+  } cases[] = {
+      {"2.12", "2.12"}, {"yes", "yes"}, {"2.13 ", "2.13 "}, {"3", "3"}, {"\x1b]2;x\a", "^[]2;x^G"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScopedTempDir dir;
+    dir.write("x.txt", "x\r\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-G", "x.txt"}, {}}) {
+      const BinaryRun r = runBinary(args, dir.path(), {Epoch, "KVL_COMPAT=" + c.value}, "q");
+      EXPECT_EQ(r.exitCode, exitcode::BadSetting);
+      EXPECT_EQ(r.err, "kvl: KVL_COMPAT: \"" + c.shown + "\" is not 2.13, the one earlier document frame kvl writes; "
+                       "leave it unset or empty for the standard one\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
+    }
+  }
+}
+
+// The classic frame, byte for byte, on output.ps and on a print job; unset
+// or empty, the standard frame.
+TEST(Compat, TheVersionGivesTheClassicFrame) {
+  const struct {
+    std::vector<std::string> env;
+    const char* golden;
+  } cases[] = {
+      {{"KVL_COMPAT=2.13"}, "worked_example.ps"},
+      {{"KVL_COMPAT="}, "dsc/worked_example.ps"},
+      {{}, "dsc/worked_example.ps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    ScopedTempDir dir;
+    dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
+    std::vector<std::string> env = c.env;
+    env.push_back(Epoch);
+    const BinaryRun disk = runBinary({"-G", "NOTES.TXT"}, dir.path(), env);
+    EXPECT_EQ(disk.exitCode, 0) << disk.err;
+    EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath(c.golden)));
+    env.push_back("KVL_PRINT_COMMAND=cat > job.ps");
+    const BinaryRun printed = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), env);
+    EXPECT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(dir.read("job.ps"), testing::readFile(testing::goldenPath(c.golden)));
+  }
+}
+
 TEST(Keys, ALoneEscAtTheEndOfStandardInputQuits) {
   ScopedTempDir dir;
   const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "\x1b");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(dir.read("output.ps"), testing::documentHeader() + testing::defaultTrailer({}));
+  EXPECT_EQ(dir.read("output.ps"), testing::dscHeader("") + testing::dscTrailer(0, {}));
 }
 
 TEST(Messages, OutsideTextInAnErrorLineShowsItsControlCharacters) {

@@ -80,10 +80,10 @@ check() {  # check DIR SIGNAL: status, terminal mode, attributes, normal screen
   tmx capture-pane -p -t kvl | grep -qx MARK-BEFORE-KVL || fail "the screen from before kvl did not come back"
 }
 
-header_only() {  # output.ps holds the 11 header lines and nothing more
+header_only() {  # output.ps holds nothing yet: its header waits for the first listing
   local f="$1/output.ps"
-  [ "$(wc -l < "$f")" = 11 ] || fail "output.ps has $(wc -l < "$f") lines, wanted the 11 of the header"
-  tail -n 1 "$f" | grep -q '^% kvl' || fail "output.ps does not end with the header"
+  [ -f "$f" ] || fail "output.ps was not created"
+  [ ! -s "$f" ] || fail "output.ps holds $(wc -c < "$f") bytes, wanted none before a listing"
 }
 
 # At the key loop, typed on the terminal.

@@ -4,8 +4,6 @@
 // every encoding, several option sets, block boundaries at every offset.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "os/input_file.h"
 #include "postscript/document.h"
 #include "postscript/listing.h"
@@ -42,13 +40,14 @@ using Listed = ListedDocument;
 
 // The document of one listing of path, as a "-G" run makes it, in memory.
 Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, ListingPaths paths,
-                std::size_t blockSize = InputFile::BlockSize, ScanMethod method = ScanMethod::Widest) {
+                std::size_t blockSize = InputFile::BlockSize, ScanMethod method = ScanMethod::Widest,
+                DocumentFrame frame = DocumentFrame::Dsc) {
   ListingSettings set;
   adjust(set);
   refreshMetrics(set);
   set.fileName = path;
   set.inputEncoding = encoding;
-  return listAlone(set, paths, {blockSize, method});
+  return listAlone(set, paths, {blockSize, method}, frame);
 }
 
 // The plain listing of content: its plain lines, each ended by LF, listed
@@ -60,26 +59,6 @@ Listed plainListing(const ScopedTempDir& dir, const std::string& content, InputE
   dir.write("in.txt", lines);
   const InputEncoding readBack = encoding == InputEncoding::Bytes ? InputEncoding::Bytes : InputEncoding::Cp1252;
   return listFile("in.txt", readBack, adjust, ListingPaths::Plain, InputFile::BlockSize, ScanMethod::Portable);
-}
-
-// Text with every byte that matters, runs longer than a listed line and
-// characters of every UTF-8 length, valid and not.
-std::string generatedText(std::mt19937& random, std::size_t size) {
-  static const char* const Pieces[] = {
-      "\r\n", "\n", "\r", "\n\r", "\f", "\x1bG", "\x1bH", "\x1b", "\t", "\t\t", "  ", "    x", "\\", "(", ")", "a", "word ",
-      "The quick brown fox. ", "\xC3\xA9", "\xC2\x93", "\xE2\x80\x9C", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
-      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF"};
-  std::string text;
-  if (random() % 8 == 0) text += Utf8ByteOrderMark;
-  while (text.size() < size) {
-    switch (random() % 12) {
-      case 0: text += std::string(100 + random() % 200, static_cast<char>('a' + random() % 26)); break;
-      case 1: text += static_cast<char>(random()); break;
-      default: text += Pieces[random() % std::size(Pieces)];
-    }
-  }
-  if (random() % 16 == 0) text += "\x1a" "after the end\n";
-  return text;
 }
 
 TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {
@@ -149,7 +128,9 @@ TEST(FastListing, BlockBoundariesInAwkwardPlacesGolden) {
     SCOPED_TRACE(block);
     EXPECT_EQ(listFile("EDGES.TXT", InputEncoding::Utf8, defaults, ListingPaths::Fast, block).document, small.document);
   }
-  expectGolden("block_boundaries.ps", small.document);
+  expectFrameGoldens("block_boundaries.ps", [&](DocumentFrame frame) {
+    return listFile("EDGES.TXT", InputEncoding::Utf8, defaults, ListingPaths::Fast, 16, ScanMethod::Widest, frame).document;
+  });
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 
 namespace kvl::testing {
 
-ListedDocument listAlone(const ListingSettings& set, ListingPaths paths, InputReading reading) {
+ListedDocument listAlone(const ListingSettings& set, ListingPaths paths, InputReading reading, DocumentFrame frame) {
   auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Batch, reading);
   if (std::holds_alternative<Refusal>(prepared)) return {"", 0, true};
   MemoryTargets targets;
   FixedClock clock;
   Document doc(targets, clock);
+  doc.useFrame(frame);
   doc.start(set);
   NoProgress progress;
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), doc, progress, paths);
@@ -53,6 +54,24 @@ std::vector<std::string> plainLines(const std::string& content, InputEncoding en
     lines.push_back(text.substr(0, capacity));
   }
   return lines;
+}
+
+std::string generatedText(std::mt19937& random, std::size_t size) {
+  static const char* const Pieces[] = {
+      "\r\n", "\n", "\r", "\n\r", "\f", "\x1bG", "\x1bH", "\x1b", "\t", "\t\t", "  ", "    x", "\\", "(", ")", "a", "word ",
+      "The quick brown fox. ", "\xC3\xA9", "\xC2\x93", "\xE2\x80\x9C", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
+      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF"};
+  std::string text;
+  if (random() % 8 == 0) text += Utf8ByteOrderMark;
+  while (text.size() < size) {
+    switch (random() % 12) {
+      case 0: text += std::string(100 + random() % 200, static_cast<char>('a' + random() % 26)); break;
+      case 1: text += static_cast<char>(random()); break;
+      default: text += Pieces[random() % std::size(Pieces)];
+    }
+  }
+  if (random() % 16 == 0) text += "\x1a" "after the end\n";
+  return text;
 }
 
 std::string secondUtf8Reading(std::string_view utf8) {
@@ -100,6 +119,18 @@ std::string decodedInBlocks(const std::string& utf8, ScanMethod method, std::siz
     if (held.size() >= MaxUtf8Bytes) return decoded + "<held back: " + held + ">";
     if (final) return held.empty() ? decoded : decoded + "<undecoded: " + held + ">";
   }
+}
+
+std::vector<std::string> inkLines(const std::string& document) {
+  std::vector<std::string> ink;
+  for (std::size_t at = 0; at < document.size();) {
+    std::size_t end = document.find("\r\n", at);
+    if (end == std::string::npos) end = document.size();
+    const std::string_view line(document.data() + at, end - at);
+    if (line == "normalfont" || line == "boldfont" || line == " showpage" || line.ends_with(") s ")) ink.emplace_back(line);
+    at = end + 2;
+  }
+  return ink;
 }
 
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct ListedDocument {
 // The document of one listing of set.fileName with set (as a batch run
 // lists it: prepared, then run), in memory with the fixed clock.
 ListedDocument listAlone(const ListingSettings& set, ListingPaths paths = ListingPaths::Fast,
-                         InputReading reading = {});
+                         InputReading reading = {}, DocumentFrame frame = DocumentFrame::Dsc);
 
 // The lines a listing reads from content, split and decoded the plain way:
 // split at CR LF, LF and CR up to a Ctrl-Z, each line decoded on its own
@@ -31,6 +32,12 @@ ListedDocument listAlone(const ListingSettings& set, ListingPaths paths = Listin
 // adds an empty line.
 std::vector<std::string> plainLines(const std::string& content, InputEncoding encoding = InputEncoding::Bytes,
                                     std::size_t capacity = TextCapacity);
+
+// Text of about size bytes with every byte that matters to a listing: line
+// ends of each kind, form feeds, ESC G / ESC H, tabs, PostScript's special
+// characters, runs longer than a listed line, UTF-8 characters of every
+// length, valid and not, a byte order mark, Ctrl-Z.
+std::string generatedText(std::mt19937& random, std::size_t size);
 
 // UTF-8 decoded into the fonts' encoding a second way, byte by byte from
 // the encoding's own rules: each well-formed sequence (shortest form, no
@@ -44,6 +51,10 @@ std::string secondUtf8Reading(std::string_view utf8);
 // Where the decoder breaks its contract (holds back more than the start of
 // a character, or leaves bytes at the end) the text says so.
 std::string decodedInBlocks(const std::string& utf8, ScanMethod method, std::size_t block);
+
+// The lines of a document that put ink on a page, in order: the drawn
+// lines, the font switches and every showpage. Both frames give the same.
+std::vector<std::string> inkLines(const std::string& document);
 
 // Every line of input as the listing reads them: read, then test for the end.
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity = TextCapacity);
