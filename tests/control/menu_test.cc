@@ -578,6 +578,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       {"no room with automatic margins", {"-0=0", "-9", "a.txt"}, "ERROR...Illegal margin size"},
       {"a long name is cut to fit the row", {std::string(60, 'n')},
        "   -- Error! --   file " + std::string(47, 'n') + " not found"},
+      {"a wide name is cut by its columns", {cjk(60)}, "   -- Error! --   file " + cjk(23) + " not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "text/keys.h"
 
@@ -133,6 +134,35 @@ TEST(KeyDecoder, PasteEndMarker) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(matchPasteEnd(c.bytes, c.charset), c.match);
+  }
+}
+
+// Every short run of the bytes that start, continue or end sequences, in
+// both charsets: a key takes at least one byte and no more than there are
+// (the rest is put back for the next key), and so does the timeout.
+TEST(KeyDecoder, EveryKeyTakesBytesThatArePending) {
+  const std::string alphabet = "\x1b[O]PX_^\\\x07\x9b\x9c\x8f\x90\x9d" "A2~q;M<";
+  for (TerminalCharset charset : {Utf8, EightBit}) {
+    std::vector<std::string> runs = {""};
+    for (int length = 1; length <= 3; ++length) {
+      std::vector<std::string> longer;
+      for (const std::string& run : runs) {
+        for (char c : alphabet) longer.push_back(run + c);
+      }
+      runs = longer;
+      for (const std::string& run : runs) {
+        const DecodedKey d = decodeKey(run, charset);
+        if (d.status == DecodedKey::Status::Key) {
+          ASSERT_GE(d.length, 1u) << run;
+          ASSERT_LE(d.length, run.size()) << run;
+          ASSERT_NE(d.key, 0) << run;
+        } else {
+          const DecodedKey t = decodeAtTimeout(run);
+          ASSERT_GE(t.length, 1u) << run;
+          ASSERT_LE(t.length, run.size()) << run;
+        }
+      }
+    }
   }
 }
 
