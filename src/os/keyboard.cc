@@ -16,11 +16,14 @@ constexpr int Backspace = 8;
 constexpr int CtrlU = 21;
 constexpr int CtrlW = 23;
 constexpr int Delete = 127;
+constexpr char ReplacementCharacter[] = "\xef\xbf\xbd";  // U+FFFD
 
-// An answer being typed: what was typed and how much of it is on the screen
-// (a character whose bytes are not all in yet waits to be shown). The echo
-// keeps to the room left on its row: a longer answer shows its last
-// characters, so that it never wraps or scrolls the screen.
+// An answer being typed: what was typed and the characters it was shown as
+// (a character whose bytes are not all in yet waits to be shown). Each
+// character keeps the columns it took when shown, so that a byte typed
+// later never changes what the echo takes. The echo keeps to the room left
+// on its row: a longer answer shows its last characters, so that it never
+// wraps or scrolls the screen.
 class AnswerEditor {
  public:
   AnswerEditor(Console& echo, std::size_t room) : echo_(echo), charset_(echo.charset()), room_(room) {}
@@ -31,17 +34,20 @@ class AnswerEditor {
     text_.push_back(byte);
     showNew(false);
   }
+  // Takes back the last character with the marks that combine with it.
   void takeBackOne() {
     if (text_.empty()) return;
-    if (shown_ < text_.size()) {  // only an unfinished character, not on the screen yet
-      text_.resize(shown_);
+    if (shownEnd() < text_.size()) {  // only an unfinished character, not on the screen yet
+      text_.resize(shownEnd());
       return;
     }
-    const std::size_t start = lastCharacterStart();
-    const std::size_t columns = width(start, shown_);
-    text_.resize(start);
-    shown_ = start;
-    if (firstShown_ > 0) rewrite();  // characters scrolled off come back
+    std::size_t first = shown_.size() - 1;
+    while (first > 0 && shown_[first].columns == 0) --first;
+    const std::size_t columns = width(first, shown_.size());
+    const bool scrolled = firstShown_ > 0;
+    shown_.resize(first);
+    text_.resize(shownEnd());
+    if (scrolled) rewrite();  // characters scrolled off come back
     else erase(columns);
   }
   // Ctrl-W: the blanks before the cursor, then the word before them.
@@ -51,77 +57,87 @@ class AnswerEditor {
     while (!text_.empty() && !lastIsBlank()) takeBackOne();
   }
   void takeBackAll() {
-    erase(width(firstShown_, shown_));
+    erase(onScreen_);
     text_.clear();
-    shown_ = firstShown_ = 0;
+    shown_.clear();
+    firstShown_ = 0;
   }
-  void showAgain() { echo_.write(visible(firstShown_, shown_)); }
+  // After the screen was drawn again, behind the prompt.
+  void showAgain() {
+    onScreen_ = 0;
+    show(firstShown_, shown_.size());
+  }
   void finish() {
     showNew(true);
     echo_.write("\n");
   }
 
  private:
-  // Shows the characters typed since the last call; all of them when all.
+  struct Shown {
+    std::size_t end;      // the character's bytes end here in text_
+    std::size_t columns;  // what it took on the screen
+  };
+
+  std::size_t shownEnd() const { return shown_.empty() ? 0 : shown_.back().end; }
+  std::size_t startOf(std::size_t i) const { return i == 0 ? 0 : shown_[i - 1].end; }
+  std::string_view bytesOf(std::size_t i) const {
+    return std::string_view(text_).substr(startOf(i), shown_[i].end - startOf(i));
+  }
+  std::size_t width(std::size_t from, std::size_t to) const {
+    std::size_t columns = 0;
+    for (std::size_t i = from; i < to; ++i) columns += shown_[i].columns;
+    return columns;
+  }
+
+  // Shows the characters typed since the last call; all of them when all
+  // (the bytes of one cut short then stand alone).
   void showNew(bool all) {
-    std::string_view rest = std::string_view(text_).substr(shown_);
-    std::size_t complete = 0;
-    while (complete < rest.size()) {
-      const std::size_t length = characterLength(rest.substr(complete), charset_);
-      if (length == 0) break;
-      complete += length;
+    const std::size_t before = shown_.size();
+    for (std::size_t at = shownEnd(); at < text_.size();) {
+      std::size_t length = characterLength(std::string_view(text_).substr(at), charset_);
+      if (length == 0 && !all) break;
+      if (length == 0) length = 1;
+      at += length;
+      shown_.push_back({at, columnsOf(std::string_view(text_).substr(at - length, length), charset_)});
     }
-    if (all) complete = rest.size();
-    const std::size_t before = shown_;
-    shown_ += complete;
-    if (width(firstShown_, shown_) > room_) {
+    if (width(firstShown_, shown_.size()) > room_) {
       rewrite();
       return;
     }
-    echo_.write(visible(before, shown_));
+    show(before, shown_.size());
   }
   // Shows the answer again: whole when it fits the room, else its last
   // characters in half the room, so that typing goes on a while before the
-  // next rewrite.
+  // next rewrite. A character keeps the marks that combine with it.
   void rewrite() {
-    echo_.write(std::string(onScreen_, '\b') + std::string(onScreen_, ' ') + std::string(onScreen_, '\b'));
-    onScreen_ = 0;
+    erase(onScreen_);
     firstShown_ = 0;
-    if (width(0, shown_) > room_) {
-      const std::vector<std::size_t> starts = cellStarts();
-      std::size_t columns = 0, end = shown_;
-      for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-        columns += width(*start, end);
+    if (width(0, shown_.size()) > room_) {
+      firstShown_ = shown_.size();  // none, if not even the last character fits
+      std::size_t columns = 0;
+      for (std::size_t i = shown_.size(); i-- > 0;) {
+        columns += shown_[i].columns;
+        if (columns > room_) break;
+        if (shown_[i].columns == 0 && i > 0) continue;  // a mark goes with the character before it
+        firstShown_ = i;
         if (columns > room_ / 2) break;
-        firstShown_ = end = *start;
       }
     }
-    echo_.write(visible(firstShown_, shown_));
+    show(firstShown_, shown_.size());
   }
-  std::string visible(std::size_t from, std::size_t to) {
-    const std::string_view part = std::string_view(text_).substr(from, to - from);
-    onScreen_ += visibleWidth(part, charset_);
-    return visibleText(part, charset_);
-  }
-  std::size_t width(std::size_t from, std::size_t to) const {
-    return visibleWidth(std::string_view(text_).substr(from, to - from), charset_);
-  }
-  // Where the characters on the screen start in text_, each with the marks
-  // that combine with it (they take no column of their own).
-  std::vector<std::size_t> cellStarts() const {
-    std::vector<std::size_t> starts;
-    const std::string_view shown = std::string_view(text_).substr(0, shown_);
-    for (std::size_t at = 0; at < shown.size();) {
-      std::size_t length = characterLength(shown.substr(at), charset_);
-      if (length == 0) length = 1;
-      if (starts.empty() || columnsOf(shown.substr(at, length), charset_) > 0) starts.push_back(at);
-      at += length;
+  // In UTF-8 a byte that is no part of a character is shown as U+FFFD, as
+  // the terminal would show it: written as it is, it could join a byte
+  // shown after it into a character of another width.
+  void show(std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::string_view bytes = bytesOf(i);
+      const bool stray = charset_ == TerminalCharset::Utf8 && bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) >= 0xA0;
+      if (stray) out += ReplacementCharacter;
+      else out += visibleText(bytes, charset_);
     }
-    return starts;
-  }
-  std::size_t lastCharacterStart() const {
-    const std::vector<std::size_t> starts = cellStarts();
-    return starts.empty() ? 0 : starts.back();
+    echo_.write(out);
+    onScreen_ += width(from, to);
   }
   void erase(std::size_t columns) {
     const std::string back(columns, '\b');
@@ -133,8 +149,8 @@ class AnswerEditor {
   TerminalCharset charset_;
   std::size_t room_;            // columns the echo may take
   std::string text_;
-  std::size_t shown_ = 0;       // bytes of text_ that are whole characters, on the screen or scrolled off
-  std::size_t firstShown_ = 0;  // the first byte on the screen
+  std::vector<Shown> shown_;    // the characters shown, on the screen or scrolled off
+  std::size_t firstShown_ = 0;  // the first of them on the screen
   std::size_t onScreen_ = 0;    // columns the echo takes now
 };
 }  // namespace

@@ -1,5 +1,6 @@
 #include "os/keyboard.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -203,6 +204,53 @@ TEST(EditLine, KeepsToItsRoomInColumnsNotCharacters) {
   more.press("ab").press(wide).press("\b").press("e" + acute).press("\x7f").press("\r");
   EXPECT_EQ(editLine(more, back, {}), "ab");
   EXPECT_EQ(back.transcript(), "ab" + wide + "\b\b  \b\b" + "e" + acute + "\b \b\n");
+}
+
+// What a character took when it was shown stays its width: a lone UTF-8
+// lead byte, once shown, does not join a continuation byte typed after the
+// byte that cut it short was taken back; and the answer shown again after
+// a redraw starts its count anew. Played back, the echo keeps to its room.
+TEST(EditLine, KeepsToItsRoomWhateverIsTyped) {
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // "*": a redraw request
+  } cases[] = {
+      {"a lead byte, a byte that cuts it short taken back, a continuation",
+       {"\xd7", "\xfc", "\x7f", "\x95", "x", "x", "x", "x", "x", "x", "x", "x", "x", "\r"}},
+      {"the same with a continuation byte that shows, the two shown again together",
+       {"\xd7", "\xfc", "\x7f", "\xb8", "*", "\x7f", "\x7f", "\r"}},
+      {"a redraw, then more than the room", {"a", "b", "c", "*", "d", "e", "f", "g", "h", "i", "j", "k", "\r"}},
+      {"a wide character that does not fit half the room", {"a", "\xe4\xb8\x80", "\xe4\xb8\x80", "\r"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t room : {std::size_t{3}, std::size_t{10}}) {
+      MemoryScreen screen;
+      ScriptedKeyboard keys(screen);
+      for (const std::string& k : c.keys) k == "*" ? keys.redraw() : keys.press(k);
+      std::vector<std::size_t> cleared = {0};  // where in the transcript the screen was cleared
+      const Redraw redraw = [&] {
+        screen.clearScreen();
+        cleared.push_back(screen.transcript().size());
+        screen.write("P>");
+      };
+      screen.write("P>");
+      editLine(keys, screen, {room, redraw});
+      MemoryScreen replay;
+      std::size_t at = 0;
+      for (char ch : screen.transcript()) {
+        if (ch == '\n') break;
+        if (std::find(cleared.begin(), cleared.end(), at) != cleared.end()) replay.clearScreen();
+        replay.write(std::string(1, ch));
+        ++at;
+        if (replay.cursorColumn() <= 3 && replay.row(1).size() <= 2) continue;  // the prompt
+        ASSERT_EQ(replay.cursorRow(), 1) << "byte " << at;
+        ASSERT_GE(replay.cursorColumn(), 3) << "byte " << at << ": the echo went back into the prompt";
+        ASSERT_LE(replay.cursorColumn(), static_cast<int>(3 + room)) << "byte " << at;
+      }
+      EXPECT_EQ(screen.row(1).substr(0, 2), "P>");
+    }
+  }
 }
 
 // Pasted text is no command at the menu, and typed text in an answer.
