@@ -112,7 +112,12 @@ TEST(TerminalKeyboard, KeyModeTurnsOffFlowControl) {
   ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
   MemoryScreen screen;
   TerminalKeyboard keyboard(screen, terminal);
+  // A whole line first: it can be read before the key mode is set, which
+  // reading it sets; Ctrl-S comes after that.
+  ASSERT_EQ(writeAll(master, "a\n"), 0);
+  EXPECT_EQ(keyboard.readByte(-1), 'a');
   ASSERT_EQ(writeAll(master, "\x13"), 0);
+  EXPECT_EQ(keyboard.readByte(-1), '\n');
   EXPECT_EQ(keyboard.readByte(-1), 0x13);  // Ctrl-S arrives as a key
   termios mode{};
   ASSERT_EQ(tcgetattr(terminal, &mode), 0);
