@@ -489,6 +489,21 @@ wait_row 1 "$title"
 tm send-keys -t kvl -H 1b 1b
 expect_shell_works 0 "after ESC ESC at the menu"
 
+# --- Outside UTF-8 the 8-bit controls are read as the sequences they stand
+# for: an 8-bit OSC string holding Q, an 8-bit paste of "06" and an 8-bit
+# cursor key are no keys.
+command_line "LC_ALL=C $kvl"
+wait_for "Postscript File Listing Utility for Apple LaserWriter - Version 2.13"
+before=$(screen)
+tm send-keys -t kvl -H 9d 32 3b 51 9c
+tm send-keys -t kvl -H 9b 32 30 30 7e 30 36 9b 32 30 31 7e
+tm send-keys -t kvl -H 9b 41
+keys 2 && wait_row 6 "   2 := Page Feed                : Off"  # kvl has read what came before
+keys 2 && wait_row 6 "   2 := Page Feed                : On"
+[ "$(screen)" = "$before" ] || fail "8-bit controls acted as keys"
+keys q
+expect_shell_works 0 "after 8-bit controls"
+
 # --- Ctrl-S is a key, as in full-screen programs: the menu goes on.
 command_line "$kvl"
 wait_row 1 "$title"
