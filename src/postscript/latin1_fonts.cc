@@ -38,9 +38,11 @@ std::string prologFontName(int fontNumber, bool latin1) {
 }
 
 std::string latin1Procedures() {
-  // ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII
-  // text looking as it does in the fonts' standard encoding.
-  std::string text = "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def\r\n";
+  // ISOLatin1Encoding puts the minus sign at "-" and curly quotes at ' and
+  // `: the hyphen, quotesingle and grave print ASCII text as it reads.
+  std::string text =
+      "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put dup 39 /quotesingle put "
+      "dup 96 /grave put def\r\n";
   appendTypographicGlyphs(text);
   text +=
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "

@@ -40,7 +40,7 @@ class ListingJob {
     }
     reportSlots();
     writeEpilog();
-    return {cutLines_, page_.pageNumber};
+    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ()};
   }
 
  private:
@@ -183,7 +183,7 @@ class ListingJob {
     line.append("Page ");
     line.append(headerPageNumber(page_.pageNumber));
     if (line.size() > TextCapacity) line.resize(TextCapacity);
-    draw(line);
+    renderer_.renderLiteralLine(line, page_.lineOnPage);  // a name's codes are not acted on
     ++slotsUsed_;
     page_.lineOnPage = 2;
   }

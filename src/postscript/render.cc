@@ -27,11 +27,25 @@ long double pointsPerChar(const ListingSettings& s) {
   return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
 }
 
+// The letter of a byte's named string escape (\n for a line feed), or 0.
+char namedEscape(unsigned char c) {
+  switch (c) {
+    case '\n': return 'n';
+    case '\r': return 'r';
+    case '\t': return 't';
+    case '\b': return 'b';
+    case '\f': return 'f';
+    default: return 0;
+  }
+}
+
 // The one escaper of PostScript strings: copies text[from, to) to p with a
-// backslash before every \\, ( and ), and returns the end. nextSpecial(a, b)
-// finds the first of them in [a, b) (b when none is); copyRun(p, from, n)
+// backslash before every \\, ( and ), and a byte below 32 that nextSpecial
+// finds as its escape (\n, \r, \t, \b, \f or three octal digits), which
+// stands for the same byte; returns the end. nextSpecial(a, b) finds the
+// first byte to escape in [a, b) (b when none is); copyRun(p, from, n)
 // copies a run without them and returns its end. p has room for twice the
-// text.
+// text, four times when bytes below 32 are escaped.
 template <typename NextSpecial, typename CopyRun>
 char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, NextSpecial nextSpecial,
                    CopyRun copyRun) {
@@ -39,8 +53,17 @@ char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, 
     const std::size_t special = nextSpecial(from, to);
     p = copyRun(p, text + from, special - from);
     if (special == to) return p;
+    const auto c = static_cast<unsigned char>(text[special]);
     *p++ = '\\';
-    *p++ = text[special];
+    if (c >= 32) {
+      *p++ = static_cast<char>(c);
+    } else if (const char named = namedEscape(c); named != 0) {
+      *p++ = named;
+    } else {
+      *p++ = static_cast<char>('0' + (c >> 6));
+      *p++ = static_cast<char>('0' + ((c >> 3) & 7));
+      *p++ = static_cast<char>('0' + (c & 7));
+    }
     from = special + 1;
   }
 }
@@ -49,6 +72,24 @@ char* copyEscaped(char* p, std::string_view text) {
   return writeEscaped(
       p, text.data(), 0, text.size(),
       [&](std::size_t from, std::size_t to) { return findFirstOf3(text.data(), from, to, '\\', '(', ')'); },
+      [](char* to, const char* from, std::size_t n) {
+        std::memcpy(to, from, n);
+        return to + n;
+      });
+}
+
+// copyEscaped with every byte below 32 escaped as well: text that is drawn
+// as it is, line ends and codes included. p has room for four times the
+// text.
+char* copyEscapedLiteral(char* p, std::string_view text) {
+  return writeEscaped(
+      p, text.data(), 0, text.size(),
+      [&](std::size_t from, std::size_t to) {
+        while (from < to && static_cast<unsigned char>(text[from]) >= 32 && text[from] != '\\' && text[from] != '(' &&
+               text[from] != ')')
+          ++from;
+        return from;
+      },
       [](char* to, const char* from, std::size_t n) {
         std::memcpy(to, from, n);
         return to + n;
@@ -306,17 +347,17 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
   return true;
 }
 
-void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
+void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool literal) {
   // The whole command is built in the channel's buffer: at most the pen
   // position, every character escaped, and the frame.
-  char* const start = out_.room(PenXCapacity + 9 + 2 * piece.size() + 6);
+  char* const start = out_.room(PenXCapacity + 9 + (literal ? 4 : 2) * piece.size() + 6);
   char* p = start;
   if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
   else *p++ = '(';
   // The escaped piece goes out whole: a command longer than the 255-character
   // text bound would otherwise lose its closing parenthesis and break the
   // PostScript string.
-  p = copyEscaped(p, piece);
+  p = literal ? copyEscapedLiteral(p, piece) : copyEscaped(p, piece);
   std::memcpy(p, ") s \r\n", 6);
   p += 6;
   out_.advance(static_cast<std::size_t>(p - start));
@@ -336,6 +377,16 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     state.pen = &pens_.afterTab(stop, leadingSpaces, scratch_);
   }
   if (!text.empty()) drawPiece(text, state);
+}
+
+void LineRenderer::renderLiteralLine(std::string_view line, std::int16_t slot) {
+  if (line.empty()) return;
+  LineDrawState state;
+  const SlotText& slotStart = slotText(slot);
+  state.yText = slotStart.y;
+  state.yLength = slotStart.yLength;
+  state.pen = &pens_.segmentStart(1, scratch_);
+  drawPiece(line, state, true);
 }
 
 LineDrawn LineRenderer::renderLine(std::string_view line, std::int16_t slot) {
