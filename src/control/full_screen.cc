@@ -27,10 +27,10 @@ void openFullScreen(App& app) {
   // a screen: no menu. With neither a terminal a script drives the menu.
   if (console.isTerminal() && !app.keyboard.isTerminal())
     throw ProgramExit{exitcode::DumbTerminal,
-                      "standard input is not a terminal: the menu takes its keys from one; list a file with -G FILE"};
+                      "standard input is not a terminal: no menu; list a file with -G FILE"};
   if (!console.isTerminal() && app.keyboard.isTerminal())
     throw ProgramExit{exitcode::DumbTerminal,
-                      "standard output is not a terminal: the menu cannot be shown; list a file with -G FILE"};
+                      "standard output is not a terminal: no menu; list a file with -G FILE"};
   console.enterFullScreen();
 }
 

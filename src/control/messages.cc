@@ -80,8 +80,7 @@ std::string ctrlZNote(const std::string& fileName, const CtrlZStop& stop, NoteFo
 std::string memoRuleNote(const std::string& fileName, const ListingSettings& set, bool overrodePrinter,
                          NoteForm form) {
   if (form == NoteForm::Row)
-    return fileName + ": a .MEM name: page feed Off, header line Off, disk file" +
-           (overrodePrinter ? ", not the printer (-6)" : "");
+    return fileName + ": .MEM name: page feed Off, header Off, disk file" + (overrodePrinter ? " (not -6)" : "");
   return fileName + ": a name with \".MEM\": page feed Off, header line Off, output to " + outputName(set.outputFile) +
          (overrodePrinter ? ", not the printer (-6)" : "");
 }

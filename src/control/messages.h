@@ -35,8 +35,8 @@ std::string memoRuleNote(const std::string& fileName, const ListingSettings& set
 std::string pagesNote(const std::string& fileName, std::int64_t pages);
 
 // A note about fileName as the bottom row of console shows it: the name
-// shown visibly and cut so that the note fits the row. note makes the note
-// of a name.
+// shown visibly and cut so that the note fits the row (a note too long
+// even so is cut at the row's end). note makes the note of a name.
 template <typename Note>
 std::string noteOnRow(const Console& console, const std::string& fileName, Note note);
 
@@ -48,7 +48,7 @@ std::size_t nameRoom(std::size_t restOfNote);
 
 template <typename Note>
 std::string noteOnRow(const Console& console, const std::string& fileName, Note note) {
-  return note(console.shown(fileName, nameRoom(note("").size())));
+  return console.shown(note(console.shown(fileName, nameRoom(note("").size()))), ScreenColumns);
 }
 
 }  // namespace kvl

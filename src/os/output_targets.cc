@@ -76,6 +76,8 @@ class StandardOutputSink : public OutputSink {
 // many bytes; the rest is read and dropped, so that it never waits on kvl.
 constexpr std::size_t KeptCommandErrors = 4096;
 
+constexpr std::string_view NotReadWhole = "print command ended without reading the whole job";
+
 // The first line of text that is not blank, without its line end.
 std::string firstLine(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
@@ -126,7 +128,7 @@ class PrinterSink : public OutputSink {
       await(true);
       if (ended_) {
         finish();
-        throw ProgramExit{exitcode::PrinterFailure, command_ + ": print command ended without reading the whole job"};
+        throw ProgramExit{exitcode::PrinterFailure, command_ + ": " + std::string(NotReadWhole)};
       }
     }
   }
@@ -232,15 +234,11 @@ class PrinterSink : public OutputSink {
     if (diagnostics_ != nullptr && !said_.empty()) diagnostics_->relay(said_);
     const bool succeeded = WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
     if (succeeded && unread == 0) return;
-    std::string how;
-    if (!succeeded) {
-      how = WIFEXITED(status_) ? "exit status " + std::to_string(WEXITSTATUS(status_))
-                               : "signal " + std::to_string(WTERMSIG(status_));
-    } else {
-      how = std::to_string(unread) + (unread == 1 ? " byte" : " bytes") + " of the job not read";
-    }
+    const std::string how = !succeeded            ? WIFEXITED(status_) ? "exit status " + std::to_string(WEXITSTATUS(status_))
+                                                                         : "signal " + std::to_string(WTERMSIG(status_))
+                            : "job not read whole";
     const std::string said = firstLine(said_);
-    const std::string message = succeeded ? command_ + ": print command ended without reading the whole job (" + how + ")"
+    const std::string message = succeeded ? command_ + ": " + std::string(NotReadWhole)
                                           : command_ + ": print command failed (" + how + ")";
     throw ProgramExit{exitcode::PrinterFailure, message, 0, said.empty() ? "" : said + " (" + how + ")"};
   }

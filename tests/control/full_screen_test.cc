@@ -55,17 +55,20 @@ TEST(Redraw, AnAnswerFinishedAfterARedrawIsTaken) {
   EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : a.txt");
 }
 
-// Window sizes at start-up: smaller than 80x25 in either direction waits
-// with one line; Q quits from there with a whole, empty document.
-TEST(Redraw, ARefusalOnRow25GivesWayToTheWholeMenu) {
+// A new window size is no key: the menu is drawn whole and the message on
+// row 25 with it, until the next key.
+TEST(Redraw, ARefusalOnRow25StaysWithTheWholeMenu) {
   Kvl kvl;
   kvl.keys.press("g").redraw();
   EXPECT_EQ(kvl.run({"missing.txt"}).code, exitcode::EndOfInput);
   EXPECT_EQ(count(kvl.screen.transcript(), Title), 2u);
-  EXPECT_EQ(kvl.screen.row(25), "");
+  EXPECT_EQ(kvl.screen.row(25), "   -- Error! --   file missing.txt not found");
+  EXPECT_EQ(kvl.screen.intensityAt(4, 25), Intensity::High);
   EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : missing.txt");
 }
 
+// Window sizes at start-up: smaller than 80x25 in either direction waits
+// with one line; Q quits from there, leaving the output as it was.
 TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
   const struct {
     WindowSize window;
@@ -82,7 +85,7 @@ TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
     EXPECT_EQ(end.code, exitcode::Ok);
     EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), c.waits ? 2u : 0u);  // once more after "x"
     EXPECT_EQ(count(kvl.screen.transcript(), Title), c.waits ? 0u : 1u);
-    EXPECT_TRUE(kvl.targets.disk.ends_with("\r\n%%EOF\r\n"));
+    EXPECT_EQ(kvl.targets.diskOpens, 0);  // nothing listed, nothing written
   }
 }
 
@@ -202,7 +205,8 @@ TEST(OutsideText, ThePageHeaderKeepsTheNameAsTyped) {
   dir.write(name, "Hello\r\n");
   Kvl kvl;
   EXPECT_EQ(kvl.run({"-G", name}).code, exitcode::Ok);
-  EXPECT_NE(kvl.targets.disk.find("(File: a\x01" "b.txt"), std::string::npos);
+  // The byte is written as its escape, which prints it as it is.
+  EXPECT_NE(kvl.targets.disk.find("(File: a\\001b.txt"), std::string::npos);
 }
 
 }  // namespace

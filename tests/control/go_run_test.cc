@@ -72,7 +72,9 @@ TEST(GoRun, SeveralFilesAreOneDocument) {
   Kvl kvl;
   kvl.screen.terminal = false;
   ASSERT_EQ(kvl.run({"-G", "a.txt", "b.MEM", "a.txt"}).code, 0);
-  EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{});  // nobody is told a file was dropped
+  // The .MEM rule is said, for the file it applies to.
+  EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{
+                                       "b.MEM: a name with \".MEM\": page feed Off, header line Off, output to output.ps"});
   EXPECT_NE(kvl.targets.disk.find("%%Title: a.txt\r\n"), std::string::npos);
   EXPECT_EQ(kvl.targets.diskOpens, 1);
   const std::string& doc = kvl.targets.disk;

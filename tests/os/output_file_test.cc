@@ -156,14 +156,19 @@ TEST(OneWriter, ASecondKvlStopsBeforeTouchingTheDocument) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(dir.read("output.ps").ends_with("not yours"));
   };
-  MenuProcess first(dir.path());
+  MenuProcess first(dir.path(), {"NOTES.TXT"});
   ASSERT_TRUE(first.waitFor(Prompt));
-  expectRefused("at the menu");
-  // "Z" reopens output.ps; "6" twice goes to the printer and back.
-  first.press("Z66");
+  // Until its first listing the menu has not opened output.ps.
+  const BinaryRun before = second();
+  EXPECT_EQ(before.exitCode, 0) << before.err;
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
+  first.press("G");
+  ASSERT_TRUE(first.waitFor("NOTES.TXT: 1 page listed"));
+  expectRefused("after a listing");
+  // "Z" opens output.ps again; "2" shows that the key before it was read.
+  first.press("Z2");
   ASSERT_TRUE(first.waitFor(Prompt));
-  ASSERT_TRUE(first.waitFor(Prompt));
-  expectRefused("after Z and 6");
+  expectRefused("after Z");
   first.press("q");
   EXPECT_EQ(first.finish(), 0);
   const BinaryRun after = second();
@@ -177,8 +182,10 @@ TEST(OneWriter, TheNamedOutputIsLockedAsOutputPsIs) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", Sample);
   fs::create_directory("sub");
-  MenuProcess menu(dir.path(), {"-o", "sub/named.ps"});
+  MenuProcess menu(dir.path(), {"-o", "sub/named.ps", "NOTES.TXT"});
   ASSERT_TRUE(menu.waitFor(Prompt));
+  menu.press("G");
+  ASSERT_TRUE(menu.waitFor("NOTES.TXT: 1 page listed"));
   append(dir.path() + "/sub/named.ps", "not yours");
   for (const char* name : {"sub/named.ps", "./sub/../sub/named.ps"}) {
     SCOPED_TRACE(name);
@@ -305,9 +312,10 @@ TEST(SharedFolder, KvlRefusesAnothersLinkAndFollowsItsOwn) {
   fs::create_symlink(dir.path() + "/planted.ps", "shared/named.ps");
   ASSERT_EQ(lchown("shared/named.ps", OtherUser, OtherUser), 0);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-G", "-o", "shared/named.ps", "NOTES.TXT"},
-                                               {"-o", "shared/named.ps"}}) {
-    SCOPED_TRACE(args.size() == 2 ? "the menu" : "a -G run");
-    const BinaryRun named = runBinary(args, dir.path(), {FixedEpoch});
+                                               {"-o", "shared/named.ps", "NOTES.TXT"}}) {
+    const bool menu = args[0] != "-G";
+    SCOPED_TRACE(menu ? "the menu, at its first listing" : "a -G run");
+    const BinaryRun named = runBinary(args, dir.path(), {FixedEpoch}, menu ? "G" : "");
     EXPECT_EQ(named.exitCode, 102);
     EXPECT_EQ(named.err, "kvl: shared/named.ps: not following a symbolic link in a shared folder\n");
     EXPECT_FALSE(fs::exists(dir.path() + "/planted.ps"));
