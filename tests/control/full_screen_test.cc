@@ -126,6 +126,39 @@ TEST(TerminalKind, TheMenuRefusesATerminalThatCannotPlaceTheCursor) {
   EXPECT_EQ(kvl.screen.transcript(), "");
 }
 
+// The menu wants the terminal for its keys and its screen alike: keys from
+// a file would be the file's text taken for commands, a screen into a file
+// would wait for keys nobody sees to press. Neither a terminal: a script
+// drives the menu.
+TEST(TerminalKind, TheMenuWantsBothKeysAndScreenOnTheTerminal) {
+  const struct {
+    const char* what;
+    bool screen, keys;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"keys from a file", true, false, exitcode::DumbTerminal,
+       "standard input is not a terminal: no menu; list a file with -G FILE"},
+      {"the screen into a file", false, true, exitcode::DumbTerminal,
+       "standard output is not a terminal: no menu; list a file with -G FILE"},
+      {"a script", false, false, exitcode::Ok, ""},
+      {"the terminal", true, true, exitcode::Ok, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Kvl kvl;
+    kvl.screen.terminal = c.screen;
+    kvl.keys.terminal = c.keys;
+    kvl.keys.press("z").press("q");
+    const ProgramExit end = kvl.run({});
+    EXPECT_EQ(end.code, c.code);
+    EXPECT_EQ(end.message, c.message);
+    // "z" empties output.ps when the menu runs; refused, nothing is touched.
+    EXPECT_EQ(kvl.targets.diskOpens, c.code == exitcode::Ok ? 1 : 0);
+    if (c.code != exitcode::Ok) EXPECT_EQ(kvl.screen.transcript(), "");
+  }
+}
+
 TEST(TerminalKind, AGoRunWorksOnAnyTerminal) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello\r\n");
