@@ -214,6 +214,13 @@ struct SharedFolderCase {
   bool followed;
 };
 
+// A folder below the working directory with mode and owner (0: the caller).
+void makeFolder(const char* name, mode_t mode, uid_t owner) {
+  fs::create_directory(name);
+  ASSERT_EQ(chmod(name, mode), 0);
+  ASSERT_EQ(chown(name, owner, owner), 0);
+}
+
 // Opens output.ps in folder (below dir), whose links lead to dir's
 // target.ps holding "before": written through when followed, else refused
 // with target.ps untouched.
@@ -248,9 +255,7 @@ TEST(SharedFolder, LinksOfOthersAreNotFollowed) {
   for (const SharedFolderCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    fs::create_directory("shared");
-    ASSERT_EQ(chmod("shared", c.folderMode), 0);
-    ASSERT_EQ(chown("shared", c.folderOwner, c.folderOwner), 0);
+    makeFolder("shared", c.folderMode, c.folderOwner);
     fs::create_symlink(dir.path() + "/target.ps", "shared/output.ps");
     ASSERT_EQ(lchown("shared/output.ps", c.linkOwner, c.linkOwner), 0);
     dir.write("target.ps", "before");
@@ -315,9 +320,7 @@ TEST(SharedFolder, PlantedFilesAndFifosOfOthersAreNotWrittenInto) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    fs::create_directory("shared");
-    ASSERT_EQ(chmod("shared", c.folderMode), 0);
-    ASSERT_EQ(chown("shared", c.folderOwner, c.folderOwner), 0);
+    makeFolder("shared", c.folderMode, c.folderOwner);
     if (c.fifo) ASSERT_EQ(mkfifo("shared/output.ps", 0666), 0);
     else dir.write("shared/output.ps", "planted");
     ASSERT_EQ(chown("shared/output.ps", c.fileOwner, c.fileOwner), 0);
