@@ -155,7 +155,9 @@ TEST(TerminalKind, TheMenuWantsBothKeysAndScreenOnTheTerminal) {
     EXPECT_EQ(end.message, c.message);
     // "z" empties output.ps when the menu runs; refused, nothing is touched.
     EXPECT_EQ(kvl.targets.diskOpens, c.code == exitcode::Ok ? 1 : 0);
-    if (c.code != exitcode::Ok) EXPECT_EQ(kvl.screen.transcript(), "");
+    if (c.code != exitcode::Ok) {
+      EXPECT_EQ(kvl.screen.transcript(), "");
+    }
   }
 }
 

@@ -153,7 +153,9 @@ TEST(OutputFaults, ThePrintCommandsStandardErrorIsPassedOn) {
         runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), {FixedEpoch, "KVL_PRINT_COMMAND=" + c.command});
     EXPECT_EQ(run.exitCode, c.code);
     EXPECT_EQ(run.err, c.err);
-    if (c.code == 0) EXPECT_EQ(dir.read("job.ps"), listing(content));
+    if (c.code == 0) {
+      EXPECT_EQ(dir.read("job.ps"), listing(content));
+    }
   }
 }
 

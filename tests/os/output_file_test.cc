@@ -338,7 +338,9 @@ TEST(SharedFolder, PlantedFilesAndFifosOfOthersAreNotWrittenInto) {
     ASSERT_TRUE(opened.refused);
     EXPECT_EQ(opened.refused->code, exitcode::OpenFailure);
     EXPECT_EQ(opened.refused->message, c.refusal);
-    if (!c.fifo) EXPECT_EQ(dir.read("shared/output.ps"), "planted");
+    if (!c.fifo) {
+      EXPECT_EQ(dir.read("shared/output.ps"), "planted");
+    }
   }
   // One's own link in a private folder to another's file in a shared one.
   ScopedTempDir dir;
