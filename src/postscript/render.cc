@@ -27,43 +27,52 @@ long double pointsPerChar(const ListingSettings& s) {
   return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
 }
 
-// The letter of a byte's named string escape (\n for a line feed), or 0.
-char namedEscape(unsigned char c) {
-  switch (c) {
-    case '\n': return 'n';
-    case '\r': return 'r';
-    case '\t': return 't';
-    case '\b': return 'b';
-    case '\f': return 'f';
-    default: return 0;
+// How writeEscaped writes a byte that needs escaping: a backslash before
+// it; returns the end.
+struct BackslashBefore {
+  char* operator()(char* p, char c) const {
+    *p++ = '\\';
+    *p++ = c;
+    return p;
   }
-}
+};
 
-// The one escaper of PostScript strings: copies text[from, to) to p with a
-// backslash before every \\, ( and ), and a byte below 32 that nextSpecial
-// finds as its escape (\n, \r, \t, \b, \f or three octal digits), which
-// stands for the same byte; returns the end. nextSpecial(a, b) finds the
-// first byte to escape in [a, b) (b when none is); copyRun(p, from, n)
-// copies a run without them and returns its end. p has room for twice the
-// text, four times when bytes below 32 are escaped.
-template <typename NextSpecial, typename CopyRun>
+// The same, and a byte below 32 as its string escape: \n, \r, \t, \b, \f
+// or three octal digits, which stands for the same byte.
+struct ControlsEscaped {
+  char* operator()(char* p, char c) const {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32) return BackslashBefore{}(p, c);
+    *p++ = '\\';
+    switch (byte) {
+      case '\n': *p++ = 'n'; return p;
+      case '\r': *p++ = 'r'; return p;
+      case '\t': *p++ = 't'; return p;
+      case '\b': *p++ = 'b'; return p;
+      case '\f': *p++ = 'f'; return p;
+      default: break;
+    }
+    *p++ = static_cast<char>('0' + (byte >> 6));
+    *p++ = static_cast<char>('0' + ((byte >> 3) & 7));
+    *p++ = static_cast<char>('0' + (byte & 7));
+    return p;
+  }
+};
+
+// The one escaper of PostScript strings: copies text[from, to) to p with
+// every byte that nextSpecial finds written by escape, and returns the end.
+// nextSpecial(a, b) finds the first byte to escape in [a, b) (b when none
+// is): \\, ( and ), and for ControlsEscaped the bytes below 32 too;
+// copyRun(p, from, n) copies a run without them and returns its end. p has
+// room for twice the text, four times with ControlsEscaped.
+template <typename NextSpecial, typename CopyRun, typename Escape = BackslashBefore>
 char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, NextSpecial nextSpecial,
-                   CopyRun copyRun) {
+                   CopyRun copyRun, Escape escape = {}) {
   for (;;) {
     const std::size_t special = nextSpecial(from, to);
     p = copyRun(p, text + from, special - from);
     if (special == to) return p;
-    const auto c = static_cast<unsigned char>(text[special]);
-    *p++ = '\\';
-    if (c >= 32) {
-      *p++ = static_cast<char>(c);
-    } else if (const char named = namedEscape(c); named != 0) {
-      *p++ = named;
-    } else {
-      *p++ = static_cast<char>('0' + (c >> 6));
-      *p++ = static_cast<char>('0' + ((c >> 3) & 7));
-      *p++ = static_cast<char>('0' + (c & 7));
-    }
+    p = escape(p, text[special]);
     from = special + 1;
   }
 }
@@ -93,7 +102,8 @@ char* copyEscapedLiteral(char* p, std::string_view text) {
       [](char* to, const char* from, std::size_t n) {
         std::memcpy(to, from, n);
         return to + n;
-      });
+      },
+      ControlsEscaped{});
 }
 
 long double roundTo40BitsSlowly(long double x) {
