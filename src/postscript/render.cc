@@ -77,14 +77,16 @@ char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, 
   }
 }
 
+char* copyPlainRun(char* to, const char* from, std::size_t n) {
+  std::memcpy(to, from, n);
+  return to + n;
+}
+
 char* copyEscaped(char* p, std::string_view text) {
   return writeEscaped(
       p, text.data(), 0, text.size(),
       [&](std::size_t from, std::size_t to) { return findFirstOf3(text.data(), from, to, '\\', '(', ')'); },
-      [](char* to, const char* from, std::size_t n) {
-        std::memcpy(to, from, n);
-        return to + n;
-      });
+      copyPlainRun);
 }
 
 // copyEscaped with every byte below 32 escaped as well: text that is drawn
@@ -99,10 +101,7 @@ char* copyEscapedLiteral(char* p, std::string_view text) {
           ++from;
         return from;
       },
-      [](char* to, const char* from, std::size_t n) {
-        std::memcpy(to, from, n);
-        return to + n;
-      },
+      copyPlainRun,
       ControlsEscaped{});
 }
 
