@@ -239,9 +239,10 @@ void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& 
 
 // Asks on the prompt row. An answer that is no integer sounds the warning
 // tone and is asked for again; the setting keeps its value until then.
+// False when the answer was abandoned (ESC): the setting keeps its value.
 // While the answer is typed the screen may be drawn again (a new window
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
-void ask(App& app, const MenuEntry& e) {
+bool ask(App& app, const MenuEntry& e) {
   writePrompt(app.console, app.settings, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
@@ -250,13 +251,16 @@ void ask(App& app, const MenuEntry& e) {
                             writePrompt(app.console, app.settings, e);
                           }};
   if (e.answer == Answer::FileName) {
-    app.settings.fileName = readTextLine(app.keyboard, FileNameCapacity, field);
-    return;
+    const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
+    if (name) app.settings.fileName = *name;
+    return name.has_value();
   }
   for (;;) {
-    if (const auto value = readInteger(app.keyboard, field)) {
-      app.settings.*e.field = *value;
-      return;
+    const IntegerAnswer answer = readInteger(app.keyboard, field);
+    if (answer.abandoned) return false;
+    if (answer.value) {
+      app.settings.*e.field = *answer.value;
+      return true;
     }
     warningTone(app.tone);
     app.console.goTo(1, app.settings.promptRow);
@@ -364,10 +368,13 @@ bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
 
 const std::string& noticeRow() { return NoticeRow; }
 
+// The row is cleared to its end: nothing of a long answer stays behind.
 void drawOptionPrompt(Console& console, const ListingSettings& set) {
   console.goTo(1, set.promptRow);
   console.setIntensity(Intensity::Normal);
-  console.writeLine("   Enter Option Choice" + spaces(48));
+  console.write("   Enter Option Choice" + spaces(48));
+  console.clearToEndOfLine();
+  console.write("\n");
   console.goTo(ValueColumn, set.promptRow);
 }
 
@@ -391,7 +398,10 @@ void handleMenuKey(App& app, int key) {
     e->change(app);
     return;
   }
-  if (e->answer != Answer::None) ask(app, *e);
+  if (e->answer != Answer::None && !ask(app, *e)) {  // abandoned: nothing changes
+    drawOptionPrompt(app.console, app.settings);
+    return;
+  }
   if (e->change) e->change(app);
   rewrite(app.console, app.settings, *e);
   if (e->alsoRewrites != 0) rewrite(app.console, app.settings, *entryAt(e->alsoRewrites));

@@ -237,16 +237,115 @@ TEST(Menu, FileNameKeyChangesNothingElse) {
   EXPECT_EQ(s.outputTarget, before.outputTarget);
 }
 
-TEST(Menu, LongFileNameIsKeptWholeShownCutAndItsEchoStaysBeyondThePrompt) {
-  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";  // 50
-  Menu menu;
-  menu.kvl.keys.press("F").type(typed);
-  menu.loop();
-  EXPECT_EQ(menu.settings().fileName, typed);
-  // The prompt (31 characters) and the echo reach column 81; the redrawn
-  // prompt row covers 70 of them.
-  EXPECT_EQ(menu.screen().rowRaw(23), "   Enter Option Choice" + std::string(48, ' ') + typed.substr(39, 10));
-  EXPECT_EQ(menu.screen().row(19), "   F := File Name                : " + typed.substr(0, 45));
+// U+4E00, a CJK character two columns wide, n times.
+std::string cjk(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "\xe4\xb8\x80";
+  return text;
+}
+
+// Each character of text as a key press of its own (a UTF-8 character's
+// bytes together).
+void pressEach(testing::ScriptedKeyboard& keys, const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = characterLength(std::string_view(text).substr(at), TerminalCharset::Utf8);
+    if (length == 0) length = 1;
+    keys.press(text.substr(at, length));
+    at += length;
+  }
+}
+
+// After any answer, however long, the prompt row reads "   Enter Option
+// Choice" and nothing else, nothing has wrapped onto row 24, and the
+// cursor waits at column 35.
+TEST(Menu, AnswersLeaveThePromptRowClean) {
+  const struct {
+    const char* what;
+    std::string key, typed, end;
+  } cases[] = {
+      {"31 digits at the bottom spaces prompt", "8", std::string(31, '7'), "\r"},
+      {"31 digits at the right margin prompt", "R", std::string(31, '1'), "\r"},
+      {"a number longer than the row", "N", std::string(120, '2'), "\r"},
+      {"a file name longer than the row", "F", std::string(100, 'n'), "\r"},
+      {"a name with control characters, shown two columns each", "F", std::string(40, '\x01'), "\r"},
+      {"60 wide characters at the file name prompt", "F", cjk(60), "\r"},
+      {"a long answer abandoned", "0", std::string(70, '9'), "\x1b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Menu menu;
+    menu.kvl.keys.press(c.key);
+    pressEach(menu.kvl.keys, c.typed);
+    menu.kvl.keys.press(c.end);
+    EXPECT_EQ(menu.loop().code, exitcode::EndOfInput);
+    EXPECT_EQ(menu.screen().row(23), "   Enter Option Choice");
+    EXPECT_EQ(menu.screen().row(24), "");
+    EXPECT_EQ(menu.screen().cursorColumn(), 35);
+    EXPECT_EQ(menu.screen().cursorRow(), 23);
+    if (c.key == "F" && c.end == "\r") {
+      EXPECT_EQ(menu.settings().fileName, c.typed);
+    }
+  }
+  Menu wide;
+  wide.kvl.keys.press("F");
+  pressEach(wide.kvl.keys, cjk(60));
+  wide.kvl.keys.press("\r");
+  wide.loop();
+  EXPECT_EQ(wide.screen().row(19), "   F := File Name                : " + cjk(22));  // 44 of the 45 columns
+}
+
+// A name is shown cut by the columns it takes: wide characters two each.
+TEST(Menu, WideNamesKeepToTheirRows) {
+  Menu menu([](ListingSettings& s) { s.fileName = cjk(44); });
+  EXPECT_EQ(menu.screen().row(19), "   F := File Name                : " + cjk(22));
+  EXPECT_EQ(menu.screen().row(20), "");
+  Menu mixed([](ListingSettings& s) { s.fileName = std::string(44, 'a') + cjk(1) + "e\xcc\x81"; });
+  EXPECT_EQ(mixed.screen().row(19), "   F := File Name                : " + std::string(44, 'a'));
+  Menu marks([](ListingSettings& s) { s.fileName = std::string(44, 'a') + "e\xcc\x81" + cjk(1); });
+  EXPECT_EQ(marks.screen().row(19), "   F := File Name                : " + std::string(44, 'a') + "e\xcc\x81");
+}
+
+// ESC at any prompt abandons the answer: the setting keeps its value, the
+// prompt row reads "Enter Option Choice" again, no tone sounds, and no
+// other row changes.
+TEST(Menu, EscAbandonsEveryPrompt) {
+  for (const char* key : {"0", "1", "7", "8", "L", "R", "N", "F"}) {
+    SCOPED_TRACE(key);
+    // A right margin of 0 beside five blanks of pad, as "-R=5 -R=x" leaves
+    // them: a key that went on would make the pad empty.
+    Menu menu([](ListingSettings& s) {
+      s.fileName = "keep.txt";
+      s.rightPad = "     ";
+    });
+    const ListingSettings before = menu.settings();
+    const std::vector<std::string> rows = menu.rows();
+    menu.kvl.keys.press(key).press("1").press("2").press("\x1b");
+    EXPECT_EQ(menu.loop().code, exitcode::EndOfInput);
+    EXPECT_EQ(menu.settings(), before);
+    EXPECT_EQ(menu.kvl.tone.sounds, 0);
+    for (int r = 1; r <= MemoryScreen::Rows; ++r) {
+      if (r != 23) {
+        EXPECT_EQ(menu.screen().rowRaw(r), rows[r - 1]) << "row " << r;
+      }
+    }
+    EXPECT_EQ(menu.screen().row(23), "   Enter Option Choice");
+    EXPECT_EQ(menu.screen().cursorColumn(), 35);
+    EXPECT_EQ(menu.screen().cursorRow(), 23);
+  }
+  // After an answer that is no integer; and from a pipe, a line of ESC alone.
+  Menu again;
+  again.kvl.keys.press("0").type("x").press("\x1b").press("1").type("\x1b").press("F").type("\x1b");
+  again.loop();
+  EXPECT_EQ(again.settings(), Menu().settings());
+  EXPECT_EQ(again.kvl.tone.sounds, 1);
+  EXPECT_EQ(again.screen().row(23), "   Enter Option Choice");
+  // An empty answer is handled as before: a number prompt waits, the name
+  // becomes empty.
+  Menu empty([](ListingSettings& s) { s.fileName = "keep.txt"; });
+  empty.kvl.keys.press("0").type("").type("9").press("F").type("");
+  empty.loop();
+  EXPECT_EQ(empty.settings().fontSize, 9);
+  EXPECT_EQ(empty.settings().fileName, "");
 }
 
 TEST(Menu, PromptsAskOnTheOptionRow) {
@@ -461,6 +560,37 @@ TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
   EXPECT_EQ(u.kvl.targets.diskOpens, 0);
 }
 
+// Two ESC in one read at a prompt: the first abandons the answer, the
+// second quits, as two presses would.
+TEST(MenuSession, EscEscAtAPromptAbandonsAndQuits) {
+  Session2 t;
+  t.kvl.keys.press("0").press("4").press("\x1b\x1b");
+  t.run();
+  EXPECT_EQ(t.end.code, 0);
+  EXPECT_EQ(t.kvl.app.settings.fontSize, 12);
+  EXPECT_EQ(t.kvl.targets.diskOpens, 0);  // nothing was listed
+}
+
+// Nothing of a paste reaches the menu as keys: not at the menu, not after
+// a line break in a paste at a prompt.
+TEST(MenuSession, PastesAreTextNeverKeys) {
+  const std::string Start = "\x1b[200~", End = "\x1b[201~";
+  Session2 t;
+  t.dir.write("a.txt", "a\n");
+  t.kvl.keys.press("G");                                     // output.ps holds a listing
+  t.kvl.keys.press(Start).press("Z6").press(End);            // at the menu: nothing
+  t.kvl.keys.press("F").press(Start).press("my notes\rZ").press(End).press("\r");
+  t.kvl.keys.press("F").press(Start + "b.txt\r\n" + End + "\r");
+  t.run({"a.txt"});
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+  EXPECT_EQ(t.kvl.app.settings.fileName, "b.txt");
+  EXPECT_EQ(t.kvl.app.settings.outputTarget, OutputTarget::Disk);
+  EXPECT_EQ(t.kvl.targets.diskOpens, 1);
+  EXPECT_NE(t.kvl.targets.disk.find("(a) s"), std::string::npos);
+  EXPECT_NE(t.kvl.screen.transcript().find("my notesZ"), std::string::npos);
+  EXPECT_EQ(t.kvl.screen.row(23), "   Enter Option Choice");
+}
+
 // A listing that cannot start is shown on row 25 until the next key, which
 // then does its work; the output is not touched.
 TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
@@ -475,6 +605,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       {"no room with automatic margins", {"-0=0", "-9", "a.txt"}, "ERROR...Illegal margin size"},
       {"a long name is cut to fit the row", {std::string(60, 'n')},
        "   -- Error! --   file " + std::string(47, 'n') + " not found"},
+      {"a wide name is cut by its columns", {cjk(60)}, "   -- Error! --   file " + cjk(23) + " not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

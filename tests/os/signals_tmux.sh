@@ -13,7 +13,7 @@ source "$(dirname "$0")/../support/test_script.sh"
 
 # Ending signals keep what was written; crash signals only give the terminal back.
 ending=(INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN RTMAX)
-crashing=(SEGV BUS FPE ILL ABRT SYS)
+crashing=(SEGV BUS FPE ILL ABRT SYS TRAP)
 
 work="$(mktemp -d)"
 runs=0
@@ -124,6 +124,31 @@ for sig in "${ending[@]}"; do
   grep -q '(second line) s' "$f" || fail "output.ps lost the lines written before the signal"
   grep -q 'showpage\|%%Trailer' "$f" && fail "output.ps goes on past the signal"
 done
+
+# A terminal whose output is stopped (tcflow TCOOFF: here Ctrl-S cannot do
+# it, kvl's mode has XON/XOFF off) holds neither kvl's writes nor a signal:
+# kvl waits to draw the menu again, and SIGTERM still ends it. Giving the
+# terminal back waits a moment for output that never goes; once the output
+# goes on, the shell's mode is as it was.
+flow() {  # flow TTY TCOOFF|TCOON
+  perl -MPOSIX -e 'open(my $t, "+<", $ARGV[0]) or die "$ARGV[0]: $!";
+    POSIX::tcflow(fileno($t), $ARGV[1] eq "TCOON" ? POSIX::TCOON : POSIX::TCOOFF) or die "tcflow: $!"' "$@"
+}
+case="SIGTERM with the terminal's output stopped"
+dir="$work/frozen"; mkdir -p "$dir"
+start "$dir"
+if waitFor "Enter Option Choice"; then
+  tty="$(tmx display-message -p -t kvl '#{pane_tty}')"
+  flow "$tty" TCOOFF
+  tmx send-keys -t kvl C-l  # a whole screen to write, which the terminal does not take
+  poll_until 30 waits_in "$dir/pid" poll || fail "kvl never waited"
+  kill -s TERM "$(cat "$dir/pid")"
+  poll_until 30 sh -c '! kill -0 "$1" 2>/dev/null' sh "$(cat "$dir/pid")" || fail "SIGTERM did not end kvl"
+  flow "$tty" TCOON
+  waitForFile "$dir/rc" && { [ "$(cat "$dir/rc")" = 143 ] || fail "exit status $(cat "$dir/rc"), wanted 143"; }
+  cmp -s "$dir/before" "$dir/after" || fail "terminal mode not restored: $(cat "$dir/before") -> $(cat "$dir/after")"
+  untouched "$dir"
+fi
 
 if [ "$failures" != 0 ]; then
   echo "$failures signal check(s) failed"
