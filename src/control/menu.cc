@@ -139,7 +139,7 @@ const MenuEntry Menu[] = {
      .change =
          [](App& app) {
            app.settings.outputTarget = flipped(app.settings.outputTarget);
-           app.document.reopen(app.settings);
+           app.document.reopen(app.settings, Document::Opening::AtFirstListing);
          }},
     {.key = '7',
      .row = 11,
@@ -212,6 +212,7 @@ const MenuEntry Menu[] = {
     {.key = 'G', .change = listFromMenu},
     {.key = EscapeKey, .change = quit},
     {.key = 'Q', .change = quit},
+    // Z asks for the output now: output.ps is created or emptied at once.
     {.key = 'Z', .change = [](App& app) { app.document.reopen(app.settings); }},
 };
 
@@ -284,21 +285,36 @@ void clearProgressRow(Console& console, const ListingSettings& set) {
   console.clearToEndOfLine();
 }
 
-// Shows why a listing cannot start until the next key, which only
-// dismisses it.
+// Shows why a listing cannot start, with the warning tone; the menu stays
+// as it was.
 void showRefusal(App& app, const std::string& message) {
-  app.console.goTo(1, progressRow(app.settings));
-  app.console.clearToEndOfLine();
-  app.console.setIntensity(Intensity::High);
   warningTone(app.tone);
-  app.console.write(message);
-  if (readMenuKey(app.keyboard) == RedrawKey) redrawMenu(app);  // a new window size dismisses it too
-  clearProgressRow(app.console, app.settings);
+  showMessage(app, {message, Intensity::High});
 }
 
-// The key "G": lists the file named into the document and draws the menu
-// again; a listing that cannot start is shown on the progress row until
-// the next key, and the menu stays as it was.
+// What the bottom row says after a listing: that a Ctrl-Z ended it early,
+// the .MEM rule the first time it lists the command line's .MEM name, the
+// lines cut, or else the pages listed.
+std::string afterListing(App& app, const ListingResult& result) {
+  const Console& console = app.console;
+  const std::string& name = app.settings.fileName;
+  std::optional<MemoRuleApplied> memoRule;
+  std::swap(memoRule, app.memoRule);  // said once, after the first listing
+  if (result.ctrlZ)
+    return noteOnRow(console, name, [&](const std::string& n) { return ctrlZNote(n, *result.ctrlZ, NoteForm::Row); });
+  if (memoRule && memoRule->name == name)
+    return noteOnRow(console, name, [&](const std::string& n) {
+      return memoRuleNote(n, app.settings, memoRule->overrodePrinter, NoteForm::Row);
+    });
+  if (result.cutLines > 0)
+    return noteOnRow(console, name, [&](const std::string& n) { return cutLinesNote(n, result.cutLines); });
+  return noteOnRow(console, name, [&](const std::string& n) { return pagesNote(n, result.pages); });
+}
+
+// The key "G": lists the file named into the document (the first listing
+// creates or empties output.ps), draws the menu again and says on the
+// bottom row what it did; a listing that cannot start is shown there, and
+// the menu stays as it was.
 void listFromMenu(App& app) {
   if (app.settings.fileName.empty()) return;
   auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Menu);
@@ -310,17 +326,45 @@ void listFromMenu(App& app) {
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
   app.document.flush();  // the listing is in output.ps while the menu waits
   drawMenu(app.console, app.settings);
-  if (result.cutLines > 0) {
-    // The name is cut so that the note fits its row.
-    const std::size_t room = ScreenColumns - cutLinesNote("", result.cutLines).size();
-    app.console.goTo(1, progressRow(app.settings));
-    app.console.write(cutLinesNote(app.console.shown(app.settings.fileName, room), result.cutLines));
+  showMessage(app, {afterListing(app, result), Intensity::Normal});
+}
+
+// A print job failed: the bottom row shows what its command said first and
+// how it ended, until a key; then the failure ends the program, which
+// writes it on standard error once the screen is left.
+void showJobFailure(App& app, const ProgramExit& failure) {
+  showMessage(app, {app.console.shown(failure.detail.empty() ? failure.message : failure.detail, ScreenColumns),
+                    Intensity::High});
+  warningTone(app.tone);
+  app.console.goTo(WaitColumn, app.settings.promptRow);
+  try {
+    while (readMenuKey(app.keyboard) == RedrawKey) {
+      drawMenu(app.console, app.settings);
+      drawMessage(app);
+      app.console.goTo(WaitColumn, app.settings.promptRow);
+    }
+  } catch (const ProgramExit& other) {
+    if (other.signal != 0) throw;  // a signal ends kvl as signals do; the end of input does not hide the failure
   }
 }
 
 }  // namespace
 
 int progressRow(const ListingSettings& set) { return set.promptRow + ProgressRowsBelowPrompt; }
+
+void showMessage(App& app, RowMessage message) {
+  app.message = std::move(message);
+  drawMessage(app);
+}
+
+void drawMessage(App& app) {
+  if (!app.message) return;
+  app.console.goTo(1, progressRow(app.settings));
+  app.console.setIntensity(app.message->intensity);
+  app.console.clearToEndOfLine();
+  app.console.write(app.message->text);
+  app.console.setIntensity(Intensity::Normal);
+}
 
 void quit(App& app) {
   checkInterrupt();  // a document cut short by a signal gets no trailer
@@ -383,10 +427,22 @@ void keyLoop(App& app) {
       if (key == RedrawKey) {
         redrawMenu(app);
         app.console.goTo(WaitColumn, app.settings.promptRow);
+        continue;
+      }
+      // A message stays until this key, which then does its work.
+      if (app.message) {
+        app.message.reset();
+        clearProgressRow(app.console, app.settings);
+        app.console.goTo(WaitColumn, app.settings.promptRow);
       }
       if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     } while (!isCommandKey(key));
-    handleMenuKey(app, key);
+    try {
+      handleMenuKey(app, key);
+    } catch (const ProgramExit& end) {
+      if (end.code == exitcode::PrinterFailure && end.signal == 0) showJobFailure(app, end);
+      throw;
+    }
   }
 }
 

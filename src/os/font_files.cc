@@ -23,7 +23,7 @@ std::string fontconfigList(std::string_view name) {
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return "";
   pid_t pid = -1;
   const int err = spawnClean({"fc-list", "-f", "%{fontformat}|%{file}\\n", ":postscriptname=" + std::string(name)}, -1,
-                             pipeFds[1], pid);
+                             pipeFds[1], -1, pid);
   ::close(pipeFds[1]);
   std::string text;
   if (err == 0) {

@@ -9,13 +9,15 @@ extern char** environ;
 
 namespace kvl {
 
-int spawnClean(const std::vector<std::string>& argv, int inFd, int outFd, pid_t& pid) {
+int spawnClean(const std::vector<std::string>& argv, int inFd, int outFd, int errFd, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (inFd >= 0) posix_spawn_file_actions_adddup2(&actions, inFd, 0);
   else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The program starts clean: every signal kvl changed back at its default
   // (SIGPIPE above all, or "yes | head" in it would say "Broken pipe"),
   // nothing blocked.

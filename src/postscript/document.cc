@@ -85,26 +85,33 @@ Document::Document(OutputTargets& targets, Clock& clock, Diagnostics* diagnostic
 
 Document::~Document() = default;
 
-void Document::start(const ListingSettings& set) {
+void Document::start(const ListingSettings& set, Opening opening) {
   used_ = UsedResources{};
   listed_ = false;
   headerWritten_ = false;
   prologReencodes_ = false;
   pages_ = 0;
-  const DateTime now = clock_.now();
-  created_ = makeDateStamp(now);
+  createdAt_ = clock_.now();
+  created_ = makeDateStamp(createdAt_);
+  startCopies_ = set.copies;
   pdf_.reset();
+  waiting_ = true;
+  if (opening == Opening::Now) open(set);
+}
+
+void Document::open(const ListingSettings& set) {
   out_.open(set.outputTarget, set.outputFile);
+  waiting_ = false;
   if (set.outputFormat == OutputFormat::Pdf) {
     pdfName_ = set.outputTarget == OutputTarget::Printer ? printCommand() : outputName(set.outputFile);
     pdf_ = std::make_unique<PdfDocument>(
-        out_, targets_, PdfSetup{now, pdfOptions_, *fontFiles_, diagnostics_, &reportedFonts_, UntitledDocument});
+        out_, targets_, PdfSetup{createdAt_, pdfOptions_, *fontFiles_, diagnostics_, &reportedFonts_, UntitledDocument});
     return;
   }
-  if (frame_ == DocumentFrame::Classic) writeClassicHeader(set);
+  if (frame_ == DocumentFrame::Classic) writeClassicHeader();
 }
 
-void Document::writeClassicHeader(const ListingSettings& set) {
+void Document::writeClassicHeader() {
   headerWritten_ = true;
   out_.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
   out_.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
@@ -113,7 +120,7 @@ void Document::writeClassicHeader(const ListingSettings& set) {
   out_.writeLine("%%BoundingBox: (atend)");
   out_.writeLine("%%DocumentFonts: (atend)");
   out_.writeLine("%%CreationDate: " + created_);
-  out_.writeLine("%%Pages: " + std::to_string(set.copies));
+  out_.writeLine("%%Pages: " + std::to_string(startCopies_));
   out_.writeLine("%%EndComments");
   out_.writeLine("%%EndProlog");
   out_.writeLine(std::string("% ") + MakerNotice);
@@ -140,12 +147,13 @@ void Document::writeHeader(std::string_view title, bool latin1) {
   out_.writeLine("%%EndProlog");
 }
 
-void Document::reopen(const ListingSettings& set) {
+void Document::reopen(const ListingSettings& set, Opening opening) {
   finish(set);
-  start(set);
+  start(set, opening);
 }
 
 std::string Document::abandon() {
+  waiting_ = false;
   std::string unfinished;
   if (pdf_) {
     pdf_->stop();
@@ -170,6 +178,7 @@ std::optional<FileIdentity> Document::file(const ListingSettings& set) const {
 }
 
 OutputChannel& Document::beginListing(const ListingSettings& set, bool latin1) {
+  if (waiting_) open(set);
   if (pdf_) {
     listed_ = true;
     return pdf_->beginListing(set, latin1, listedName(set).empty() ? UntitledDocument : documentTitle(listedName(set)));
@@ -217,6 +226,7 @@ void Document::endPage() {
 }
 
 void Document::finish(const ListingSettings& set) {
+  waiting_ = false;
   if (!out_.isOpen()) return;
   if (isEmptyPrintJob()) {
     pdf_.reset();

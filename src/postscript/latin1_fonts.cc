@@ -38,9 +38,9 @@ std::string prologFontName(int fontNumber, bool latin1) {
 }
 
 std::string latin1Procedures() {
-  // ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII
-  // text looking as it does in the fonts' standard encoding.
-  std::string text = "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def\r\n";
+  std::string text = "/latin1encoding ISOLatin1Encoding 256 array copy";
+  for (const EncodingChange& change : Latin1Changes) text += " dup " + std::to_string(change.byte) + " /" + change.glyph + " put";
+  text += " def\r\n";
   appendTypographicGlyphs(text);
   text +=
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "

@@ -7,6 +7,17 @@
 
 namespace kvl {
 
+// A byte whose glyph in the listing's re-encoded fonts is not the one
+// ISOLatin1Encoding gives it (the typographic bytes 128..159 aside).
+struct EncodingChange {
+  unsigned char byte;
+  const char* glyph;
+};
+// ISOLatin1Encoding puts the minus sign at "-" and curly quotes at "'" and
+// "`": the hyphen, quotesingle and grave print ASCII text as it reads, as
+// the fonts' standard encoding does for the hyphen.
+inline constexpr EncodingChange Latin1Changes[] = {{45, "hyphen"}, {39, "quotesingle"}, {96, "grave"}};
+
 // The name the prolog's font procedures find: the font table's name, or in
 // a decoding mode that of its re-encoded copy.
 std::string prologFontName(int fontNumber, bool latin1);

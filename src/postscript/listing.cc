@@ -1,5 +1,7 @@
 #include "postscript/listing.h"
 
+#include <algorithm>
+
 #include "os/signals.h"
 #include "postscript/page_state.h"
 #include "postscript/render.h"
@@ -29,6 +31,8 @@ class ListingJob {
   ListingResult run(InputFile& input) {
     writeProlog();
     fileName_ = shownName(printedFileName(listedName(set_), input.encoding()));
+    nameHoldsControls_ = std::any_of(fileName_.begin(), fileName_.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 32; });
     try {
       do {
         if (page_.lineOnPage == 1) writePageTop();
@@ -40,7 +44,7 @@ class ListingJob {
     }
     reportSlots();
     writeEpilog();
-    return {cutLines_, page_.pageNumber};
+    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ()};
   }
 
  private:
@@ -183,7 +187,10 @@ class ListingJob {
     line.append("Page ");
     line.append(headerPageNumber(page_.pageNumber));
     if (line.size() > TextCapacity) line.resize(TextCapacity);
-    draw(line);
+    // A name's codes are not acted on, and its line ends cannot end a line
+    // of the document; a name without them is drawn as any line is.
+    if (nameHoldsControls_) renderer_.renderLiteralLine(line, page_.lineOnPage);
+    else draw(line);
     ++slotsUsed_;
     page_.lineOnPage = 2;
   }
@@ -220,6 +227,7 @@ class ListingJob {
   std::string buffer_;  // a piece with its right pad (capacity 255)
   std::string header_;  // the page header line
   std::string fileName_;  // as the header line shows it
+  bool nameHoldsControls_ = false;  // bytes below 32 in fileName_
   std::int64_t cutLines_ = 0;
   std::int64_t slotsUsed_ = 0;  // slots used on the page since the last report
 };

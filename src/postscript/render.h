@@ -82,6 +82,13 @@ class LineRenderer {
   // draws nothing and answers PageBreak: the caller breaks the page.
   LineDrawn renderLine(std::string_view line, std::int16_t slot);
 
+  // Draws line in the slot as one piece from column 1, each byte a
+  // character: tabs, form feeds, ESC G and ESC H are not acted on, and
+  // every byte below 32 is written as its string escape, so that the line
+  // (a page header holding a file name) keeps to its slot and to one line
+  // of the document. For a line without such bytes, what renderLine draws.
+  void renderLiteralLine(std::string_view line, std::int16_t slot);
+
   // renderLine of a text of 1 to 255 characters whose bytes the marks tell
   // (bit offset + i for text[i]) and after which ScanSlack bytes can be
   // read. Text with a form feed or an ESC is left to renderLine: false, and
@@ -111,7 +118,8 @@ class LineRenderer {
   char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
   char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) const;
   void drawSegment(std::string_view segment, LineDrawState& state);
-  void drawPiece(std::string_view piece, LineDrawState& state);
+  // literal: bytes below 32 are escaped too.
+  void drawPiece(std::string_view piece, LineDrawState& state, bool literal = false);
 
   const ListingSettings& set_;
   PenPositions pens_;

@@ -232,7 +232,7 @@ wait_row 19 "   F := File Name                : one.txt"
 keys g
 wait_file "$work/output.ps" "(First file"
 wait_row 23 "   Enter Option Choice"
-wait_row 25 ""
+wait_row 25 "one.txt: 1 page listed"
 wait_row 4 "   0 := Font Size                : 10   (pitch =  14.4)"
 expect_cursor 34,22 "after the first listing"
 keys p && wait_row 16 "   P := Page Format              : Landscape"
@@ -551,6 +551,106 @@ kill -CONT "$(cat "$work/kvl.pid")"
 poll_until 30 gone || fail "SIGTERM and SIGCONT did not end kvl in the background"
 expect_shell_works - "after SIGTERM to kvl in the background"
 shows "$title" && fail "the menu was drawn from the background"
+
+# --- The last document stays as it was until the menu lists: Q, ESC, a
+# file not found, settings changed, the printer and back. Z asks for the
+# output at once.
+printf 'the last document\n' > "$work/last.ps"
+cp "$work/last.ps" "$work/output.ps"
+for quit in q Escape; do
+  command_line "$kvl one.txt"
+  wait_row 1 "$title"
+  keys 2 3 6 6 P && wait_row 16 "   P := Page Format              : Landscape"
+  keys "$quit"
+  expect_shell_works 0 "$quit before a listing"
+  cmp -s "$work/last.ps" "$work/output.ps" || fail "$quit before a listing changed output.ps"
+done
+command_line "$kvl missing.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "   -- Error! --   file missing.txt not found"
+keys q
+expect_shell_works 0 "after a file not found"
+cmp -s "$work/last.ps" "$work/output.ps" || fail "a file not found changed output.ps"
+command_line "$kvl"
+wait_row 1 "$title"
+keys z 2 && wait_row 6 "   2 := Page Feed                : Off"
+holds "$work/output.ps" "the last document" && fail "Z did not empty output.ps"
+keys q
+expect_shell_works 0 "after Z"
+grep -qa "%%Title: kvl document without listings" "$work/output.ps" || fail "Z then Q did not leave an empty document"
+
+# --- A message on row 25 stays until the next key, which does its work:
+# "f" asks for the name at once and the name typed is the answer.
+command_line "$kvl missing.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "   -- Error! --   file missing.txt not found"
+keys f
+wait_row 23 "   Enter name of file to list:"
+wait_row 25 ""
+keys -l "paper.txt" && keys Enter
+wait_row 19 "   F := File Name                : paper.txt"
+wait_row 16 "   P := Page Format              : Portrait"
+keys q
+expect_shell_works 0 "after a key that took a message away"
+
+# --- After a listing row 25 says what it did: the pages, a Ctrl-Z that
+# ended the file early, the .MEM rule the first time.
+printf 'one\n\032\nthree\n' > "$work/z.txt"
+printf 'memo\n' > "$work/team.members.txt"
+command_line "$kvl z.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "z.txt: Ctrl-Z ended the listing on line 2; 1 more line not listed"
+keys f && wait_for "Enter name of file to list:" && command_line two.txt
+wait_row 25 ""
+keys g && wait_row 25 "two.txt: 2 pages listed"
+keys q
+expect_shell_works 0 "after the notes of a listing"
+command_line "$kvl -6 team.members.txt"
+wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps"
+keys g && wait_row 25 "team.members.txt: .MEM name: page feed Off, header Off, disk file (not -6)"
+keys g && wait_row 25 "team.members.txt: 1 page listed"
+keys q
+expect_shell_works 0 "after the .MEM rule"
+
+# --- Print commands do not write into the screen: a job that succeeds
+# leaves no trace there (what its command said follows kvl's end); one that
+# fails shows its first line and status on row 25 until a key, and kvl ends
+# with 160, its complaint on the shell's screen.
+rm -f "$work/job.ps"
+command_line "KVL_PRINT_COMMAND='echo printer-warning >&2; cat > job.ps' $kvl -6 one.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "one.txt: 1 page listed"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps"
+wait_file "$work/job.ps" "(First file"
+screen | grep -qF printer-warning && fail "the print command wrote into the menu"
+keys q
+expect_shell_works 0 "after a print job that succeeded"
+command_line "KVL_PRINT_COMMAND='echo lp: no such queue >&2; exit 1' $kvl -6 one.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "one.txt: 1 page listed"
+screen | grep -qF "no such queue" && fail "the failing print command wrote into the menu"
+keys q
+wait_row 25 "lp: no such queue (exit status 1)"
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 1 ] || fail "kvl left the menu before the failure was seen"
+keys x
+wait_match '^kvl: echo lp: no such queue >&2; exit 1: print command failed \(exit status 1\)$'
+screen | grep -qx 'lp: no such queue' || fail "what the print command said is not on the shell's screen"
+expect_shell_works 160 "after a print job that failed"
+
+# --- The menu needs the terminal for both its keys and its screen: with
+# either one a file or a pipe it is refused with 108, output.ps untouched.
+cp "$work/last.ps" "$work/output.ps"
+command_line "$kvl one.txt < one.txt"
+wait_for "kvl: standard input is not a terminal: no menu; list a file with -G FILE"
+expect_shell_works 108 "keys from a file"
+command_line "$kvl one.txt > screen.txt"
+wait_for "kvl: standard output is not a terminal: no menu; list a file with -G FILE"
+expect_shell_works 108 "the screen into a file"
+[ -s "$work/screen.txt" ] && fail "the refused menu wrote into the file"
+command_line "env -u TERM $kvl < /dev/null"
+wait_for "kvl: this terminal cannot show the menu (TERM is not set); list a file with -G F"
+expect_shell_works 108 "without TERM, keys from /dev/null"
+cmp -s "$work/last.ps" "$work/output.ps" || fail "a refused menu changed output.ps"
 
 # --- The help screen is on the normal screen and stays there.
 command_line "$kvl ?"

@@ -69,7 +69,9 @@ TEST(PdfFaults, PrintCommandThatStopsReading) {
   const BinaryRun run =
       runBinary({"--pdf", "-6", "-G", "NOTES.TXT"}, dir.path(), {FixedEpoch, "KVL_PRINT_COMMAND=head -c 100 > job.pdf"});
   EXPECT_EQ(run.exitCode, 160);
-  EXPECT_NE(run.err.find("head -c 100 > job.pdf: Broken pipe; head -c 100 > job.pdf: " + Unfinished), std::string::npos)
+  EXPECT_NE(run.err.find("kvl: head -c 100 > job.pdf: print command ended without reading the whole job; "
+                         "head -c 100 > job.pdf: " + Unfinished),
+            std::string::npos)
       << run.err;
   EXPECT_TRUE(dir.read("job.pdf").starts_with("%PDF-1.7\r\n"));
   EXPECT_FALSE(std::filesystem::exists("output.pdf"));

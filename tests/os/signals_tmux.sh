@@ -80,10 +80,8 @@ check() {  # check DIR SIGNAL: status, terminal mode, attributes, normal screen
   tmx capture-pane -p -t kvl | grep -qx MARK-BEFORE-KVL || fail "the screen from before kvl did not come back"
 }
 
-header_only() {  # output.ps holds nothing yet: its header waits for the first listing
-  local f="$1/output.ps"
-  [ -f "$f" ] || fail "output.ps was not created"
-  [ ! -s "$f" ] || fail "output.ps holds $(wc -c < "$f") bytes, wanted none before a listing"
+untouched() {  # the menu opens output.ps at its first listing only
+  [ ! -e "$1/output.ps" ] || fail "output.ps was touched before a listing"
 }
 
 # At the key loop, typed on the terminal.
@@ -94,7 +92,7 @@ for key in C-c 'C-\'; do
   start "$dir"
   waitFor "Enter Option Choice" && tmx send-keys -t kvl "$key"
   check "$dir" "$sig"
-  header_only "$dir"
+  untouched "$dir"
 done
 
 # At the font size prompt, by kill: every signal that ends kvl.
@@ -105,7 +103,7 @@ for sig in "${ending[@]}" "${crashing[@]}"; do
   waitFor "Enter Option Choice" && tmx send-keys -t kvl 0 && waitFor "Enter new fontsize" &&
     kill -s "$sig" "$(cat "$dir/pid")"
   check "$dir" "$sig"
-  [[ " ${crashing[*]} " == *" $sig "* ]] || header_only "$dir"
+  [[ " ${crashing[*]} " == *" $sig "* ]] || untouched "$dir"
 done
 
 # During a listing: the input is a FIFO that holds two lines before kvl
@@ -149,7 +147,7 @@ if waitFor "Enter Option Choice"; then
   flow "$tty" TCOON
   waitForFile "$dir/rc" && { [ "$(cat "$dir/rc")" = 143 ] || fail "exit status $(cat "$dir/rc"), wanted 143"; }
   cmp -s "$dir/before" "$dir/after" || fail "terminal mode not restored: $(cat "$dir/before") -> $(cat "$dir/after")"
-  header_only "$dir"
+  untouched "$dir"
 fi
 
 if [ "$failures" != 0 ]; then

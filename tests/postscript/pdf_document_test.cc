@@ -137,10 +137,10 @@ TEST(PdfDocument, QpdfFindsNoFault) {
     EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
     EXPECT_NE(onPdfFile("pdfinfo", pdf).output.find(pagesLine(c.pages)), std::string::npos);
   }
-  // Q at once: a PDF without pages.
+  // A document started and finished without a listing: a PDF without pages.
   Kvl kvl;
-  kvl.keys.press("Q");
-  ASSERT_EQ(kvl.run({"--pdf"}).code, 0);
+  kvl.start([](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf; });
+  ASSERT_EQ(kvl.quit().code, 0);
   const ShellRun check = onPdfFile("qpdf --check", kvl.targets.disk);
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_NE(kvl.targets.disk.find("/Title (kvl document without listings)"), std::string::npos);
