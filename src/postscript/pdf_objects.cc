@@ -161,6 +161,8 @@ void PdfObjects::process(Batch& batch, Compressor* compressor) {
     if (!part.stream) {
       out += input;
     } else {
+      if (batch.noting)
+        for (const char c : input) batch.bytes[static_cast<unsigned char>(c)] = true;
       const std::string_view data = compressor != nullptr ? compressor->compress(input) : input;
       out += "<< /Length ";
       out += std::to_string(data.size());
@@ -176,6 +178,7 @@ void PdfObjects::submit() {
   if (batch_->parts.empty()) return;
   std::unique_ptr<Batch> batch = std::move(batch_);
   batch_ = std::make_unique<Batch>();
+  batch_->noting = noting_;
   batch_->input.reserve(BatchBytes + BatchBytes / 4);
   if (workers_.empty()) {
     process(*batch, compressor_.get());
@@ -211,6 +214,7 @@ void PdfObjects::writeFinished(Wait wait) {
 
 void PdfObjects::write(Batch& batch) {
   if (batch.failure) std::rethrow_exception(batch.failure);
+  for (std::size_t b = 0; b < 256; ++b) noted_[b] = noted_[b] || batch.bytes[b];
   const std::uint64_t base = file_.position();
   for (const auto& [number, offset] : batch.starts) file_.placeObject(number, base + offset);
   file_.write(batch.output);

@@ -2,6 +2,7 @@
 // written in order, and found again through the cross-reference table.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -92,6 +93,12 @@ class PdfObjects {
   void addObject(int number, std::string_view body);
   // Every object added is written to the file.
   void writeOut();
+  // From now on the bytes of the streams are noted, for the fonts that
+  // embed only the glyphs drawn (every byte a page shows stands in its
+  // stream, among the bytes of the operators).
+  void noteBytes() { batch_->noting = noting_ = true; }
+  // The bytes noted in the streams written so far.
+  const std::array<bool, 256>& bytesNoted() const { return noted_; }
   // Stops the workers; what was not written is dropped.
   void stop();
 
@@ -108,6 +115,8 @@ class PdfObjects {
     std::vector<std::pair<int, std::size_t>> starts;  // object number, offset in output
     bool done = false;
     std::exception_ptr failure;
+    bool noting = false;  // its streams' bytes are noted
+    std::array<bool, 256> bytes{};
   };
   class Compressor;
   static void process(Batch& batch, Compressor* compressor);
@@ -131,6 +140,8 @@ class PdfObjects {
   std::deque<Batch*> waiting_;                    // submitted, not yet taken
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+  bool noting_ = false;
+  std::array<bool, 256> noted_{};
 };
 
 }  // namespace kvl
