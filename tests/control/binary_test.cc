@@ -71,6 +71,7 @@ TEST(Binary, PdfToEveryTarget) {
       {"standard output", {"--pdf", "-o", "-", "-G", "NOTES.TXT"}, {}, nullptr},
       {"the print command", {"--pdf", "-6", "-G", "NOTES.TXT"}, {"KVL_PRINT_COMMAND=cat > job.pdf"}, "job.pdf"},
       {"one thread", {"--pdf", "-G", "NOTES.TXT"}, {"KVL_PDF_THREADS=0"}, "output.pdf"},
+      {"the classic frame is PostScript's", {"--pdf", "-G", "NOTES.TXT"}, {"KVL_COMPAT=2.13"}, "output.pdf"},
   };
   const std::string golden = testing::readFile(testing::goldenPath("pdf/worked_example.pdf"));
   for (const auto& c : cases) {
