@@ -1,8 +1,10 @@
 #include "postscript/latin1_fonts.h"
 
+#include <algorithm>
 #include <array>
 
 #include "text/text_encoding.h"
+#include "postscript/font_metrics.h"
 #include "postscript/output_channel.h"
 #include "settings/settings.h"
 
@@ -11,12 +13,18 @@ namespace kvl {
 namespace {
 constexpr const char* Latin1Suffix = "-ISOLatin1";
 
-// Puts the typographic glyphs into latin1encoding at their bytes; the other
-// places of 128..159 get none, since no decoded text holds those bytes.
-void writeTypographicGlyphs(OutputChannel& out) {
+// The glyphs of the typographic bytes; the other places of 128..159 get
+// none, since no decoded text holds those bytes.
+std::array<const char*, TypographicByteCount> typographicGlyphs() {
   std::array<const char*, TypographicByteCount> glyphs;
   glyphs.fill(".notdef");
   for (const TypographicCharacter& t : TypographicCharacters) glyphs[t.byte - FirstTypographicByte] = t.glyph;
+  return glyphs;
+}
+
+// Puts the typographic glyphs into latin1encoding at their bytes.
+void writeTypographicGlyphs(OutputChannel& out) {
+  const std::array<const char*, TypographicByteCount> glyphs = typographicGlyphs();
   // Two lines of 16 names stay well below 255 characters.
   out.write("latin1encoding " + std::to_string(FirstTypographicByte) + " [");
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -32,6 +40,17 @@ void writeTypographicGlyphs(OutputChannel& out) {
 }
 }  // namespace
 
+std::array<std::string_view, 256> listingGlyphs(bool latin1) {
+  std::array<std::string_view, 256> glyphs;
+  const auto base = latin1 ? FontMetrics.isoLatin1Encoding : FontMetrics.standardEncoding;
+  std::copy(base.begin(), base.end(), glyphs.begin());
+  if (!latin1) return glyphs;
+  for (const EncodingChange& change : Latin1Changes) glyphs[change.byte] = change.glyph;
+  const std::array<const char*, TypographicByteCount> typographic = typographicGlyphs();
+  std::copy(typographic.begin(), typographic.end(), glyphs.begin() + FirstTypographicByte);
+  return glyphs;
+}
+
 std::string prologFontName(int fontNumber, bool latin1) {
   std::string name(fontEntry(fontNumber).name);
   if (latin1) name += Latin1Suffix;
@@ -39,9 +58,13 @@ std::string prologFontName(int fontNumber, bool latin1) {
 }
 
 void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
-  // ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII
-  // text looking as it does in the fonts' standard encoding.
-  out.writeLine("/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def");
+  out.write("/latin1encoding ISOLatin1Encoding 256 array copy");
+  for (const EncodingChange& change : Latin1Changes) {
+    out.write(" dup " + std::to_string(change.byte) + " /");
+    out.write(change.glyph);
+    out.write(" put");
+  }
+  out.writeLine(" def");
   writeTypographicGlyphs(out);
   out.writeLine(
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "

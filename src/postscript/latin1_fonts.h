@@ -3,11 +3,28 @@
 // 128..159, which the printer fonts' own encoding does not print.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace kvl {
 
 class OutputChannel;
+
+// A byte whose glyph in the listing's re-encoded fonts is not the one
+// ISOLatin1Encoding gives it (the typographic bytes 128..159 aside).
+struct EncodingChange {
+  unsigned char byte;
+  const char* glyph;
+};
+// ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII text
+// looking as it does in the fonts' standard encoding.
+inline constexpr EncodingChange Latin1Changes[] = {{45, "hyphen"}};
+
+// The glyph each byte draws: in bytes mode the fonts' StandardEncoding, in
+// a decoding mode the re-encoded fonts' latin1encoding, as the prolog makes
+// it. ".notdef" for a byte without one.
+std::array<std::string_view, 256> listingGlyphs(bool latin1);
 
 // The name the prolog's font procedures find: the font table's name, or in
 // a decoding mode that of its re-encoded copy.

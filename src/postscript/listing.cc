@@ -17,16 +17,28 @@ std::string headerPageNumber(std::int64_t page) {
   return digits;
 }
 
+// The file name as the page header line prints it: its tabs, form feeds
+// and ESCs as "?", since the line is drawn as text is.
+std::string headerName(const std::string& fileName, InputEncoding encoding) {
+  std::string name = printedFileName(fileName, encoding);
+  for (char& c : name) {
+    if (c == '\t' || c == '\f' || c == '\x1b') c = '?';
+  }
+  return name;
+}
+
 // One run of runListing: the settings, where it writes and who watches.
 class ListingJob {
  public:
-  ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths)
-      : set_(set), out_(doc.beginListing(set)), progress_(progress), renderer_(set, out_), stamp_(doc.dateStamp()),
-        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)) {}
+  ListingJob(const ListingSettings& set, InputEncoding encoding, Document& doc, ProgressSink& progress,
+             ListingPaths paths)
+      : set_(set), out_(doc.beginListing(set)), progress_(progress),
+        renderer_(set, out_, encoding != InputEncoding::Bytes), stamp_(doc.dateStamp()),
+        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)),
+        wholeName_(headerName(set.fileName, encoding)), fileName_(shownName(wholeName_)) {}
 
   ListingResult run(InputFile& input) {
     writeProlog(input.encoding() != InputEncoding::Bytes);
-    fileName_ = shownName(printedFileName(set_.fileName, input.encoding()));
     try {
       do {
         if (page_.lineOnPage == 1) writePageTop();
@@ -43,9 +55,9 @@ class ListingJob {
 
  private:
   // Lists the first 127 characters of line. Most lines are one piece
-  // without form feed or ESC: drawn straight from the input's block, and so
-  // is each piece of a longer line without a right pad, unless a form feed
-  // splits the line first.
+  // without form feed or ESC that the fonts' widths leave as it is: drawn
+  // straight from the input's block, and so is each piece of a longer line
+  // without a right pad, unless a form feed splits the line first.
   void listLine(const InputLine& line) {
     std::size_t size = line.text.size();
     if (size > ListedCharacters) {
@@ -53,15 +65,16 @@ class ListingJob {
       size = ListedCharacters;
     }
     const std::string_view text = line.text.substr(0, size);
-    if (fast_ && size <= onePieceLimit_ && (size == 0 || drawMarked(text, line))) {
-      nextSlot();
-      return;
-    }
-    if (fast_ && size > onePieceLimit_ && set_.rightPad.empty() &&
-        (set_.pageFeed == Toggle::Off || text.find('\f') == std::string_view::npos)) {
-      wrapLine(set_, text, buffer_, [&](std::string_view piece) {
-        if (piece.empty() || !drawMarked(piece, line)) draw(piece);
+    if (fast_ && size <= onePieceLimit_) {
+      makeRoom();
+      if (size == 0 || drawMarked(text, line)) {
         nextSlot();
+        return;
+      }
+    }
+    if (fast_ && set_.rightPad.empty() && text.find('\f') == std::string_view::npos) {
+      wrap(text, [&](std::string_view piece) {
+        if (piece.empty() || !drawMarked(piece, line)) draw(piece);
       });
       return;
     }
@@ -74,29 +87,54 @@ class ListingJob {
     return renderer_.renderMarkedLine(piece, *line.marks, offset, page_.lineOnPage);
   }
 
-  // With page feed on, a line is split at its form feeds: the text before
-  // each one ends its page, and the page it begins gets its page top like
-  // any other. With page feed off a line holding a form feed breaks the
-  // page instead of being drawn, as files made for that mode expect.
+  // A line is split at its form feeds: the text before each one ends its
+  // page, and the text after the last starts the next page, after its page
+  // top. With page feed off the line takes a slot on that page even when
+  // nothing follows its form feed, so that a line of a form feed alone
+  // prints as files made for that mode expect.
   void listText(std::string_view line) {
-    if (set_.pageFeed == Toggle::Off || line.find('\f') == std::string_view::npos) {
-      wrap(line);
+    const auto drawPiece = [this](std::string_view piece) { draw(piece); };
+    std::size_t formFeed = line.find('\f');
+    if (formFeed == std::string_view::npos) {
+      wrap(line, drawPiece);
       return;
     }
     for (;;) {
-      const std::size_t formFeed = line.find('\f');
-      if (const std::string_view part = line.substr(0, formFeed); !part.empty()) wrap(part);
-      if (formFeed == std::string_view::npos) return;
+      if (formFeed > 0) wrap(line.substr(0, formFeed), drawPiece);
       nextPage();
       line.remove_prefix(formFeed + 1);
+      formFeed = line.find('\f');
+      if (formFeed == std::string_view::npos) {
+        if (!line.empty() || set_.pageFeed == Toggle::Off) wrap(line, drawPiece);
+        return;
+      }
     }
   }
 
-  void wrap(std::string_view text) {
-    wrapLine(set_, text, buffer_, [this](std::string_view piece) {
-      draw(piece);
-      nextSlot();
-    });
+  // Cuts text into pieces, each drawn by drawPiece in a slot of its own. The
+  // slot is made ready before a piece is measured: a page break it needs
+  // sets the normal font, whose widths the piece is then cut by.
+  template <typename DrawPiece>
+  void wrap(std::string_view text, DrawPiece&& drawPiece) {
+    wrapLine(
+        set_, text, buffer_,
+        [this](std::string_view rest) {
+          makeRoom();
+          return renderer_.fittingLength(rest);
+        },
+        [&](std::string_view piece) {
+          makeRoom();
+          drawPiece(piece);
+          nextSlot();
+        });
+  }
+
+  // With page feed off nothing but form feeds would end a page: a line whose
+  // slot lies at or below the paper's bottom edge starts the next page,
+  // which has no page top in that mode. A page that holds nothing yet is
+  // kept, whatever its slots' y.
+  void makeRoom() {
+    if (set_.pageFeed == Toggle::Off && page_.lineOnPage > 1 && slotY(set_, page_.lineOnPage) <= 0) nextPage();
   }
 
   void writeProlog(bool latin1) {
@@ -119,7 +157,8 @@ class ListingJob {
     out.writeLine("/#copies " + std::to_string(set_.copies) + " def");
     out.writeLine("clippath pathbbox");
     out.writeLine("0.98 0.98 scale");
-    if (set_.pageFormat == PageFormat::Landscape) out.writeLine("612 0 translate 90 rotate");
+    if (set_.pageFormat == PageFormat::Landscape)
+      out.writeLine(std::to_string(paperOf(set_.paper).width) + " 0 translate 90 rotate");
     out.writeLine("/saveobj2 save def");
     writeFontSwitch(out, set_, set_.normalFont);
   }
@@ -141,6 +180,7 @@ class ListingJob {
   // slot 1, with its page top.
   void nextPage() {
     writePageBreak(out_, set_);
+    renderer_.startPage();
     page_.lineOnPage = 1;
     ++page_.pageNumber;
     writePageTop();
@@ -168,20 +208,69 @@ class ListingJob {
 
   void writePageHeaderLine() {
     const int divisor = isMonospaced(set_.normalFont) ? 4 : 2;
-    const std::string_view name = fileName_;
-    const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(name.size())) / divisor;
+    const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(fileName_.size())) / divisor;
+    const std::string number = headerPageNumber(page_.pageNumber);
     std::string& line = header_;
+    buildHeader(line, fileName_, pad, number);
+    if (renderer_.fittingLength(line) < line.size()) {
+      const HeaderForm form = headerForm(pad, number);
+      if (!form.shortened) {
+        buildHeader(line, fileName_, form.pad, number);
+      } else {
+        std::string name = "...";
+        name.append(std::string_view(wholeName_).substr(wholeName_.size() - form.tail));
+        buildHeader(line, name, form.pad, number);
+      }
+    }
+    draw(line);
+    ++slotsUsed_;
+    page_.lineOnPage = 2;
+  }
+
+  void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
     line.assign("File: ");
     line.append(name);
     line.append(spaces(pad));
     line.append(stamp_);
     line.append(spaces(pad));
     line.append("Page ");
-    line.append(headerPageNumber(page_.pageNumber));
+    line.append(number);
     if (line.size() > TextCapacity) line.resize(TextCapacity);
-    draw(line);
-    ++slotsUsed_;
-    page_.lineOnPage = 2;
+  }
+
+  // A page header line that would pass the page's right edge: its pads
+  // shrink, down to a blank each, then the name gives way to "..." and as
+  // many of its last characters as leave room, so that the date and the
+  // page number stay whole. Where "..." alone leaves no room for them, the
+  // line cannot fit and is drawn as ever.
+  struct HeaderForm {
+    int pad;
+    bool shortened;    // the name shows as "..." and its last characters
+    std::size_t tail;  // that many
+  };
+  HeaderForm headerForm(int pad, std::string_view number) {
+    // The same for every page whose number is as wide.
+    const std::int64_t numberUnits = renderer_.normalUnits(number);
+    if (headerFormUnits_ == numberUnits) return headerForm_;
+    const std::int64_t blank = renderer_.normalUnits(" ");
+    const std::int64_t room = renderer_.lineRoom() - renderer_.normalUnits("File: ") -
+                              renderer_.normalUnits(stamp_) - renderer_.normalUnits("Page ") - numberUnits;
+    HeaderForm form{pad, false, 0};
+    const std::int64_t nameRoom = room - renderer_.normalUnits(fileName_);
+    if (pad > 1 && blank > 0 && nameRoom >= 2 * blank) {
+      form.pad = static_cast<int>(std::min<std::int64_t>(nameRoom / (2 * blank), pad));
+    } else if (std::int64_t left = room - renderer_.normalUnits("...") - 2 * std::max(std::min(pad, 1), 0) * blank;
+               left >= 0) {
+      form = {std::min(pad, 1), true, 0};
+      while (form.tail < wholeName_.size()) {
+        left -= renderer_.normalUnits(std::string_view(wholeName_).substr(wholeName_.size() - form.tail - 1, 1));
+        if (left < 0) break;
+        ++form.tail;
+      }
+    }
+    headerFormUnits_ = numberUnits;
+    headerForm_ = form;
+    return form;
   }
 
   void writeTopBlankLines() {
@@ -212,7 +301,10 @@ class ListingJob {
   const std::int16_t lastSlot_;  // the settings do not change during the listing
   std::string buffer_;  // a piece with its right pad (capacity 255)
   std::string header_;  // the page header line
-  std::string fileName_;  // as the header line shows it
+  const std::string wholeName_;  // the file name, its codes made plain
+  const std::string fileName_;  // as the header line shows it
+  std::int64_t headerFormUnits_ = -1;  // the page number's units headerForm_ holds for
+  HeaderForm headerForm_{};
   std::int64_t cutLines_ = 0;
   std::int64_t slotsUsed_ = 0;  // slots used on the page since the last report
 };
@@ -244,7 +336,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
 }
 
 ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress, ListingPaths paths) {
-  return ListingJob(listing.settings, doc, progress, paths).run(listing.input);
+  return ListingJob(listing.settings, listing.input.encoding(), doc, progress, paths).run(listing.input);
 }
 
 }  // namespace kvl

@@ -20,4 +20,8 @@ std::int16_t lastSlot(const ListingSettings& set) {
   return wrap16(nineTenths - static_cast<long long>(set.bottomBlankLines));
 }
 
+std::int16_t slotY(const ListingSettings& set, std::int16_t slot) {
+  return wrap16(pageHeight(set) - static_cast<long long>(set.lineSpacing) * slot);
+}
+
 }  // namespace kvl

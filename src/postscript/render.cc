@@ -1,5 +1,6 @@
 #include "postscript/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #endif
 
 #include "text/byte_scan.h"
+#include "postscript/latin1_fonts.h"
 #include "postscript/output_channel.h"
 #include "postscript/page_state.h"
 
@@ -76,23 +78,35 @@ long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_
   return roundTo40Bits(x + set.leftMargin * unit);
 }
 
-const PenX& workOut(PenX& pen, long double x) {
+const PenX& workOut(PenX& pen, long double x, const ListingSettings& set) {
   pen.x = x;
   pen.length = static_cast<std::uint8_t>(formatPenX(pen.text, x));
+  pen.startUnits = pen.stopUnits = 0;
+  if (set.fontSize > 0) {
+    const long double units = x * 1000.0L / set.fontSize;
+    pen.startUnits = static_cast<std::int64_t>(std::ceil(units));
+    pen.stopUnits = static_cast<std::int64_t>(std::floor(units));
+  }
   return pen;
+}
+
+// The widths of both fonts in the encoding the listing draws with.
+std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1) {
+  const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
+  return {byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
 }
 }  // namespace
 
 const PenX& PenPositions::workOutStart(std::int16_t column, PenX& scratch) {
-  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column));
-  return workOut(starts_[column - 1], segmentStartX(set_, column));
+  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column), set_);
+  return workOut(starts_[column - 1], segmentStartX(set_, column), set_);
 }
 
 const PenX& PenPositions::workOutTab(std::int16_t stop, std::int16_t lead, PenX& scratch) {
   const int index = stop / 8 - 1;
   if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
-    return workOut(scratch, afterTabX(set_, stop, lead));
-  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead));
+    return workOut(scratch, afterTabX(set_, stop, lead), set_);
+  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead), set_);
 }
 
 long double roundTo40Bits(long double x) {
@@ -164,11 +178,40 @@ std::int16_t countLeadingSpaces(std::string_view text) {
   return static_cast<std::int16_t>(n);
 }
 
-LineRenderer::LineRenderer(const ListingSettings& set, OutputChannel& out)
-    : set_(set), pens_(set), out_(out), monospaced_(isMonospaced(set.normalFont)) {}
+LineRenderer::LineRenderer(const ListingSettings& set, OutputChannel& out, bool latin1)
+    : set_(set), pens_(set), out_(out), monospaced_(isMonospaced(set.normalFont)), widths_(fontWidths(set, latin1)),
+      measured_(set.fontSize > 0) {
+  if (!measured_) return;
+  rightEdge_ = static_cast<std::int64_t>(std::floor(pageWidth(set) * 1000.0L / set.fontSize));
+  lineStartUnits_ = pens_.segmentStart(1, scratch_).startUnits;
+  lineRoom_ = rightEdge_ - lineStartUnits_;
+  widest_ = std::max(widths_[0].widest, widths_[1].widest);
+  quickFit_ = lineRoom_ > 0 && widest_ > 0 ? static_cast<std::size_t>(lineRoom_ / widest_) : 0;
+}
+
+std::int64_t LineRenderer::unitsOf(std::string_view text, bool bold) const {
+  const std::array<std::uint16_t, 256>& width = widths_[bold].width;
+  // Two sums halve the chain of additions.
+  std::int64_t even = 0, odd = 0;
+  std::size_t i = 0;
+  for (; i + 1 < text.size(); i += 2) {
+    even += width[static_cast<unsigned char>(text[i])];
+    odd += width[static_cast<unsigned char>(text[i + 1])];
+  }
+  if (i < text.size()) even += width[static_cast<unsigned char>(text[i])];
+  return even + odd;
+}
+
+std::int64_t LineRenderer::normalUnits(std::string_view text) const { return measured_ ? unitsOf(text, false) : 0; }
+
+std::int16_t LineRenderer::stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop) {
+  const std::int64_t clear = inkUnits + widths_[bold].width[' '];
+  while (stopUnits(stop) < clear && stop <= std::numeric_limits<std::int16_t>::max() - 8) stop = wrap16(stop + 8);
+  return stop;
+}
 
 void LineRenderer::workOutSlot(std::int16_t slot, SlotText& text) {
-  const std::int16_t y = wrap16(pageHeight(set_.pageFormat) - static_cast<long long>(set_.lineSpacing) * slot);
+  const std::int16_t y = slotY(set_, slot);
   // Decimal y, of which the first 4 characters are kept.
   char digits[8];
   char* const end = digits + sizeof digits;
@@ -258,6 +301,10 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
   }
   const SlotText& slotStart = slotText(slot);
   if (slotStart.startLength == 0) return false;
+  // A line the fonts' widths would change (it passes the right edge, or
+  // text after a tab would start over text before it) is left to
+  // renderLine's callers. Most lines are shorter than any line that could.
+  if (tabs == 0 && measured_ && text.size() > quickFit_ && unitsOf(text, bold_) > lineRoom_) return false;
   // Each piece: a move, every character escaped, the frame; the first
   // piece's start in one copy; the steps' overrun.
   constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
@@ -281,13 +328,25 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
     std::size_t tab = marks.next(ByteKind::Control, from, end);
     while (tab < end && base[tab] != Tab) tab = marks.next(ByteKind::Control, tab + 1, end);
     if (tab > from) {
+      std::int64_t startUnits = lineStartUnits_;
       if (!afterTab) {
         std::memcpy(p, slotStart.start, LineStartCapacity);
         p += slotStart.startLength;
       } else {
         const std::string_view rest(base + from, end - from);
         const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
-        p = writeMove(p, pens_.afterTab(stop, lead, scratch_), slotStart.y, slotStart.yLength);
+        const PenX& pen = pens_.afterTab(stop, lead, scratch_);
+        startUnits = pen.startUnits;
+        p = writeMove(p, pen, slotStart.y, slotStart.yLength);
+      }
+      if (measured_) {
+        // The piece ends within the page and before the next tab stop: a
+        // bound by its widest byte spares most pieces their sum.
+        std::int64_t limit = rightEdge_;
+        if (tab < end) limit = std::min(limit, stopUnits(tabStop(wrap16(column + static_cast<long long>(tab - from)))));
+        if (startUnits + static_cast<std::int64_t>(tab - from) * widest_ > limit &&
+            startUnits + unitsOf(std::string_view(base + from, tab - from), bold_) > limit)
+          return false;
       }
       p = copyMarked(p, base, marks, from, tab);
       std::memcpy(p, ") s \r\n", 6);
@@ -304,36 +363,109 @@ bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& mark
   return true;
 }
 
+template <Walk mode>
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
-  // The whole command is built in the channel's buffer: at most the pen
-  // position, every character escaped, and the frame.
-  char* const start = out_.room(PenXCapacity + 9 + 2 * piece.size() + 6);
-  char* p = start;
-  if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
-  else *p++ = '(';
-  // The escaped piece goes out whole: a command longer than the 255-character
-  // text bound would otherwise lose its closing parenthesis and break the
-  // PostScript string.
-  p = copyEscaped(p, piece);
-  std::memcpy(p, ") s \r\n", 6);
-  p += 6;
-  out_.advance(static_cast<std::size_t>(p - start));
-  out_.flushWhenFull();
+  if (state.follow) {
+    const ByteWidths& w = widths_[state.bold];
+    std::int64_t units = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
+    std::int64_t ink = state.inkUnits;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      const auto c = static_cast<unsigned char>(piece[i]);
+      units += w.width[c];
+      if (!w.inked[c]) continue;
+      ink = units;
+      if (mode == Walk::Measure && units > rightEdge_) {
+        state.overflow = static_cast<std::size_t>(piece.data() - state.line) + i;
+        return;
+      }
+    }
+    state.penUnits = units;
+    state.inkUnits = ink;
+  }
+  if constexpr (mode == Walk::Draw) {
+    // The whole command is built in the channel's buffer: at most the pen
+    // position, every character escaped, and the frame.
+    char* const start = out_.room(PenXCapacity + 9 + 2 * piece.size() + 6);
+    char* p = start;
+    if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
+    else *p++ = '(';
+    // The escaped piece goes out whole: a command longer than the 255-character
+    // text bound would otherwise lose its closing parenthesis and break the
+    // PostScript string.
+    p = copyEscaped(p, piece);
+    std::memcpy(p, ") s \r\n", 6);
+    p += 6;
+    out_.advance(static_cast<std::size_t>(p - start));
+    out_.flushWhenFull();
+  }
   state.needsMoveTo = false;
 }
 
+template <Walk mode>
 void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
   state.pen = &pens_.segmentStart(state.column, scratch_);
+  if (state.follow && state.needsMoveTo && !text.empty() && text[0] != Tab && state.inkUnits > state.pen->stopUnits) {
+    // A tab ended the segment before, so this one starts with a move to its
+    // counted column; where that is left of the ink drawn, it goes to a tab
+    // stop clear of it, as text after a tab does.
+    const std::int16_t stop = stopBeyond(state.inkUnits, state.bold, tabStop(state.column));
+    state.column = wrap16(stop + 1);
+    const std::int16_t lead = monospaced_ || text[0] != ' ' ? 0 : countLeadingSpaces(text);
+    state.pen = &pens_.afterTab(stop, lead, scratch_);
+  }
   for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
-    if (k > 0) drawPiece(text.substr(0, k), state);
+    if (k > 0) {
+      drawPiece<mode>(text.substr(0, k), state);
+      if (mode == Walk::Measure && state.overflow != std::string_view::npos) return;
+    }
     state.needsMoveTo = true;
-    const std::int16_t stop = tabStop(wrap16(state.column + static_cast<long long>(k)));
+    std::int16_t stop = tabStop(wrap16(state.column + static_cast<long long>(k)));
+    // Text after a tab starts at the next stop, or, when the ink of the
+    // text before has passed that, at the first stop a blank beyond it.
+    if (state.follow && state.inkUnits > stopUnits(stop)) stop = stopBeyond(state.inkUnits, state.bold, stop);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
     const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);
     state.pen = &pens_.afterTab(stop, leadingSpaces, scratch_);
   }
-  if (!text.empty()) drawPiece(text, state);
+  if (!text.empty()) drawPiece<mode>(text, state);
+}
+
+template <Walk mode>
+void LineRenderer::switchFont(int font, LineDrawState& state) {
+  state.bold = font != set_.normalFont;
+  if constexpr (mode == Walk::Draw) {
+    writeFontSwitch(out_, set_, font);
+    bold_ = state.bold;
+  }
+}
+
+template <Walk mode>
+void LineRenderer::walkLine(std::string_view line, bool codes, LineDrawState& state) {
+  std::string_view rest = line;
+  long long splitOff = 0;
+  auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };
+  auto splitAt = [&](std::size_t k, int font) {
+    const std::string_view segment = rest.substr(0, k);
+    state.column = columnOfRest();
+    rest.remove_prefix(k + 2);
+    drawSegment<mode>(segment, state);
+    splitOff += 2;
+    switchFont<mode>(font, state);
+  };
+  auto measured = [&] { return mode == Walk::Measure && state.overflow != std::string_view::npos; };
+  if (codes) {
+    for (;;) {
+      std::size_t g = rest.find(BoldOn);
+      if (g == std::string_view::npos && rest.find(BoldOff) == std::string_view::npos) break;
+      if (g != std::string_view::npos) splitAt(g, set_.boldFont);
+      if (measured()) return;
+      if (std::size_t h = rest.find(BoldOff); h != std::string_view::npos) splitAt(h, set_.normalFont);
+      if (measured()) return;
+    }
+  }
+  state.column = columnOfRest();
+  drawSegment<mode>(rest, state);
 }
 
 LineDrawn LineRenderer::renderLine(std::string_view line, std::int16_t slot) {
@@ -345,31 +477,41 @@ LineDrawn LineRenderer::renderLine(std::string_view line, std::int16_t slot) {
   if (line.empty()) return LineDrawn::Drawn;  // draws nothing, as every empty segment
   LineDrawState state;
   state.mayHoldTabs = !plain;
+  // Only a tab or a code can make the real pen matter.
+  state.follow = measured_ && !plain;
+  state.bold = bold_;
   const SlotText& slotStart = slotText(slot);
   state.yText = slotStart.y;
   state.yLength = slotStart.yLength;
-  std::string_view rest = line;
-  long long splitOff = 0;
-  auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };
-  auto splitAt = [&](std::size_t k, int font) {
-    const std::string_view segment = rest.substr(0, k);
-    state.column = columnOfRest();
-    rest.remove_prefix(k + 2);
-    drawSegment(segment, state);
-    splitOff += 2;
-    writeFontSwitch(out_, set_, font);
-  };
-  if (!plain && line.find('\x1b', code) != std::string_view::npos) {
-    for (;;) {
-      std::size_t g = rest.find(BoldOn);
-      if (g == std::string_view::npos && rest.find(BoldOff) == std::string_view::npos) break;
-      if (g != std::string_view::npos) splitAt(g, set_.boldFont);
-      if (std::size_t h = rest.find(BoldOff); h != std::string_view::npos) splitAt(h, set_.normalFont);
-    }
-  }
-  state.column = columnOfRest();
-  drawSegment(rest, state);
+  walkLine<Walk::Draw>(line, !plain && line.find('\x1b', code) != std::string_view::npos, state);
   return LineDrawn::Drawn;
+}
+
+std::size_t LineRenderer::overflowOf(std::string_view text) {
+  const std::size_t code = findFirstOf3(text.data(), 0, text.size(), FormFeed, '\x1b', Tab);
+  const bool plain = code == text.size();
+  // A page break draws nothing.
+  if (!plain && text.find(FormFeed, code) != std::string_view::npos) return std::string_view::npos;
+  LineDrawState state;
+  state.mayHoldTabs = !plain;
+  state.follow = true;
+  state.bold = bold_;
+  state.line = text.data();
+  walkLine<Walk::Measure>(text, !plain && text.find('\x1b', code) != std::string_view::npos, state);
+  return state.overflow;
+}
+
+std::size_t LineRenderer::fittingLength(std::string_view text) {
+  if (!measured_ || text.empty()) return text.size();
+  if (text.size() <= quickFit_ && std::memchr(text.data(), Tab, text.size()) == nullptr) return text.size();
+  for (std::size_t n = text.size();;) {
+    const std::size_t over = overflowOf(text.substr(0, n));
+    if (over == std::string_view::npos) return n;
+    if (over <= 1) return 1;
+    // What is left can mean something else (an ESC H is a code only where
+    // no ESC G follows it): it is measured again.
+    n = over;
+  }
 }
 
 }  // namespace kvl

@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "text/byte_scan.h"
+#include "postscript/font_metrics.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -15,11 +17,15 @@ class OutputChannel;
 
 constexpr std::size_t PenXCapacity = 32;
 
-// A pen x in points and as the text of a move command.
+// A pen x in points and as the text of a move command, and in width units
+// (1/1000 of the font size, 0 for a size of 0 or less): rounded up where
+// text drawn from it starts, rounded down where text before it must end.
 struct PenX {
   long double x = 0;
   std::uint8_t length = 0;  // of text; 0 while not worked out
   char text[PenXCapacity];
+  std::int64_t startUnits = 0;
+  std::int64_t stopUnits = 0;
 };
 
 // The pen x where a segment starts and after each tab stop, for the font,
@@ -57,7 +63,7 @@ class PenPositions {
 // or after it. The text after the tab starts one column further on.
 inline std::int16_t tabStop(std::int16_t tabColumn) { return wrap16(((tabColumn - 1) / 8 + 1) * 8); }
 
-// Shared by the steps of one renderLine call.
+// Shared by the steps of one walk over a line.
 struct LineDrawState {
   bool needsMoveTo = true;   // the next piece is preceded by "x y m"
   std::int16_t column = 1;   // 1-based character column of the text being drawn
@@ -67,19 +73,54 @@ struct LineDrawState {
   // penX of the next move: points, held to a 40-bit significand after every
   // step, and its text; set by drawSegment at the segment start and each tab.
   const PenX* pen = nullptr;
+  // The real pen, in width units of the fonts' own widths: where the last
+  // piece drawn ends, and where its last glyph with ink ends (NoInk while
+  // nothing with ink is drawn). Followed while the line needs it (tabs or
+  // codes).
+  static constexpr std::int64_t NoInk = std::numeric_limits<std::int64_t>::min();
+  bool follow = false;
+  bool bold = false;    // the bold font is in force
+  std::int64_t penUnits = 0;
+  std::int64_t inkUnits = NoInk;
+  // Measuring: the line's first byte, and the place of the first character
+  // whose ink would pass the right edge (npos while none does).
+  const char* line = nullptr;
+  std::size_t overflow = std::string_view::npos;
 };
 
 enum class LineDrawn { Drawn, PageBreak };
 
-// Draws lines of one listing into out. REQUIRES: the settings stay as they
+// A line is walked to be drawn, or to find where it passes the right edge.
+enum class Walk { Draw, Measure };
+
+// Draws lines of one listing into out, in the fonts' own widths: text after
+// a tab never starts over text before it, and fittingLength tells where a
+// line passes the page's right edge. The font in force carries from line to
+// line, as in the PostScript written. REQUIRES: the settings stay as they
 // are while the renderer is used.
 class LineRenderer {
  public:
-  LineRenderer(const ListingSettings& set, OutputChannel& out);
+  // latin1: the fonts are the prolog's re-encoded copies (a decoding mode).
+  LineRenderer(const ListingSettings& set, OutputChannel& out, bool latin1 = false);
 
   // Draws line in the given slot of the page. A line holding a form feed
   // draws nothing and answers PageBreak: the caller breaks the page.
   LineDrawn renderLine(std::string_view line, std::int16_t slot);
+
+  // A page was begun, in the normal font.
+  void startPage() { bold_ = false; }
+
+  // How many characters of the start of text (at least one when text is not
+  // empty) draw as one line, in the font in force now, without ink past the
+  // page's right edge. All of them for a font size of 0 or less.
+  std::size_t fittingLength(std::string_view text);
+
+  // Width units of text in the normal font, and those a line has from its
+  // start to the right edge (text whose last character has ink fits when
+  // its units are no more). Without measuring (size 0 or less) no text has
+  // units and every line has room.
+  std::int64_t normalUnits(std::string_view text) const;
+  std::int64_t lineRoom() const { return measured_ ? lineRoom_ : 0; }
 
   // renderLine of a text of 1 to 255 characters whose bytes the marks tell
   // (bit offset + i for text[i]) and after which ScanSlack bytes can be
@@ -104,16 +145,42 @@ class LineRenderer {
   void workOutSlot(std::int16_t slot, SlotText& text);
   char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
   static char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength);
+  // codes: the line may hold ESC G or ESC H.
+  template <Walk mode>
+  void walkLine(std::string_view line, bool codes, LineDrawState& state);
+  template <Walk mode>
   void drawSegment(std::string_view segment, LineDrawState& state);
+  template <Walk mode>
   void drawPiece(std::string_view piece, LineDrawState& state);
+  template <Walk mode>
+  void switchFont(int font, LineDrawState& state);
+  // The first index of text at which the ink passes the right edge; npos
+  // when none does.
+  std::size_t overflowOf(std::string_view text);
+  // Where the tab stop at column stop ends the text before it.
+  std::int64_t stopUnits(std::int16_t stop) { return pens_.afterTab(stop, 0, stopScratch_).stopUnits; }
+  // The first tab stop from stop on that lies at least a blank beyond
+  // inkUnits.
+  std::int16_t stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop);
+  std::int64_t unitsOf(std::string_view text, bool bold) const;
 
   const ListingSettings& set_;
   PenPositions pens_;
   OutputChannel& out_;
   const bool monospaced_;
   PenX scratch_;  // a pen beyond the tables of pens_
+  PenX stopScratch_;  // a tab stop beyond them
   SlotText farSlot_;  // a slot beyond KeptSlots
   std::array<SlotText, KeptSlots> slots_{};
+  // The fonts' widths: [0] the normal font, [1] the bold one.
+  const std::array<ByteWidths, 2> widths_;
+  const bool measured_;        // the font size is above 0
+  bool bold_ = false;          // "boldfont" is in force in the output
+  std::int64_t rightEdge_ = 0; // the page's right edge in width units, rounded down
+  std::int64_t lineStartUnits_ = 0;  // where a line starts
+  std::int64_t lineRoom_ = 0;  // units from a line's start to the right edge
+  int widest_ = 0;             // the widest byte of both fonts
+  std::size_t quickFit_ = 0;   // a line without tabs of no more characters fits
 };
 
 // Spaces (32 only) at the start of text, counted within its first 127 characters.

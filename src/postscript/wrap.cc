@@ -64,12 +64,10 @@ PieceBounds pieceBounds(const ListingSettings& set, std::string_view text) {
   return {std::min(shown, text.size()), static_cast<std::size_t>(lead + length)};
 }
 
-std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece) {
-  const PieceBounds bounds = pieceBounds(set, text);
-  piece.assign(text.substr(0, bounds.shown));
+void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece) {
+  piece.assign(shown);
   piece.append(set.rightPad);
   if (piece.size() > TextCapacity) piece.resize(TextCapacity);
-  return bounds.taken;
 }
 
 ListingSettings scanAutoMargins(const ListingSettings& set, InputFile& input) {

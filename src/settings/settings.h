@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace kvl {
 enum class Toggle : std::int16_t { On = 1, Off = 2 };
 enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
+enum class PaperSize : std::int16_t { Letter = 1, A4 = 2 };
 
 // Capacities of the bounded texts that shape the output.
 constexpr std::size_t ShownNameLength = 45;     // of fileName, in the menu and the page header line
@@ -35,6 +37,7 @@ struct ListingSettings {
   std::int16_t leftMargin = 0;         // characters
   std::int16_t rightMargin = 0;        // characters
   PageFormat pageFormat = PageFormat::Portrait;
+  PaperSize paper = PaperSize::Letter;  // from the command line only
   std::int16_t copies = 1;
   std::string fileName;                // the file to list, as typed, whole
   bool goAndExit = false;              // list fileName at start-up, then end
@@ -88,8 +91,27 @@ void refreshMetrics(ListingSettings& s);
 // Characters per inch, for display only; 0 for fontSize 0.
 long double pitchOf(const ListingSettings& s);
 
-// The page height in points: 792 portrait, 612 landscape.
-int pageHeight(PageFormat format);
+// A paper a listing is laid out for: its name, as DSC comments, the menu
+// and --paper= spell it, and its size in points, portrait.
+struct Paper {
+  std::string_view name;
+  int width;
+  int height;
+};
+constexpr Paper Papers[] = {
+    {"Letter", 612, 792},
+    {"A4", 595, 842},
+};
+const Paper& paperOf(PaperSize size);
+// The paper of a name in any case ("a4", "LETTER"); none for another name.
+std::optional<PaperSize> paperNamed(std::string_view name);
+
+// The page in points as the listing sees it, landscape turned: width 612
+// and height 792 on Letter in portrait, 792 and 612 in landscape. The text
+// may reach the page width (before the listing's 0.98 scale, which leaves
+// the paper's edge free); lines start 18 points in.
+int pageWidth(const ListingSettings& s);
+int pageHeight(const ListingSettings& s);
 
 // Signed 16-bit wrap-around, the arithmetic of every integer setting.
 constexpr std::int16_t wrap16(long long v) {
