@@ -25,10 +25,10 @@ int glyphWidth(int fontNumber, std::string_view glyph) {
 ByteWidths byteWidths(int fontNumber, const std::array<std::string_view, 256>& glyphs) {
   ByteWidths table;
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    table.width[byte] = static_cast<std::uint16_t>(glyphWidth(fontNumber, glyphs[byte]));
+    table.width[byte] = static_cast<std::uint32_t>(glyphWidth(fontNumber, glyphs[byte]));
     const std::string_view drawn = FontMetrics.glyphNames[glyphIndex(glyphs[byte])];
     table.inked[byte] = drawn != "space" && drawn != NoGlyph;
-    table.widest = std::max<int>(table.widest, table.width[byte]);
+    table.widest = std::max(table.widest, static_cast<int>(table.width[byte]));
   }
   return table;
 }

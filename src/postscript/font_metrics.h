@@ -32,7 +32,7 @@ int glyphWidth(int fontNumber, std::string_view glyph);
 // 1/1000 of the font size, and whether it puts ink on the paper (blanks and
 // bytes without a glyph do not).
 struct ByteWidths {
-  std::array<std::uint16_t, 256> width{};
+  std::array<std::uint32_t, 256> width{};  // 32 bits: sums add them in one step
   std::array<bool, 256> inked{};
   int widest = 0;  // the largest width
 };

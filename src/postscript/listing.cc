@@ -64,27 +64,36 @@ class ListingJob {
       ++cutLines_;
       size = ListedCharacters;
     }
-    const std::string_view text = line.text.substr(0, size);
+    std::string_view text = line.text.substr(0, size);
     if (fast_ && size <= onePieceLimit_) {
+      // Every part of such a line is one piece by count: the renderer cuts
+      // it where it passes the right edge, each part in a slot of its own.
       makeRoom();
-      if (size == 0 || drawMarked(text, line)) {
+      if (size == 0) {
         nextSlot();
         return;
+      }
+      for (std::size_t drawn; (drawn = drawMarked(text, line, true)) > 0;) {
+        nextSlot();
+        if (drawn == text.size()) return;
+        text.remove_prefix(drawn);
+        makeRoom();
       }
     }
     if (fast_ && set_.rightPad.empty() && text.find('\f') == std::string_view::npos) {
       wrap(text, [&](std::string_view piece) {
-        if (piece.empty() || !drawMarked(piece, line)) draw(piece);
+        if (piece.empty() || drawMarked(piece, line, false) == 0) draw(piece);
       });
       return;
     }
     listText(text);
   }
 
-  // A piece of line, a view of its text, drawn from the line's marks.
-  bool drawMarked(std::string_view piece, const InputLine& line) {
+  // A piece of line, a view of its text, drawn from the line's marks; how
+  // much of it the slot holds, 0 when it is not drawn.
+  std::size_t drawMarked(std::string_view piece, const InputLine& line, bool mayCut) {
     const std::size_t offset = line.offset + static_cast<std::size_t>(piece.data() - line.text.data());
-    return renderer_.renderMarkedLine(piece, *line.marks, offset, page_.lineOnPage);
+    return renderer_.renderMarkedLine(piece, *line.marks, offset, page_.lineOnPage, mayCut);
   }
 
   // A line is split at its form feeds: the text before each one ends its
@@ -134,7 +143,7 @@ class ListingJob {
   // which has no page top in that mode. A page that holds nothing yet is
   // kept, whatever its slots' y.
   void makeRoom() {
-    if (set_.pageFeed == Toggle::Off && page_.lineOnPage > 1 && slotY(set_, page_.lineOnPage) <= 0) nextPage();
+    if (pageFeedOff_ && page_.lineOnPage > 1 && slotY(set_, page_.lineOnPage) <= 0) nextPage();
   }
 
   void writeProlog(bool latin1) {
@@ -212,8 +221,7 @@ class ListingJob {
     const std::string number = headerPageNumber(page_.pageNumber);
     std::string& line = header_;
     buildHeader(line, fileName_, pad, number);
-    if (renderer_.fittingLength(line) < line.size()) {
-      const HeaderForm form = headerForm(pad, number);
+    if (const HeaderForm form = headerForm(line, pad, number); form.pad != pad || form.shortened) {
       if (!form.shortened) {
         buildHeader(line, fileName_, form.pad, number);
       } else {
@@ -248,10 +256,13 @@ class ListingJob {
     bool shortened;    // the name shows as "..." and its last characters
     std::size_t tail;  // that many
   };
-  HeaderForm headerForm(int pad, std::string_view number) {
+  HeaderForm headerForm(std::string_view line, int pad, std::string_view number) {
     // The same for every page whose number is as wide.
     const std::int64_t numberUnits = renderer_.normalUnits(number);
     if (headerFormUnits_ == numberUnits) return headerForm_;
+    headerFormUnits_ = numberUnits;
+    headerForm_ = {pad, false, 0};
+    if (renderer_.fittingLength(line) == line.size()) return headerForm_;
     const std::int64_t blank = renderer_.normalUnits(" ");
     const std::int64_t room = renderer_.lineRoom() - renderer_.normalUnits("File: ") -
                               renderer_.normalUnits(stamp_) - renderer_.normalUnits("Page ") - numberUnits;
@@ -268,7 +279,6 @@ class ListingJob {
         ++form.tail;
       }
     }
-    headerFormUnits_ = numberUnits;
     headerForm_ = form;
     return form;
   }
@@ -299,6 +309,7 @@ class ListingJob {
   const bool fast_;  // lines that allow it are drawn straight from the input
   const std::size_t onePieceLimit_;  // the longest line drawn straight
   const std::int16_t lastSlot_;  // the settings do not change during the listing
+  const bool pageFeedOff_ = set_.pageFeed == Toggle::Off;
   std::string buffer_;  // a piece with its right pad (capacity 255)
   std::string header_;  // the page header line
   const std::string wholeName_;  // the file name, its codes made plain

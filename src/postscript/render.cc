@@ -95,6 +95,17 @@ std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1) {
   const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
   return {byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
 }
+
+// The steps that keep every width of both fonts within a byte.
+std::int64_t weightScaleOf(const std::array<ByteWidths, 2>& widths) {
+  return std::max<std::int64_t>(1, (std::max(widths[0].widest, widths[1].widest) + 254) / 255);
+}
+
+ByteWeights weightsOf(const ByteWidths& widths, std::int64_t scale) {
+  std::array<std::uint8_t, 256> weights;
+  for (std::size_t b = 0; b < 256; ++b) weights[b] = static_cast<std::uint8_t>((widths.width[b] + scale - 1) / scale);
+  return ByteWeights(weights);
+}
 }  // namespace
 
 const PenX& PenPositions::workOutStart(std::int16_t column, PenX& scratch) {
@@ -180,27 +191,22 @@ std::int16_t countLeadingSpaces(std::string_view text) {
 
 LineRenderer::LineRenderer(const ListingSettings& set, OutputChannel& out, bool latin1)
     : set_(set), pens_(set), out_(out), monospaced_(isMonospaced(set.normalFont)), widths_(fontWidths(set, latin1)),
-      measured_(set.fontSize > 0) {
+      measured_(set.fontSize > 0), weightScale_(weightScaleOf(widths_)),
+      weights_{weightsOf(widths_[0], weightScale_), weightsOf(widths_[1], weightScale_)} {
   if (!measured_) return;
   rightEdge_ = static_cast<std::int64_t>(std::floor(pageWidth(set) * 1000.0L / set.fontSize));
   lineStartUnits_ = pens_.segmentStart(1, scratch_).startUnits;
   lineRoom_ = rightEdge_ - lineStartUnits_;
   widest_ = std::max(widths_[0].widest, widths_[1].widest);
   quickFit_ = lineRoom_ > 0 && widest_ > 0 ? static_cast<std::size_t>(lineRoom_ / widest_) : 0;
+  limitTable_[0] = rightEdge_;
+  for (int i = 1; i < KeptStops; ++i) {
+    stopTable_[i] = pens_.afterTab(static_cast<std::int16_t>(8 * i), 0, stopScratch_).stopUnits;
+    limitTable_[i] = std::min(rightEdge_, stopTable_[i]);
+  }
 }
 
-std::int64_t LineRenderer::unitsOf(std::string_view text, bool bold) const {
-  const std::array<std::uint16_t, 256>& width = widths_[bold].width;
-  // Two sums halve the chain of additions.
-  std::int64_t even = 0, odd = 0;
-  std::size_t i = 0;
-  for (; i + 1 < text.size(); i += 2) {
-    even += width[static_cast<unsigned char>(text[i])];
-    odd += width[static_cast<unsigned char>(text[i + 1])];
-  }
-  if (i < text.size()) even += width[static_cast<unsigned char>(text[i])];
-  return even + odd;
-}
+std::int64_t LineRenderer::farStopUnits(std::int16_t stop) { return pens_.afterTab(stop, 0, stopScratch_).stopUnits; }
 
 std::int64_t LineRenderer::normalUnits(std::string_view text) const { return measured_ ? unitsOf(text, false) : 0; }
 
@@ -291,96 +297,157 @@ char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size
   return p + 4;
 }
 
-bool LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot) {
+std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const {
+  const ByteWidths& w = widths_[bold];
+  std::int64_t units = startUnits;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    units += w.width[c];
+    if (w.inked[c] && units > rightEdge_) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::int64_t LineRenderer::inkOf(std::string_view text, bool bold, std::int64_t units) const {
+  const ByteWidths& w = widths_[bold];
+  for (std::size_t last = text.size(); last > 0 && !w.inked[static_cast<unsigned char>(text[last - 1])];)
+    units -= w.width[static_cast<unsigned char>(text[--last])];
+  return units;
+}
+
+std::size_t LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
+                                           std::int16_t slot, bool mayCut) {
   const std::size_t end = offset + text.size();
   const char* const base = text.data() - offset;  // byte of mark 0
   std::size_t tabs = 0;
   for (std::size_t at = marks.next(ByteKind::Control, offset, end); at < end; at = marks.next(ByteKind::Control, at + 1, end)) {
-    if (base[at] == FormFeed || base[at] == '\x1b') return false;
-    tabs += base[at] == Tab;
+    if (base[at] == FormFeed || base[at] == '\x1b') return 0;
+    if (base[at] == Tab) tabAt_[tabs++] = static_cast<std::uint8_t>(at - offset);
   }
   const SlotText& slotStart = slotText(slot);
-  if (slotStart.startLength == 0) return false;
-  // A line the fonts' widths would change (it passes the right edge, or
-  // text after a tab would start over text before it) is left to
-  // renderLine's callers. Most lines are shorter than any line that could.
-  if (tabs == 0 && measured_ && text.size() > quickFit_ && unitsOf(text, bold_) > lineRoom_) return false;
-  // Each piece: a move, every character escaped, the frame; the first
-  // piece's start in one copy; the steps' overrun.
+  if (slotStart.startLength == 0) return 0;
+  if (tabs > 0) return renderTabbedLine(text, marks, offset, slotStart, mayCut, tabs);
+  // Most lines: one piece from the line's start, shorter than any line
+  // that could pass the right edge, or measured.
+  std::size_t drawn = text.size();
+  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text)) < text.size() && !mayCut) return 0;
+  // The piece's start in one copy, every character escaped, the frame; the
+  // steps' overrun.
+  char* const start = out_.room(2 * text.size() + LineStartCapacity + 6 + 64);
+  std::memcpy(start, slotStart.start, LineStartCapacity);
+  char* p = copyMarked(start + slotStart.startLength, base, marks, offset, offset + drawn);
+  std::memcpy(p, ") s \r\n", 6);
+  out_.advance(static_cast<std::size_t>(p + 6 - start));
+  out_.flushWhenFull();
+  return drawn;
+}
+
+std::size_t LineRenderer::plainLength(std::string_view text) {
+  if (text.size() <= ByteWeights::MaxLength) {
+    std::uint32_t bound = 0;
+    weights_[bold_].bounds(text.data(), text.size(), nullptr, 0, &bound);
+    if (static_cast<std::int64_t>(bound) * weightScale_ <= lineRoom_) return text.size();
+  }
+  if (unitsOf(text, bold_) <= lineRoom_) return text.size();
+  const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
+  return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
+}
+
+std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
+                                           const SlotText& slotStart, bool mayCut, std::size_t tabs) {
+  const std::size_t end = offset + text.size();
+  const char* const base = text.data() - offset;
   constexpr std::size_t MoveRoom = PenXCapacity + 1 + 4 + 4;
   char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + 6) + 64);
   char* p = start;
-  if (tabs == 0) {
-    // Most lines: one piece from the line's start.
-    std::memcpy(p, slotStart.start, LineStartCapacity);
-    p = copyMarked(p + slotStart.startLength, base, marks, offset, end);
-    std::memcpy(p, ") s \r\n", 6);
-    out_.advance(static_cast<std::size_t>(p + 6 - start));
-    out_.flushWhenFull();
-    return true;
-  }
   // Pieces between tabs; the first starts the line, each after a tab moves
-  // to the stop.
+  // to the stop. Measured, each piece must end before the next stop and
+  // within the page: the bound of its bytes' weights settles most.
+  const bool weighed = measured_ && text.size() <= ByteWeights::MaxLength;
+  if (weighed) weights_[bold_].bounds(text.data(), text.size(), tabAt_.data(), tabs, pieceBounds_.data());
   std::int16_t column = 1;
   std::int16_t stop = 0;  // of the last tab
-  bool afterTab = false;
-  for (std::size_t from = offset;;) {
-    std::size_t tab = marks.next(ByteKind::Control, from, end);
-    while (tab < end && base[tab] != Tab) tab = marks.next(ByteKind::Control, tab + 1, end);
+  std::size_t drawnTo = end;
+  for (std::size_t k = 0, from = offset;; ++k) {
+    const std::size_t tab = k < tabs ? offset + tabAt_[k] : end;
+    const std::int16_t nextStop = tab < end ? tabStop(wrap16(column + static_cast<long long>(tab - from))) : 0;
     if (tab > from) {
+      const PenX* pen = nullptr;
       std::int64_t startUnits = lineStartUnits_;
-      if (!afterTab) {
-        std::memcpy(p, slotStart.start, LineStartCapacity);
-        p += slotStart.startLength;
-      } else {
+      if (k > 0) {
         const std::string_view rest(base + from, end - from);
         const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
-        const PenX& pen = pens_.afterTab(stop, lead, scratch_);
-        startUnits = pen.startUnits;
-        p = writeMove(p, pen, slotStart.y, slotStart.yLength);
+        pen = &pens_.afterTab(stop, lead, scratch_);
+        startUnits = pen->startUnits;
       }
+      std::size_t pieceEnd = tab;
       if (measured_) {
-        // The piece ends within the page and before the next tab stop: a
-        // bound by its widest byte spares most pieces their sum.
-        std::int64_t limit = rightEdge_;
-        if (tab < end) limit = std::min(limit, stopUnits(tabStop(wrap16(column + static_cast<long long>(tab - from)))));
-        if (startUnits + static_cast<std::int64_t>(tab - from) * widest_ > limit &&
-            startUnits + unitsOf(std::string_view(base + from, tab - from), bold_) > limit)
-          return false;
+        // The end of a line's last piece is the right edge (limitTable_[0]).
+        const std::int64_t limit = static_cast<std::uint16_t>(nextStop) < KeptStops * 8
+                                       ? limitTable_[static_cast<std::size_t>(nextStop / 8)]
+                                       : std::min(rightEdge_, farStopUnits(nextStop));
+        const std::string_view piece(base + from, tab - from);
+        if ((!weighed || static_cast<std::int64_t>(pieceBounds_[k]) * weightScale_ > limit - startUnits) &&
+            startUnits + unitsOf(piece, bold_) > limit) {
+          // The text after the tab would start over this piece's ink: left
+          // to renderLine, which moves it on.
+          if (tab < end && inkOf(piece, bold_, startUnits + unitsOf(piece, bold_)) > stopUnits(nextStop)) return 0;
+          if (const std::size_t past = pastEdge(piece, startUnits, bold_); past != std::string_view::npos) {
+            if (!mayCut) return 0;
+            pieceEnd = std::max(from + past, offset + 1);
+            drawnTo = pieceEnd;
+          }
+        }
       }
-      p = copyMarked(p, base, marks, from, tab);
-      std::memcpy(p, ") s \r\n", 6);
-      p += 6;
+      if (pieceEnd > from) {
+        if (pen == nullptr) {
+          std::memcpy(p, slotStart.start, LineStartCapacity);
+          p += slotStart.startLength;
+        } else {
+          p = writeMove(p, *pen, slotStart.y, slotStart.yLength);
+        }
+        p = copyMarked(p, base, marks, from, pieceEnd);
+        std::memcpy(p, ") s \r\n", 6);
+        p += 6;
+      }
+      if (drawnTo < end) break;
     }
     if (tab == end) break;
-    stop = tabStop(wrap16(column + static_cast<long long>(tab - from)));
+    stop = nextStop;
     column = wrap16(stop + 1);
-    afterTab = true;
     from = tab + 1;
   }
   out_.advance(static_cast<std::size_t>(p - start));
   out_.flushWhenFull();
-  return true;
+  return drawnTo - offset;
 }
 
 template <Walk mode>
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state) {
   if (state.follow) {
     const ByteWidths& w = widths_[state.bold];
-    std::int64_t units = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
-    std::int64_t ink = state.inkUnits;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      const auto c = static_cast<unsigned char>(piece[i]);
-      units += w.width[c];
-      if (!w.inked[c]) continue;
-      ink = units;
-      if (mode == Walk::Measure && units > rightEdge_) {
-        state.overflow = static_cast<std::size_t>(piece.data() - state.line) + i;
-        return;
+    const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
+    const std::int64_t end = start + unitsOf(piece, state.bold);
+    // The ink ends where the last glyph with ink does: before the blanks
+    // the piece may end with.
+    std::int64_t ink = end;
+    std::size_t last = piece.size();
+    while (last > 0 && !w.inked[static_cast<unsigned char>(piece[last - 1])])
+      ink -= w.width[static_cast<unsigned char>(piece[--last])];
+    if (mode == Walk::Measure && last > 0 && ink > rightEdge_) {
+      // The first glyph with ink past the edge.
+      std::int64_t units = start;
+      for (std::size_t i = 0;; ++i) {
+        const auto c = static_cast<unsigned char>(piece[i]);
+        units += w.width[c];
+        if (w.inked[c] && units > rightEdge_) {
+          state.overflow = static_cast<std::size_t>(piece.data() - state.line) + i;
+          return;
+        }
       }
     }
-    state.penUnits = units;
-    state.inkUnits = ink;
+    state.penUnits = end;
+    if (last > 0) state.inkUnits = ink;
   }
   if constexpr (mode == Walk::Draw) {
     // The whole command is built in the channel's buffer: at most the pen
@@ -503,13 +570,20 @@ std::size_t LineRenderer::overflowOf(std::string_view text) {
 
 std::size_t LineRenderer::fittingLength(std::string_view text) {
   if (!measured_ || text.empty()) return text.size();
-  if (text.size() <= quickFit_ && std::memchr(text.data(), Tab, text.size()) == nullptr) return text.size();
+  if (findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size()) {
+    // One piece from the line's start in the font in force.
+    if (text.size() <= quickFit_ || unitsOf(text, bold_) <= lineRoom_) return text.size();
+    const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
+    return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
+  }
+  const bool codes = std::memchr(text.data(), '\x1b', text.size()) != nullptr;
   for (std::size_t n = text.size();;) {
     const std::size_t over = overflowOf(text.substr(0, n));
     if (over == std::string_view::npos) return n;
     if (over <= 1) return 1;
-    // What is left can mean something else (an ESC H is a code only where
-    // no ESC G follows it): it is measured again.
+    // With codes, what is left can mean something else (an ESC H is a code
+    // only where no ESC G follows it): it is measured again.
+    if (!codes) return over;
     n = over;
   }
 }

@@ -124,9 +124,14 @@ class LineRenderer {
 
   // renderLine of a text of 1 to 255 characters whose bytes the marks tell
   // (bit offset + i for text[i]) and after which ScanSlack bytes can be
-  // read. Text with a form feed or an ESC is left to renderLine: false, and
-  // nothing written.
-  bool renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot);
+  // read; returns how many characters of it the slot holds. Where the text
+  // passes the right edge, the slot holds the characters before the first
+  // that does (at least one), when mayCut, as fittingLength would cut it.
+  // Text with a form feed or an ESC, text after a tab that would start
+  // over the text before, and a cut without mayCut are left to renderLine:
+  // 0, and nothing written.
+  std::size_t renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset, std::int16_t slot,
+                               bool mayCut = true);
 
  private:
   // Slots whose y texts and line starts are kept; the others are worked out
@@ -145,6 +150,13 @@ class LineRenderer {
   void workOutSlot(std::int16_t slot, SlotText& text);
   char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
   static char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength);
+  // renderMarkedLine of a line with tabs, apart: the common line without
+  // keeps a short entry.
+  // How much of text, a line without tabs or codes longer than quickFit_,
+  // fits from the line's start. REQUIRES: ScanSlack bytes readable after it.
+  [[gnu::noinline]] std::size_t plainLength(std::string_view text);
+  [[gnu::noinline]] std::size_t renderTabbedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
+                                                 const SlotText& slotStart, bool mayCut, std::size_t tabs);
   // codes: the line may hold ESC G or ESC H.
   template <Walk mode>
   void walkLine(std::string_view line, bool codes, LineDrawState& state);
@@ -158,11 +170,44 @@ class LineRenderer {
   // when none does.
   std::size_t overflowOf(std::string_view text);
   // Where the tab stop at column stop ends the text before it.
-  std::int64_t stopUnits(std::int16_t stop) { return pens_.afterTab(stop, 0, stopScratch_).stopUnits; }
+  std::int64_t stopUnits(std::int16_t stop) {
+    if (stop > 0 && stop < KeptStops * 8 && stop % 8 == 0) return stopTable_[static_cast<std::size_t>(stop / 8)];
+    return farStopUnits(stop);
+  }
+  std::int64_t farStopUnits(std::int16_t stop);
+  // The index of the first glyph with ink of text, drawn from startUnits,
+  // that passes the right edge; npos when none does.
+  std::size_t pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const;
+  // Where the ink of text ends, drawn so that its pen ends at units.
+  std::int64_t inkOf(std::string_view text, bool bold, std::int64_t units) const;
   // The first tab stop from stop on that lies at least a blank beyond
   // inkUnits.
   std::int16_t stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop);
-  std::int64_t unitsOf(std::string_view text, bool bold) const;
+  // The width units of text in one font, a lookup and an addition a byte.
+  std::int64_t unitsOf(std::string_view text, bool bold) const {
+    const std::uint32_t* width = widths_[bold].width.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    // Four sums shorten the chain of additions.
+    std::uint64_t a = 0, b = 0, c = 0, d = 0;
+    std::size_t i = 0;
+#if defined(__clang__)
+#pragma clang loop vectorize(disable)
+#endif
+    for (; i + 4 <= n; i += 4) {
+      a += width[p[i]];
+      b += width[p[i + 1]];
+      c += width[p[i + 2]];
+      d += width[p[i + 3]];
+    }
+    switch (n - i) {
+      case 3: c += width[p[i + 2]]; [[fallthrough]];
+      case 2: b += width[p[i + 1]]; [[fallthrough]];
+      case 1: a += width[p[i]]; break;
+      default: break;
+    }
+    return static_cast<std::int64_t>(a + b + c + d);
+  }
 
   const ListingSettings& set_;
   PenPositions pens_;
@@ -181,6 +226,21 @@ class LineRenderer {
   std::int64_t lineRoom_ = 0;  // units from a line's start to the right edge
   int widest_ = 0;             // the widest byte of both fonts
   std::size_t quickFit_ = 0;   // a line without tabs of no more characters fits
+  // stopTable_[k] is stopUnits(8 k) for the stops 8 to 8 (KeptStops - 1);
+  // limitTable_[k] is where the text before that stop must end: the stop or
+  // the right edge, whichever comes first; limitTable_[0] is the right edge,
+  // where the last piece of a line must end.
+  static constexpr int KeptStops = 129;
+  std::array<std::int64_t, KeptStops> stopTable_{};
+  std::array<std::int64_t, KeptStops> limitTable_{};
+  // Each font's widths in steps of weightScale_ units, rounded up: their
+  // sums over a line's pieces bound the pieces' units.
+  std::int64_t weightScale_ = 1;
+  std::array<ByteWeights, 2> weights_;
+  // The places of the tabs of the line being drawn, and the bounds of the
+  // pieces between them.
+  std::array<std::uint8_t, TextCapacity + 1> tabAt_{};
+  std::array<std::uint32_t, ByteWeights::MaxLength + 1> pieceBounds_{};
 };
 
 // Spaces (32 only) at the start of text, counted within its first 127 characters.

@@ -15,9 +15,6 @@ class InputFile;
 // Trunc(count * widthFactor of the normal font), exactly.
 std::int64_t truncatedWidth(int count, int normalFont);
 
-// Whether the listed text goes out as it is: one piece and no pads.
-bool isOnePiece(const ListingSettings& set, std::string_view listed);
-
 // The length up to which every listed text is one piece, whatever blanks it
 // starts with (0 when pads or the margins leave none).
 std::size_t onePieceLimit(const ListingSettings& set);
@@ -38,15 +35,16 @@ void buildPiece(const ListingSettings& set, std::string_view shown, std::string&
 // Cuts line (only its first 127 characters are listed) into pieces and
 // hands each to emit as a std::string_view before it cuts the next. Pieces
 // are cut by count (pieceBounds) and also where the text would pass the
-// page's right edge: fit(text) tells how many characters of the start of
-// text, at least one, draw without that (LineRenderer::fittingLength, with
-// the font in force when the piece is drawn). Pieces without a right pad
+// page's right edge: fit(text), asked once for each piece right before it
+// is emitted, tells how many characters of the start of text, at least one,
+// draw without that (LineRenderer::fittingLength, with the font in force
+// when the piece is drawn). Pieces without a right pad
 // are views of the line; others are built in buffer. An empty line is
 // handed on once.
 template <typename Fit, typename Emit>
 void wrapLine(const ListingSettings& set, std::string_view line, std::string& buffer, Fit&& fit, Emit&& emit) {
   const std::string_view listed = line.substr(0, std::min(line.size(), ListedCharacters));
-  if (listed.empty() || (isOnePiece(set, listed) && fit(listed) == listed.size())) {
+  if (listed.empty()) {
     emit(listed);
     return;
   }

@@ -130,6 +130,189 @@ void ByteMarks::mark(const char* data, std::size_t n) {
   }
 }
 
+namespace {
+#ifdef KVL_X86
+// The weights of 16 bytes: the high half of each byte picks its row of 16
+// weights, the low half the weight in the row; bytes outside the rows weigh
+// other.
+__attribute__((target("ssse3"))) inline __m128i weights16(__m128i v, const std::uint8_t (&rows)[6][16], __m128i other) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i lo = _mm_and_si128(v, nibble);
+  const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+  __m128i weights = _mm_setzero_si128();
+  for (int r = 0; r < 6; ++r) {
+    const __m128i row = _mm_load_si128(reinterpret_cast<const __m128i*>(rows[r]));
+    weights = _mm_or_si128(weights, _mm_and_si128(_mm_shuffle_epi8(row, lo), _mm_cmpeq_epi8(hi, _mm_set1_epi8(static_cast<char>(r + 2)))));
+  }
+  const __m128i inRows = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(hi, _mm_set1_epi8(2)), _mm_set1_epi8(7)), hi);
+  return _mm_or_si128(weights, _mm_andnot_si128(inRows, other));
+}
+
+// The same, 32 bytes; the rows side by side in both halves.
+__attribute__((target("avx2"))) inline __m256i weights32(__m256i v, const __m256i (&rows)[6], __m256i other) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i lo = _mm256_and_si256(v, nibble);
+  const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+  // Two chains of three rows each.
+  __m256i a = _mm256_and_si256(_mm256_shuffle_epi8(rows[0], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(2)));
+  __m256i b = _mm256_and_si256(_mm256_shuffle_epi8(rows[1], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(3)));
+  a = _mm256_or_si256(a, _mm256_and_si256(_mm256_shuffle_epi8(rows[2], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(4))));
+  b = _mm256_or_si256(b, _mm256_and_si256(_mm256_shuffle_epi8(rows[3], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(5))));
+  a = _mm256_or_si256(a, _mm256_and_si256(_mm256_shuffle_epi8(rows[4], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(6))));
+  b = _mm256_or_si256(b, _mm256_and_si256(_mm256_shuffle_epi8(rows[5], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(7))));
+  const __m256i inRows = _mm256_cmpeq_epi8(_mm256_min_epu8(_mm256_max_epu8(hi, _mm256_set1_epi8(2)), _mm256_set1_epi8(7)), hi);
+  return _mm256_or_si256(_mm256_or_si256(a, b), _mm256_andnot_si256(inRows, other));
+}
+
+// The pieces of text[0, n) between the cuts: [start, end) of piece k.
+struct Pieces {
+  const std::uint8_t* cuts;
+  std::size_t count;
+  std::size_t start(std::size_t k) const { return k == 0 ? 0 : cuts[k - 1] + std::size_t{1}; }
+  std::size_t end(std::size_t k, std::size_t n) const { return k == count ? n : cuts[k]; }
+};
+
+// The bits of the places [from, to) of a 64-byte step at base.
+inline std::uint64_t placesIn(std::size_t from, std::size_t to, std::size_t base) {
+  const std::size_t a = std::clamp(from, base, base + 64) - base, b = std::clamp(to, base, base + 64) - base;
+  if (a >= b) return 0;
+  const std::uint64_t below = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+  return below & ~((std::uint64_t{1} << a) - 1);
+}
+
+__attribute__((target("ssse3"))) void boundsSsse3(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
+                                                  std::uint8_t otherWeight, Pieces pieces, std::uint32_t* sums) {
+  const __m128i other = _mm_set1_epi8(static_cast<char>(otherWeight));
+  alignas(16) std::uint8_t weights[ByteWeights::MaxLength];
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_store_si128(reinterpret_cast<__m128i*>(weights + i), weights16(v, rows, other));
+  }
+  for (std::size_t k = 0; k <= pieces.count; ++k) {
+    std::uint32_t total = 0;
+    for (std::size_t i = pieces.start(k); i < pieces.end(k, n); ++i) total += weights[i];
+    sums[k] = total;
+  }
+}
+
+// The weights stay in registers, up to 128 bytes in four; each piece is
+// summed where it overlaps each of them.
+__attribute__((target("avx2"))) void boundsAvx2(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
+                                                std::uint8_t otherWeight, Pieces pieces, std::uint32_t* sums) {
+  __m256i table[6];
+  for (int r = 0; r < 6; ++r) table[r] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[r])));
+  const __m256i other = _mm256_set1_epi8(static_cast<char>(otherWeight));
+  const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                        22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  __m256i weights[4];
+  const std::size_t steps = (n + 31) / 32;
+  for (std::size_t s = 0; s < steps; ++s)
+    weights[s] = weights32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * s)), table, other);
+  for (std::size_t k = 0; k <= pieces.count; ++k) {
+    const std::size_t from = pieces.start(k), to = pieces.end(k, n);
+    __m256i total = _mm256_setzero_si256();
+    for (std::size_t s = from / 32; s < steps && 32 * s < to; ++s) {
+      // The lanes from a to b of this step.
+      const auto a = static_cast<char>(std::max(from, 32 * s) - 32 * s);
+      const auto b = static_cast<char>(std::min(to, 32 * s + 32) - 32 * s);
+      const __m256i kept = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(a), lane), _mm256_cmpgt_epi8(_mm256_set1_epi8(b), lane));
+      total = _mm256_add_epi64(total, _mm256_sad_epu8(_mm256_and_si256(weights[s], kept), _mm256_setzero_si256()));
+    }
+    const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+    sums[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(both) + _mm_extract_epi16(both, 4));
+  }
+}
+
+// One permute looks up 64 bytes below 128 in the 128 weights; the others
+// take other.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i weights64(const char* at, __m512i first, __m512i second,
+                                                                                __m512i other) {
+  const __m512i v = _mm512_loadu_si512(at);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), _mm512_permutex2var_epi8(first, v, second), other);
+}
+
+// Each piece is one masked sum of each of two registers.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void boundsAvx512(const char* text, std::size_t n,
+                                                                         const std::uint8_t (&low)[128],
+                                                                         std::uint8_t otherWeight, Pieces pieces,
+                                                                         std::uint32_t* sums) {
+  const __m512i first = _mm512_load_si512(low), second = _mm512_load_si512(low + 64);
+  const __m512i other = _mm512_set1_epi8(static_cast<char>(otherWeight));
+  const __m512i head = weights64(text, first, second, other);
+  const __m512i tail = n > 64 ? weights64(text + 64, first, second, other) : _mm512_setzero_si512();
+  for (std::size_t k = 0; k <= pieces.count; ++k) {
+    const std::size_t from = pieces.start(k), to = pieces.end(k, n);
+    const __m512i inHead = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(from, to, 0), head), _mm512_setzero_si512());
+    const __m512i inTail = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(from, to, 64), tail), _mm512_setzero_si512());
+    sums[k] = static_cast<std::uint32_t>(_mm512_reduce_add_epi64(_mm512_add_epi64(inHead, inTail)));
+  }
+}
+#endif
+}  // namespace
+
+bool ByteWeights::canUse(Method method) {
+  switch (method) {
+    case Method::Portable:
+    case Method::Widest:
+      return true;
+#ifdef KVL_X86
+    case Method::Ssse3:
+      return __builtin_cpu_supports("ssse3");
+    case Method::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case Method::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi");
+#else
+    default:
+      return false;
+#endif
+  }
+  return false;
+}
+
+ByteWeights::ByteWeights(const std::array<std::uint8_t, 256>& weights, Method method) : method_(method) {
+  if (method_ == Method::Widest) {
+    method_ = Method::Portable;
+    for (Method best : {Method::Avx512, Method::Avx2, Method::Ssse3})
+      if (canUse(best)) {
+        method_ = best;
+        break;
+      }
+  }
+  for (int b = 0; b < 256; ++b)
+    if (b < 32 || b >= 128) other_ = std::max(other_, weights[static_cast<std::size_t>(b)]);
+  for (int b = 0; b < 128; ++b) low_[b] = b >= 32 ? weights[static_cast<std::size_t>(b)] : other_;
+  for (int b = 32; b < 128; ++b) rows_[b / 16 - 2][b % 16] = low_[b];
+}
+
+void ByteWeights::bounds(const char* text, std::size_t n, const std::uint8_t* cuts, std::size_t count,
+                         std::uint32_t* sums) const {
+  const Pieces pieces{cuts, count};
+  switch (method_) {
+#ifdef KVL_X86
+    case Method::Avx512:
+      boundsAvx512(text, n, low_, other_, pieces, sums);
+      return;
+    case Method::Avx2:
+      boundsAvx2(text, n, rows_, other_, pieces, sums);
+      return;
+    case Method::Ssse3:
+      boundsSsse3(text, n, rows_, other_, pieces, sums);
+      return;
+#endif
+    default:
+      for (std::size_t k = 0; k <= count; ++k) {
+        std::uint32_t total = 0;
+        for (std::size_t i = pieces.start(k); i < pieces.end(k, n); ++i) {
+          const auto b = static_cast<unsigned char>(text[i]);
+          total += b < 128 ? low_[b] : other_;
+        }
+        sums[k] = total;
+      }
+  }
+}
+
 bool holdsHighByte(const char* data, std::size_t n) {
   std::size_t i = 0;
 #ifdef __SSE2__

@@ -3,6 +3,7 @@
 // and the characters to escape are found without reading the text again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,37 @@ class ByteMarks {
 }  // namespace kvl
 
 namespace kvl {
+
+// Small weights of the byte values, added up over the pieces of a text,
+// 16 to 64 bytes a step. A sum is exact for the bytes 32 to 127, the
+// printable ASCII ones, and counts every other byte as the heaviest of the
+// others: a bound that a text of those bytes rarely needs to go beyond.
+class ByteWeights {
+ public:
+  static constexpr std::size_t MaxLength = 128;  // of a text weighed at once
+
+  // The instructions used, each giving the same sums; Widest: the best this
+  // processor has. Avx512 is AVX-512 with byte permutes (VBMI).
+  enum class Method { Portable, Ssse3, Avx2, Avx512, Widest };
+  static bool canUse(Method method);
+
+  explicit ByteWeights(const std::array<std::uint8_t, 256>& weights, Method method = Method::Widest);
+
+  // The bounds of the pieces of text[0, n) that the bytes at cuts[0, count)
+  // (ascending places) divide it into, the cut bytes left out: sums[k] of
+  // the piece before cuts[k], sums[count] of the one after the last.
+  // REQUIRES: n <= MaxLength, 64 bytes readable from text and 64 past
+  // text + n (ScanSlack).
+  void bounds(const char* text, std::size_t n, const std::uint8_t* cuts, std::size_t count, std::uint32_t* sums) const;
+
+ private:
+  // The weights as the sums count them: of the bytes 0..127, then in rows
+  // of 16 from byte 32 on.
+  alignas(64) std::uint8_t low_[128] = {};
+  alignas(16) std::uint8_t rows_[6][16] = {};
+  std::uint8_t other_ = 0;  // the heaviest byte outside 32..127
+  Method method_;
+};
 
 // Whether data[0, n) holds a byte above 127.
 bool holdsHighByte(const char* data, std::size_t n);

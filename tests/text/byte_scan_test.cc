@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -50,6 +53,45 @@ TEST(ByteMarks, EveryMethodMarksWhatEachByteIs) {
             if (to > n) continue;
             ASSERT_EQ(marks.any(kind, from, to), expected < to) << "kind " << static_cast<int>(kind) << " [" << from << ", " << to << ")";
           }
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteWeights, EveryMethodBoundsThePiecesAsThePlainRuleSays) {
+  // Exact for the bytes 32..127, the heaviest other weight for the rest;
+  // texts of every length up to 128, cut at random places, with bytes of
+  // every value after them.
+  std::mt19937 random(5);
+  std::array<std::uint8_t, 256> weights;
+  for (std::uint8_t& w : weights) w = static_cast<std::uint8_t>(random());
+  std::uint32_t heaviestOther = 0;
+  for (int b = 0; b < 256; ++b)
+    if (b < 32 || b >= 128) heaviestOther = std::max<std::uint32_t>(heaviestOther, weights[b]);
+  auto weightOf = [&](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 32 && b < 128 ? weights[b] : heaviestOther;
+  };
+  using Method = ByteWeights::Method;
+  for (Method method : {Method::Portable, Method::Ssse3, Method::Avx2, Method::Avx512}) {
+    if (!ByteWeights::canUse(method)) continue;
+    SCOPED_TRACE(static_cast<int>(method));
+    const ByteWeights weighed(weights, method);
+    for (int round = 0; round < 20; ++round) {
+      std::string text(ByteWeights::MaxLength + 128, ' ');
+      for (char& c : text) c = static_cast<char>(round % 2 == 0 ? 32 + random() % 96 : random());
+      for (std::size_t n = 0; n <= ByteWeights::MaxLength; ++n) {
+        std::vector<std::uint8_t> cuts;
+        for (std::size_t i = 0; i < n; ++i)
+          if (random() % (1 + round % 9) == 0) cuts.push_back(static_cast<std::uint8_t>(i));
+        std::vector<std::uint32_t> sums(cuts.size() + 1, 12345);
+        weighed.bounds(text.data(), n, cuts.data(), cuts.size(), sums.data());
+        for (std::size_t k = 0; k <= cuts.size(); ++k) {
+          const std::size_t from = k == 0 ? 0 : cuts[k - 1] + 1u, to = k == cuts.size() ? n : cuts[k];
+          std::uint32_t expected = 0;
+          for (std::size_t i = from; i < to; ++i) expected += weightOf(text[i]);
+          ASSERT_EQ(sums[k], expected) << "round " << round << ", length " << n << ", piece " << k;
         }
       }
     }
