@@ -1,6 +1,7 @@
 #include "control/command_line.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "os/console.h"
 #include "os/program_exit.h"
@@ -49,9 +50,21 @@ struct Option {
   Request request = Request::List;                 // help or version: ends the parsing
   std::int16_t ListingSettings::*field = nullptr;  // a value option's setting
   void (*apply)(ListingSettings&) = nullptr;       // a switch; for a value option, after a value that converts
+  // A paper option: takes the rest of the argument, as typed, and answers
+  // whether it names a paper; the program ends when it does not.
+  bool (*name)(ListingSettings&, std::string_view) = nullptr;
+  std::string_view names = {};                     // the values it takes, for the refusal
 };
 
 const Option Options[] = {
+    {.text = "--PAPER=",
+     .name =
+         [](ListingSettings& set, std::string_view value) {
+           const std::optional<PaperSize> paper = paperNamed(value);
+           if (paper) set.paper = *paper;
+           return paper.has_value();
+         },
+     .names = "letter or a4"},
     {.text = "HELP", .request = Request::Help},
     {.text = "?", .request = Request::Help},
     {.text = "-H", .request = Request::Help},
@@ -88,6 +101,15 @@ std::string upperCase(std::string text) {
 Request applyArgument(ListingSettings& set, const std::string& arg) {
   std::string text = upperCaseText(arg);
   for (const Option& option : Options) {
+    if (option.name != nullptr) {
+      if (!text.starts_with(option.text)) continue;
+      // The whole argument is the option: nothing of it is left for others.
+      const std::string_view value = std::string_view(arg).substr(option.text.size());
+      if (!option.name(set, value))
+        throw ProgramExit{exitcode::BadSetting, std::string(arg.substr(0, option.text.size() - 1)) + ": \"" +
+                                                    std::string(value) + "\" is not a paper size; use " + std::string(option.names)};
+      return Request::List;
+    }
     if (option.request != Request::List) {
       if (text == option.text) return option.request;
     } else if (option.field != nullptr) {

@@ -21,7 +21,8 @@ struct CommandLine {
 
 // Applies the arguments (without the program's name) to set, in two
 // passes: options, then the file name. Stops at "?", "HELP", "-H",
-// "--HELP" or "--VERSION".
+// "--HELP" or "--VERSION". A --paper= that names no paper ends the program
+// (ProgramExit, exitcode::BadSetting).
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);
 
 // Shows the help screen and ends the program.

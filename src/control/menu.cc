@@ -56,7 +56,7 @@ const std::string NoticeRow = "   " + std::string(17, '_') + " " + MakerNotice +
 void refresh(App& app) { refreshMetrics(app.settings); }
 
 const MenuEntry Menu[] = {
-    {.row = 1, .text = TitleRow},
+    {.row = 1, .text = TitleRow, .value = [](const ListingSettings& set) { return " - " + std::string(paperOf(set.paper).name); }},
     {.row = 2, .text = NoticeRow},
     {.key = '0',
      .row = 4,

@@ -466,7 +466,7 @@ constexpr std::uint16_t Widths[33 * 230] = {
 };
 
 // The face of each font number, 1 to 37.
-constexpr std::uint8_t FaceOfFont[37] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 20, 21, 22, 23};
+constexpr std::uint8_t FaceOfFont[37] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 20, 21, 22, 21};
 
 constexpr std::string_view StandardEncoding[256] = {
     ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef",

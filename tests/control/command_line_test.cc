@@ -27,7 +27,7 @@ std::string describe(const ListingSettings& s) {
        << "\noutputTarget " << textOf(s.outputTarget) << "\ntopBlankLines " << s.topBlankLines
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
-       << textOf(s.pageFormat) << "\ncopies " << s.copies << "\nfileName [" << s.fileName << "]\ngoAndExit "
+       << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName [" << s.fileName << "]\ngoAndExit "
        << s.goAndExit << "\nrightPad " << s.rightPad.size()
        << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
   return text.str();
@@ -101,6 +101,14 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
       {"a switch after a value option sees the shortened text", {"-L=-5"},
        [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
+      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4, s.charsPerLine = 89, s.linesPerPage = 70; }},
+      {"A4 in landscape", {"--PAPER=A4", "-P"},
+       [](ListingSettings& s) {
+         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape, s.charsPerLine = 129, s.linesPerPage = 49;
+       }},
+      {"the last paper named counts", {"--paper=a4", "--paper=Letter"}, [](ListingSettings&) {}},
+      {"a paper option names no file", {"--paper=a4", "-G"},
+       [](ListingSettings& s) { s.paper = PaperSize::A4, s.goAndExit = true, s.charsPerLine = 89, s.linesPerPage = 70; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,6 +151,20 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.targets.diskOpens, 0);
     EXPECT_EQ(kvl.screen.transcript(), "kvl 2.13\n");
   }
+}
+
+TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--paper=b5"}, {"-G", "x.txt", "--paper=", "?"}, {"--PAPER=letters"}}) {
+    SCOPED_TRACE(args[0]);
+    Kvl kvl;
+    const ProgramExit end = kvl.run(args);
+    EXPECT_EQ(end.code, exitcode::BadSetting);
+    EXPECT_EQ(kvl.targets.diskOpens, 0);
+    EXPECT_EQ(kvl.screen.transcript(), "");
+  }
+  Kvl kvl;
+  EXPECT_EQ(kvl.run({"--Paper=B5"}).message, "--Paper: \"B5\" is not a paper size; use letter or a4");
 }
 
 TEST(ParseCommandLine, HelpScreenHasItsTwentyOneLines) {

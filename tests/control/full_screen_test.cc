@@ -12,7 +12,7 @@ namespace {
 using testing::Kvl;
 using testing::ScopedTempDir;
 
-constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - Letter";
 constexpr const char* SmallWindow = "kvl needs at least 80 columns and 25 rows (Q quits)";
 
 std::size_t count(const std::string& text, const std::string& part) {

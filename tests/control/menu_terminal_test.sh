@@ -108,7 +108,7 @@ tm resize-window -t kvl -x 80 -y 25 >/dev/null 2>&1
 wait_row 1 "ready\$" || exit 1
 [ "$(tm display-message -p -t kvl '#{pane_width}x#{pane_height}')" = 80x25 ] || fail "the window is not 80x25"
 
-title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13"
+title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - Letter"
 
 # --- A whole session: every setting changed, two files listed, quit. It
 # runs in the alternate screen: the shell's screen comes back at the end.

@@ -22,7 +22,7 @@ using testing::Kvl;
 using testing::MemoryScreen;
 using testing::ScopedTempDir;
 
-constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - Letter";
 
 // The menu of a fresh session, then the key loop until the script runs out
 // (end of input, 104) or a key ends the program.
@@ -88,6 +88,14 @@ TEST(Menu, StartUpScreenWithDefaults) {
   }
   EXPECT_EQ(kvl.screen.cursorColumn(), 35);
   EXPECT_EQ(kvl.screen.cursorRow(), 23);
+}
+
+TEST(Menu, TitleRowNamesThePaper) {
+  Kvl kvl;
+  kvl.run({"--paper=a4", "-P"});
+  EXPECT_EQ(kvl.screen.row(1), "Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - A4");
+  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (49 lines per page)");
+  EXPECT_EQ(kvl.screen.row(16), "   P := Page Format              : Landscape");
 }
 
 // One key (with its answer, if it asks for one) on a menu whose value cells

@@ -36,6 +36,15 @@ const struct {
     {"Bookman both", [](ListingSettings& s) { s.normalFont = 19; s.boldFont = 19; }},
     {"negative margin, 50 bottom lines", [](ListingSettings& s) { s.leftMargin = -5; s.bottomBlankLines = 50; }},
     {"absurd: size 1000, margin -200", [](ListingSettings& s) { s.fontSize = 1000; s.leftMargin = -200; }},
+    {"A4 landscape, Bookman 14", [](ListingSettings& s) {
+       s.paper = PaperSize::A4; s.pageFormat = PageFormat::Landscape; s.normalFont = 19; s.boldFont = 17; s.fontSize = 14;
+     }},
+    {"ZapfChancery 15, bold Helvetica, page feed off", [](ListingSettings& s) {
+       s.normalFont = 33; s.boldFont = 7; s.fontSize = 15; s.pageFeed = Toggle::Off;
+     }},
+    {"Narrow 20, automatic margins, A4", [](ListingSettings& s) {
+       s.normalFont = 21; s.fontSize = 20; s.lineSpacing = 20; s.autoMargins = Toggle::On; s.paper = PaperSize::A4;
+     }},
 };
 
 using Listed = ListedDocument;
@@ -67,7 +76,10 @@ std::string generatedText(std::mt19937& random, std::size_t size) {
   static const char* const Pieces[] = {
       "\r\n", "\n", "\r", "\n\r", "\f", "\x1bG", "\x1bH", "\x1b", "\t", "\t\t", "  ", "    x", "\\", "(", ")", "a", "word ",
       "The quick brown fox. ", "\xC3\xA9", "\xC2\x93", "\xE2\x80\x9C", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
-      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF"};
+      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF",
+      // Wide text: past the right edge, and over the next tab stop.
+      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "MMMMMMM\t", "#define RES_SNGLKUPREOP\t0x00400000", "@@@@@@@@@@@@", "     ",
+      "\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6"};
   std::string text;
   if (random() % 8 == 0) text += Utf8ByteOrderMark;
   while (text.size() < size) {

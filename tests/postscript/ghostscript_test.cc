@@ -12,21 +12,11 @@
 namespace kvl {
 namespace {
 
+using testing::documentOf;
 using testing::haveGhostscript;
-using testing::Kvl;
+using testing::Job;
 using testing::ScopedTempDir;
-
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
-  return out;
-}
+using testing::shellOutput;
 
 constexpr const char* Gs = "gs -dNOEPS -dSAFER -dBATCH -dNOPAUSE ";
 
@@ -40,10 +30,10 @@ Rendered render(const std::string& document) {
   Rendered r;
   const ScopedTempDir dir;
   dir.write("doc.ps", document);
-  r.log = shell(std::string(Gs) + "-sDEVICE=bbox doc.ps");
+  r.log = shellOutput(std::string(Gs) + "-sDEVICE=bbox doc.ps");
   const std::regex box("%%BoundingBox:");
   r.pages = static_cast<int>(std::distance(std::sregex_iterator(r.log.begin(), r.log.end(), box), std::sregex_iterator()));
-  r.log += shell(std::string(Gs) + "-sDEVICE=txtwrite -sOutputFile=page%04d.txt doc.ps");
+  r.log += shellOutput(std::string(Gs) + "-sDEVICE=txtwrite -sOutputFile=page%04d.txt doc.ps");
   for (int page = 1;; ++page) {
     char name[32];
     std::snprintf(name, sizeof name, "page%04d.txt", page);
@@ -58,31 +48,6 @@ void expectClean(const Rendered& r) {
   EXPECT_EQ(r.log.find("[exit status"), std::string::npos) << r.log;
 }
 
-// Runs listings in one document: each entry is a file's content and the
-// settings to list it with; returns the finished document.
-struct Job {
-  std::string content;
-  std::function<void(ListingSettings&)> adjust;
-};
-
-std::string document(const std::vector<Job>& jobs) {
-  ScopedTempDir dir;
-  Kvl kvl;
-  ListingSettings& s = kvl.app.settings;
-  kvl.start();
-  int n = 0;
-  for (const Job& job : jobs) {
-    const std::string name = "F" + std::to_string(++n) + ".TXT";
-    dir.write(name, job.content);
-    applyDefaults(s);
-    job.adjust(s);
-    refreshMetrics(s);
-    kvl.list(name);
-  }
-  kvl.quit();
-  return kvl.targets.disk;
-}
-
 std::string lines(int count, const std::string& prefix) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += prefix + " " + std::to_string(i) + "\r\n";
@@ -91,7 +56,7 @@ std::string lines(int count, const std::string& prefix) {
 
 TEST(Ghostscript, TwoListingsBoldAndLandscapePrint) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
-  const std::string doc = document({
+  const std::string doc = documentOf({
       {lines(60, "alpha") + "plain \x1bGbold words\x1bH plain\r\n", [](ListingSettings&) {}},
       {lines(45, "beta"), [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; s.normalFont = 3; }},
   });
@@ -118,7 +83,7 @@ TEST(Ghostscript, EveryFontPrints) {
                       s.normalFont = s.boldFont = static_cast<std::int16_t>(font);
                     }});
   }
-  const Rendered r = render(document(jobs));
+  const Rendered r = render(documentOf(jobs));
   expectClean(r);
   EXPECT_EQ(r.pages, FontCount);
   ASSERT_EQ(r.text.size(), static_cast<std::size_t>(FontCount));
@@ -129,7 +94,7 @@ TEST(Ghostscript, EveryFontPrints) {
 
 TEST(Ghostscript, AutomaticMarginsFormFeedsAndLongLinesPrint) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
-  const std::string doc = document({
+  const std::string doc = documentOf({
       {"centred\r\n\f\r\nsecond page (with parens) and \\ backslash\r\n" + std::string(300, 'w') + "\r\n",
        [](ListingSettings& s) { s.autoMargins = Toggle::On; }},
       {"\ttab\t\ttabs\r\n", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }},

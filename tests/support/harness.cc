@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -197,6 +198,36 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
   }
   std::filesystem::remove_all(captures);
   return result;
+}
+
+std::string documentOf(const std::vector<Job>& jobs) {
+  ScopedTempDir dir;
+  Kvl kvl;
+  ListingSettings& s = kvl.app.settings;
+  kvl.start(jobs.empty() ? std::function<void(ListingSettings&)>() : jobs.front().adjust);
+  int n = 0;
+  for (const Job& job : jobs) {
+    const std::string name = "F" + std::to_string(++n) + ".TXT";
+    dir.write(name, job.content);
+    applyDefaults(s);
+    job.adjust(s);
+    refreshMetrics(s);
+    kvl.list(name);
+  }
+  kvl.quit();
+  return kvl.targets.disk;
+}
+
+std::string shellOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int status = pclose(pipe);
+  if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
+  return out;
 }
 
 bool haveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }

@@ -108,6 +108,19 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
 // SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
 inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
 
+// Listings in one document, made in process: each a file's content and
+// the settings it is listed with (the defaults changed by adjust). Returns
+// the finished document.
+struct Job {
+  std::string content;
+  std::function<void(ListingSettings&)> adjust;
+};
+std::string documentOf(const std::vector<Job>& jobs);
+
+// What a shell command writes, standard error included; a command that
+// fails adds "[exit status N]".
+std::string shellOutput(const std::string& command);
+
 // Whether Ghostscript is installed; tests that render skip without it.
 bool haveGhostscript();
 // Renders document with Ghostscript to no device; "" when it printed, else
