@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$repo/samples/NOTES.TXT" "$work/NOTES.TXT"
 # A fixed date stamp, so that the picture only changes when the output does.
 (cd "$work" && SOURCE_DATE_EPOCH=637232730 "$kvl" -G NOTES.TXT </dev/null >/dev/null)
-gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 \
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 \
    -dTextAlphaBits=4 -dGraphicsAlphaBits=4 -dFirstPage=1 -dLastPage=1 \
    -sOutputFile="$repo/doc/sample-page.png" "$work/output.ps"
 echo "wrote $repo/doc/sample-page.png"

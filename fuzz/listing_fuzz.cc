@@ -2,7 +2,8 @@
 // every listing must end (libFuzzer's -timeout catches one that does not)
 // with a whole document, or at the margin check before anything is written;
 // and read in small blocks and drawn the fast way it must be what the plain
-// way draws from whole blocks.
+// way draws from whole blocks; in the classic frame it draws the same.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -60,11 +61,13 @@ const std::string& inputPath() {
 
 // The document of one listing of the input with the settings of args.
 std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding encoding, kvl::ListingPaths paths,
-                      std::size_t blockSize, kvl::ScanMethod method) {
+                      std::size_t blockSize, kvl::ScanMethod method,
+                      kvl::DocumentFrame frame = kvl::DocumentFrame::Dsc) {
   kvl::ListingSettings set;
   kvl::applyDefaults(set);
   kvl::parseCommandLine(set, args);
-  return kvl::testing::listAlone(set, encoding, paths, {blockSize, method}).document;
+  set.inputEncoding = encoding;
+  return kvl::testing::listAlone(set, paths, {blockSize, method}, frame).document;
 }
 
 constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::InputEncoding::Utf8, kvl::InputEncoding::Latin1,
@@ -89,12 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvl::ScanMethod method = Methods[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Methods) - 1)];
   if (!kvl::canScanWith(method)) method = kvl::ScanMethod::Portable;
   const std::string content = in.ConsumeRemainingBytesAsString();
+  // The decoder against a second reading of UTF-8 and its stray bytes.
+  if (kvl::testing::decodedInBlocks(content, method, blockSize) != kvl::testing::secondUtf8Reading(content)) std::abort();
   std::ofstream(inputPath(), std::ios::binary | std::ios::trunc) << content;
   args.push_back("-G");
   args.push_back(inputPath());
 
   kvl::fuzzing::NullKvl run;
-  run.app.inputEncoding = encoding;
+  run.app.encodings.locale = encoding;
   const kvl::ProgramExit end = kvl::runKvl(run.app, args);
 
   const std::string& doc = run.targets.disk;
@@ -102,13 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The margin check comes before the document is started.
   if (end.code == kvl::exitcode::NoRoom && run.targets.diskOpens == 0) return 0;
   if (end.code != 0) std::abort();
-  if (!doc.starts_with("%!PS-Adobe-2.0 EPSF-1.2\r\n")) std::abort();
-  if (!doc.ends_with("%%EndDocument\r\n\x04\r\n")) std::abort();
+  if (!doc.starts_with("%!PS-Adobe-3.0\r\n")) std::abort();
+  if (!doc.ends_with("\r\n%%EOF\r\n")) std::abort();
   std::vector<std::string> settings(args.begin(), args.end() - 2);  // without "-G"
   settings.push_back(inputPath());
   const std::string fast = listAlone(settings, encoding, kvl::ListingPaths::Fast, blockSize, method);
   if (fast != doc) std::abort();
   if (fast != listAlone(settings, encoding, kvl::ListingPaths::Plain, kvl::InputFile::BlockSize, kvl::ScanMethod::Portable))
     std::abort();
+  // The classic frame draws the same.
+  const std::string classic = listAlone(settings, encoding, kvl::ListingPaths::Fast, blockSize, method,
+                                        kvl::DocumentFrame::Classic);
+  if (!classic.ends_with("%%EndDocument\r\n\x04\r\n")) std::abort();
+  if (kvl::testing::inkLines(classic) != kvl::testing::inkLines(fast)) std::abort();
   return 0;
 }

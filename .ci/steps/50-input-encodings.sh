@@ -16,7 +16,7 @@ expect() {
   shift 2
   rm -f output.ps
   KVL_INPUT_ENCODING="$encoding" "$root/build/kvl" -G "$file" </dev/null >/dev/null
-  gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=printed.txt output.ps
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=printed.txt output.ps
   for expected in "$@"; do
     grep -qF -- "$expected" printed.txt || { echo "$file: not printed: $expected"; cat printed.txt; exit 1; }
   done

@@ -34,8 +34,9 @@ struct App {
 
   ListingSettings settings;
   Document document;
-  // How input files are read; chosen once at start-up, before any output.
-  InputEncoding inputEncoding = InputEncoding::Bytes;
+  // Where the input encoding may come from besides the command line: main
+  // reads the environment and the locale.
+  EncodingSources encodings;
 };
 
 }  // namespace kvl

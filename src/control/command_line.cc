@@ -1,7 +1,6 @@
 #include "control/command_line.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "os/console.h"
 #include "os/program_exit.h"
@@ -32,6 +31,8 @@ const std::vector<std::string_view> HelpLines = {
     "     -P            landscape page format",
     "     -R=12         right margin is 12",
     "     -foobar       input file is foobar",
+    "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
+    "     --paper=a4         paper: letter (the default) or a4",
 };
 
 namespace {
@@ -41,35 +42,33 @@ constexpr std::size_t ArgumentCapacity = 127;
 using Request = CommandLine::Request;
 
 // The options in the order they are tried on one argument, upper-cased: the
-// requests that end the program, then the value options, each taking its
-// prefix off the text when it matches, so that every later option sees the
-// text as the ones before left it ("-0=-2" sets the size and then, as "-2",
-// page feed), then the switches.
+// requests that end the program, the options that name a file, then the
+// value options, each taking its prefix off the text when it matches, so
+// that every later option sees the text as the ones before left it
+// ("-0=-2" sets the size and then, as "-2", page feed), then the switches.
 struct Option {
   std::string_view text;                           // the whole argument, or a value option's prefix
   Request request = Request::List;                 // help or version: ends the parsing
   std::int16_t ListingSettings::*field = nullptr;  // a value option's setting
   void (*apply)(ListingSettings&) = nullptr;       // a switch; for a value option, after a value that converts
-  // A paper option: takes the rest of the argument, as typed, and answers
-  // whether it names a paper; the program ends when it does not.
-  bool (*name)(ListingSettings&, std::string_view) = nullptr;
-  std::string_view names = {};                     // the values it takes, for the refusal
+  // A name option: "-O" takes the next argument whole, an option ending
+  // in "=" the rest of its own as typed; nothing after it is tried. The
+  // name goes to the command line's record, or to a setting (a file name,
+  // which cannot be empty).
+  std::optional<std::string> CommandLine::*name = nullptr;
+  std::string ListingSettings::*fileSetting = nullptr;
 };
 
 const Option Options[] = {
-    {.text = "--PAPER=",
-     .name =
-         [](ListingSettings& set, std::string_view value) {
-           const std::optional<PaperSize> paper = paperNamed(value);
-           if (paper) set.paper = *paper;
-           return paper.has_value();
-         },
-     .names = "letter or a4"},
     {.text = "HELP", .request = Request::Help},
     {.text = "?", .request = Request::Help},
     {.text = "-H", .request = Request::Help},
     {.text = "--HELP", .request = Request::Help},
     {.text = "--VERSION", .request = Request::Version},
+    {.text = "--ENCODING=", .name = &CommandLine::encoding},
+    {.text = "--PAPER=", .name = &CommandLine::paper},
+    {.text = "-O", .fileSetting = &ListingSettings::outputFile},
+    {.text = "--OUTPUT=", .fileSetting = &ListingSettings::outputFile},
     {.text = "-0=", .field = &ListingSettings::fontSize},
     {.text = "-1=", .field = &ListingSettings::lineSpacing},
     {.text = "-3=", .field = &ListingSettings::normalFont},
@@ -97,31 +96,49 @@ std::string upperCase(std::string text) {
   return text;
 }
 
-// Applies one argument; a request when it is one.
-Request applyArgument(ListingSettings& set, const std::string& arg) {
+// Applies args[at], and the name after it that it takes; at is left on
+// the last argument used. Notes and refusals go into result.
+Request applyArgument(ListingSettings& set, const std::vector<std::string>& args, std::size_t& at,
+                      CommandLine& result) {
+  const std::string& arg = args[at];
   std::string text = upperCaseText(arg);
+  bool matched = false;
+  bool unconverted = false;  // a value taken as 0, whose text no later option took either
   for (const Option& option : Options) {
-    if (option.name != nullptr) {
-      if (!text.starts_with(option.text)) continue;
-      // The whole argument is the option: nothing of it is left for others.
-      const std::string_view value = std::string_view(arg).substr(option.text.size());
-      if (!option.name(set, value))
-        throw ProgramExit{exitcode::BadSetting, std::string(arg.substr(0, option.text.size() - 1)) + ": \"" +
-                                                    std::string(value) + "\" is not a paper size; use " + std::string(option.names)};
-      return Request::List;
-    }
     if (option.request != Request::List) {
       if (text == option.text) return option.request;
+    } else if (option.name != nullptr || option.fileSetting != nullptr) {
+      const bool inArgument = option.text.ends_with('=');
+      if (inArgument ? !text.starts_with(option.text) : text != option.text) continue;
+      std::string name;
+      if (inArgument) name = arg.substr(option.text.size());
+      else if (at + 1 < args.size()) name = args[++at];
+      if (option.name != nullptr) {
+        result.*option.name = std::move(name);
+        return Request::List;
+      }
+      if (name.empty()) {
+        result.refusal = arg + ": no file name given";
+        return Request::Refused;
+      }
+      set.*option.fileSetting = std::move(name);
+      return Request::List;
     } else if (option.field != nullptr) {
       if (!text.starts_with(option.text)) continue;
       text.erase(0, option.text.size());
       const auto value = convertNumber(text);
       set.*option.field = value.value_or(0);
       if (value && option.apply) option.apply(set);
+      matched = true;
+      unconverted = !value;
     } else if (text == option.text) {
       option.apply(set);
+      matched = true;
+      unconverted = false;
     }
   }
+  if (arg.starts_with('-') && !matched) result.notes.push_back(arg + ": unknown option, ignored");
+  if (unconverted) result.notes.push_back(arg + ": not a number, taken as 0");
   return Request::List;
 }
 
@@ -133,25 +150,44 @@ std::string upperCaseText(std::string_view text) {
 
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args) {
   CommandLine result;
-  for (const std::string& arg : args) {
-    if (const Request request = applyArgument(set, arg); request != Request::List) return {request, {}};
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    const std::string& arg = args[at];
+    if (arg == StandardInputArgument) {
+      result.files.push_back(arg);
+      continue;
+    }
+    if (const Request request = applyArgument(set, args, at, result); request != Request::List) {
+      result.request = request;
+      return result;
+    }
+    // An argument that does not start with "-" names a file, as typed.
+    if (!arg.starts_with('-')) result.files.push_back(arg);
   }
-  // The last argument that is no option names the file, as typed.
-  for (const std::string& arg : args) {
-    if (!arg.starts_with('-')) result.unlisted.push_back(arg);
+  for (const std::string& name : result.files) {
+    if (name != StandardInputArgument) set.fileName = name;
   }
-  if (!result.unlisted.empty()) {
-    set.fileName = result.unlisted.back();
-    result.unlisted.pop_back();
-  }
-  // The whole name: a ".MEM" past its first 127 characters counts too.
-  if (upperCase(set.fileName).find(".MEM") != std::string::npos) {
-    set.outputTarget = OutputTarget::Disk;
-    set.pageFeed = Toggle::Off;
-    set.headerLine = Toggle::Off;
-  }
+  if (result.paper) set.paper = paperNamed(*result.paper).value_or(set.paper);
   refreshMetrics(set);
   return result;
+}
+
+std::string unknownPaperMessage(std::string_view name) {
+  return "--paper: \"" + std::string(name) + "\" is not a paper size; use letter or a4";
+}
+
+// The whole name: a ".MEM" past its first 127 characters counts too.
+bool isMemName(std::string_view name) { return upperCase(std::string(name)).find(".MEM") != std::string::npos; }
+
+ListingSettings settingsFor(const ListingSettings& set, const std::string& name) {
+  ListingSettings listed = set;
+  listed.fileName = name;
+  listed.standardInput = name == StandardInputArgument;
+  if (isMemName(name)) {
+    listed.outputTarget = OutputTarget::Disk;
+    listed.pageFeed = Toggle::Off;
+    listed.headerLine = Toggle::Off;
+  }
+  return listed;
 }
 
 void showHelp(Console& console) {

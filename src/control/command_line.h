@@ -1,6 +1,7 @@
 // Start-up: the command line and the help screen.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,19 +12,44 @@ namespace kvl {
 
 class Console;
 
-// The 21 lines of the help screen.
+// The lines of the help screen.
 extern const std::vector<std::string_view> HelpLines;
 
 struct CommandLine {
-  enum class Request { List, Help, Version } request = Request::List;
-  std::vector<std::string> unlisted;  // file names before the last one, which alone is listed
+  // Refused: the command line cannot be carried out (refusal says why).
+  enum class Request { List, Help, Version, Refused } request = Request::List;
+  // Every file name, in order, as typed; "-" is standard input.
+  std::vector<std::string> files;
+  // Lines for standard error: arguments that changed nothing, values that
+  // did not convert and were taken as 0.
+  std::vector<std::string> notes;
+  std::string refusal;
+  std::optional<std::string> encoding;  // the name --encoding= gives, as typed
+  std::optional<std::string> paper;     // the name --paper= gives, as typed
 };
 
-// Applies the arguments (without the program's name) to set, in two
-// passes: options, then the file name. Stops at "?", "HELP", "-H",
-// "--HELP" or "--VERSION". A --paper= that names no paper ends the program
-// (ProgramExit, exitcode::BadSetting).
+// The command line's name for standard input among the files.
+constexpr std::string_view StandardInputArgument = "-";
+
+// Applies the arguments (without the program's name) to set, in order, and
+// collects the file names; set.fileName becomes the last one other than
+// "-", for the menu. Stops at "?", "HELP", "-H", "--HELP" or "--VERSION",
+// and at "-o" without a name after it. The .MEM defaults are not applied
+// here: see settingsFor.
+// A paper --paper= names becomes set.paper; a name that is none is left to
+// the caller to refuse (unknownPaperMessage).
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);
+
+// Why a --paper= name is refused.
+std::string unknownPaperMessage(std::string_view name);
+
+// Whether name gets the .MEM defaults: it holds ".MEM" in any case.
+bool isMemName(std::string_view name);
+
+// The settings the file name (as the command line gives it; "-": standard
+// input) is listed with: set's, with that name, and for a .MEM name page
+// breaks only at form feeds, no header line and the disk file as output.
+ListingSettings settingsFor(const ListingSettings& set, const std::string& name);
 
 // Shows the help screen and ends the program.
 [[noreturn]] void showHelp(Console& console);

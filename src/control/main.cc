@@ -10,6 +10,7 @@
 #include "os/program_exit.h"
 #include "os/standard_error.h"
 #include "os/clock.h"
+#include "os/locale.h"
 #include "os/terminal.h"
 #include "text/text_encoding.h"
 
@@ -20,13 +21,6 @@ int main(int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) < 0) open("/dev/null", O_RDWR);
   }
-  // A bad value is refused before the screen or output.ps is touched.
-  const char* encodingValue = std::getenv(kvl::InputEncodingVariable);
-  const std::optional<kvl::InputEncoding> encoding = kvl::parseInputEncoding(encodingValue);
-  if (!encoding) {
-    kvl::writeErrorLine(kvl::badInputEncodingMessage(encodingValue));
-    return kvl::exitcode::BadSetting;
-  }
   std::optional<long long> fixedInstant;  // unset or empty: local time
   if (const char* epoch = std::getenv(kvl::SourceDateEpochVariable); epoch != nullptr && *epoch != '\0') {
     fixedInstant = kvl::parseSourceDateEpoch(epoch);
@@ -35,15 +29,24 @@ int main(int argc, char** argv) {
       return kvl::exitcode::BadSetting;
     }
   }
+  const char* compatValue = std::getenv(kvl::CompatVariable);
+  const std::optional<kvl::DocumentFrame> frame = kvl::parseCompat(compatValue);
+  if (!frame) {
+    kvl::writeErrorLine(kvl::badCompatMessage(compatValue));
+    return kvl::exitcode::BadSetting;
+  }
   kvl::installSignalHandlers();
   kvl::TerminalConsole console(1, outputClosed);
   kvl::TerminalKeyboard keyboard(console);
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock(fixedInstant);
-  kvl::SystemOutputTargets targets;
+  kvl::SystemOutputTargets targets(outputClosed);
   kvl::StandardErrorLines diagnostics;
   kvl::App app({console, keyboard, tone, clock, targets, diagnostics});
-  app.inputEncoding = *encoding;
+  if (const char* value = std::getenv(kvl::InputEncodingVariable); value != nullptr && *value != '\0')
+    app.encodings.variable = value;
+  app.encodings.locale = kvl::localeInputEncoding();
+  app.document.useFrame(*frame);
 
   const kvl::ProgramExit end = kvl::runKvl(app, std::vector<std::string>(argv + 1, argv + argc));
   kvl::restoreTerminal();

@@ -12,6 +12,7 @@
 #include "postscript/render.h"
 #include "settings/screen_layout.h"
 #include "settings/version.h"
+#include "text/text_encoding.h"
 
 namespace kvl {
 
@@ -26,13 +27,26 @@ std::string lineSpacingValue(const ListingSettings& set) {
   return number(set.lineSpacing) + "   (" + number(set.linesPerPage) + " lines per page)";
 }
 
+// The disk file by the name given to it (output.ps as the menu has always
+// shown it), and the paper. With a name of the user's, the printer's text
+// fills the field, so that the key 6 blots out the longest name.
+std::string outputValue(const ListingSettings& set) {
+  std::string text(textOf(set.outputTarget));
+  const bool named = set.outputFile != DefaultOutputFile;
+  if (named && set.outputTarget == OutputTarget::Disk) text = "Disk File: " + set.outputFile;
+  text += ", " + std::string(paperOf(set.paper).name) + " paper";
+  if (named && set.outputTarget == OutputTarget::Printer) text.resize(std::max(text.size(), ValueColumns), ' ');
+  return text;
+}
+
 std::int16_t nextFont(std::int16_t font) { return static_cast<std::int16_t>(((font % 37) + 1) % 38); }
 
 enum class Answer { None, Number, FileName };
 
 void listFromMenu(App& app);
 
-// One entry of the menu: a row no key changes (its whole text), a key that
+// One entry of the menu: a row no key changes (its text and what its value
+// adds), a key that
 // changes a setting shown on its row, or a command key, whose work is
 // change. Rows above FirstNormalRow are drawn in low intensity.
 struct MenuEntry {
@@ -55,8 +69,14 @@ const std::string NoticeRow = "   " + std::string(17, '_') + " " + MakerNotice +
 
 void refresh(App& app) { refreshMetrics(app.settings); }
 
+// The input encoding in force, at the end of the title row.
+std::string encodingAtTheEnd(const ListingSettings& set) {
+  const std::string_view name = encodingName(set.inputEncoding);
+  return spaces(static_cast<int>(ScreenColumns - TitleRow.size() - name.size())) + std::string(name);
+}
+
 const MenuEntry Menu[] = {
-    {.row = 1, .text = TitleRow, .value = [](const ListingSettings& set) { return " - " + std::string(paperOf(set.paper).name); }},
+    {.row = 1, .text = TitleRow, .value = encodingAtTheEnd},
     {.row = 2, .text = NoticeRow},
     {.key = '0',
      .row = 4,
@@ -107,7 +127,7 @@ const MenuEntry Menu[] = {
     {.key = '6',
      .row = 10,
      .text = "   6 := Output Goes To           : ",
-     .value = [](const ListingSettings& set) { return std::string(textOf(set.outputTarget)); },
+     .value = outputValue,
      .blanks = 18,
      .change =
          [](App& app) {
@@ -203,10 +223,13 @@ std::string shownValue(const Console& console, const ListingSettings& set, const
   return console.shown(e.value(set), ValueColumns);
 }
 
-// Rewrites a setting in place; the blanks blot out a longer old value.
+// Rewrites a setting in place; the blanks blot out a longer old value, as
+// far as the end of the row: past it they would blot out the next row.
 void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
+  const std::string shown = shownValue(console, set, e);
+  const std::size_t room = ValueColumns - std::min(ValueColumns, visibleWidth(shown, console.charset()));
   console.goTo(ValueColumn, e.row);
-  console.write(shownValue(console, set, e) + spaces(e.blanks));
+  console.write(shown + spaces(static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(e.blanks)))));
 }
 
 void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& e) {
@@ -265,9 +288,9 @@ void showRefusal(App& app, const std::string& message) {
 // the next key, and the menu stays as it was.
 void listFromMenu(App& app) {
   if (app.settings.fileName.empty()) return;
-  auto prepared = prepareListing(app.settings, app.inputEncoding, app.document.file(app.settings), ListingOrigin::Menu);
+  auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Menu);
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
-    showRefusal(app, refusalOnScreen(*refusal, app.settings.fileName, app.console));
+    showRefusal(app, refusalOnScreen(*refusal, app.settings, app.console));
     return;
   }
   ScreenProgress progress(app.console, progressRow(app.settings));
@@ -312,7 +335,7 @@ void drawMenu(Console& console, const ListingSettings& set) {
     if (row == FirstNormalRow) console.setIntensity(Intensity::Normal);
     const MenuEntry* e = entryAt(row);
     if (e == nullptr) console.writeLine("");
-    else if (e->value == nullptr) console.writeLine(e->text);
+    else if (e->key == 0) console.writeLine(std::string(e->text) + (e->value ? e->value(set) : ""));
     else console.writeLine(std::string(e->text) + shownValue(console, set, *e));
   }
   drawOptionPrompt(console, set);
@@ -321,7 +344,7 @@ void drawMenu(Console& console, const ListingSettings& set) {
 void handleMenuKey(App& app, int key) {
   const MenuEntry* e = entryOfKey(key);
   if (e == nullptr) return;
-  if (e->value == nullptr) {  // a command
+  if (e->row == 0) {  // a command
     e->change(app);
     return;
   }

@@ -25,28 +25,33 @@ void warningTone(Tone& tone) {
   tone.silence();
 }
 
-std::string refusalOnScreen(const Refusal& refusal, const std::string& fileName, const Console& console) {
+std::string refusalOnScreen(const Refusal& refusal, const ListingSettings& set, const Console& console) {
   switch (refusal.reason) {
     case Refusal::Reason::NotFound:
-      return fileMessage(console, fileName, " not found");
-    case Refusal::Reason::OutputDocument:
-      return "   -- Error! --   " + outputDocumentMessage(DiskFileName);
+      return fileMessage(console, std::string(listedName(set)), " not found");
+    case Refusal::Reason::OutputDocument: {
+      constexpr std::string_view Before = "   -- Error! --   ";
+      const std::string after = outputDocumentMessage("");
+      const std::size_t room = ScreenColumns - (Before.size() + after.size());
+      return std::string(Before) + console.shown(outputName(set.outputFile), room) + after;
+    }
     case Refusal::Reason::Terminal:
-      return fileMessage(console, fileName, " is a terminal");
+      return fileMessage(console, std::string(listedName(set)), " is a terminal");
     case Refusal::Reason::NoRoom:
       break;
   }
   return "ERROR...Illegal margin size";
 }
 
-std::string refusalLine(const Refusal& refusal, const std::string& fileName) {
+std::string refusalLine(const Refusal& refusal, const ListingSettings& set) {
+  const std::string name(listedName(set));
   switch (refusal.reason) {
     case Refusal::Reason::NotFound:
-      return fileName + ": " + std::strerror(refusal.error);
+      return name + ": " + std::strerror(refusal.error);
     case Refusal::Reason::OutputDocument:
-      return outputDocumentMessage(DiskFileName);
+      return outputDocumentMessage(outputName(set.outputFile));
     case Refusal::Reason::Terminal:
-      return fileName + ": is a terminal";
+      return name + ": is a terminal";
     case Refusal::Reason::NoRoom:
       break;
   }

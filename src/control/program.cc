@@ -5,20 +5,40 @@
 #include "control/command_line.h"
 #include "control/full_screen.h"
 #include "control/menu.h"
+#include "os/program_exit.h"
 #include "os/signals.h"
 
 namespace kvl {
 
 void mainSequence(App& app, const std::vector<std::string>& args) {
   applyDefaults(app.settings);
+  CommandLine parsed;
+  EncodingSources encodings = app.encodings;
   if (!args.empty()) {
-    const CommandLine parsed = parseCommandLine(app.settings, args);
+    parsed = parseCommandLine(app.settings, args);
     if (parsed.request == CommandLine::Request::Help) showHelp(app.console);
     if (parsed.request == CommandLine::Request::Version) showVersion(app.console);
-    for (const std::string& name : parsed.unlisted)
-      app.diagnostics.report(name + ": not listed: only the last file name on the command line is");
+    if (parsed.request == CommandLine::Request::Refused) throw ProgramExit{exitcode::BadCommandLine, parsed.refusal};
+    if (parsed.encoding) encodings.option = parsed.encoding;
+    if (parsed.paper && !paperNamed(*parsed.paper)) throw ProgramExit{exitcode::BadSetting, unknownPaperMessage(*parsed.paper)};
   }
-  if (!app.settings.fileName.empty() && app.settings.goAndExit) runBatch(app);
+  // A name that is no encoding is refused before the screen or the output
+  // is touched.
+  const EncodingChoice choice = chooseInputEncoding(encodings);
+  if (!choice.encoding) throw ProgramExit{exitcode::BadSetting, choice.complaint};
+  app.settings.inputEncoding = *choice.encoding;
+  if (app.settings.goAndExit) {
+    // Text piped in is the text to list: it is never read as keys.
+    if (parsed.files.empty() && !app.keyboard.isTerminal()) parsed.files.emplace_back(StandardInputArgument);
+    if (!parsed.files.empty()) {
+      for (const std::string& note : parsed.notes) app.diagnostics.report(note);
+      runBatch(app, parsed.files);
+    }
+  }
+  // The menu lists the last file named; standard input gives it its keys.
+  if (!app.settings.fileName.empty()) app.settings = settingsFor(app.settings, app.settings.fileName);
+  if (writesStandardOutput(app.settings))
+    throw ProgramExit{exitcode::BadCommandLine, "-o -: standard output is the menu's screen; list with -G FILE"};
   openFullScreen(app.console);
   app.document.start(app.settings);
   waitForWindow(app);

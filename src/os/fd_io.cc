@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ctime>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,16 @@ int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal, bool regul
     return n == 0 ? EIO : errno;
   }
   return 0;
+}
+
+void allowOpenDescriptors(std::size_t count) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  // The standard streams, the output, a print command's pipe, and room.
+  const rlim_t wanted = static_cast<rlim_t>(count) + 64;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace kvl

@@ -1,6 +1,7 @@
 // Waits and writes on descriptors that a signal must be able to end.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kvl {
@@ -26,5 +27,9 @@ int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal, bool regul
 
 // Whether fd is a regular file, which a write never waits for.
 bool isRegularFile(int fd);
+
+// Lets about count more descriptors be open at once: the soft limit is
+// raised, as far as the hard limit allows, when it is lower.
+void allowOpenDescriptors(std::size_t count);
 
 }  // namespace kvl

@@ -36,7 +36,7 @@ int openTemporaryFile(const std::string& folder) {
 }  // namespace
 
 InputFile::InputFile(std::size_t blockSize, ScanMethod method)
-    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(blockSize + Front, method_) {}
+    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(0, method_) {}
 
 bool InputFile::isTerminal() const { return fd_.get() >= 0 && isatty(fd_.get()) == 1; }
 
@@ -44,8 +44,19 @@ int InputFile::open(const std::string& name) {
   close();
   // c_str() would end the name at the NUL and open another file.
   if (name.find('\0') != std::string::npos) return ENOENT;
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
+  return adopt(fd, name);
+}
+
+int InputFile::openStandardInput() {
+  close();
+  const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  return adopt(fd, "standard input");
+}
+
+int InputFile::adopt(int fd, std::string name) {
   struct stat st {};
   const bool known = fstat(fd, &st) == 0;
   if (known && S_ISDIR(st.st_mode)) {
@@ -53,10 +64,14 @@ int InputFile::open(const std::string& name) {
     return EISDIR;
   }
   fd_.reset(fd);
-  name_ = name;
+  name_ = std::move(name);
   if (known) file_ = identityOf(st);
   regular_ = known && S_ISREG(st.st_mode);
+  readOnce_ = !regular_;
+  const off_t at = regular_ ? lseek(fd, 0, SEEK_CUR) : 0;
+  start_ = at > 0 ? at : 0;
   buffer_.resize(Front + blockSize_ + ScanSlack);
+  marks_ = ByteMarks(blockSize_ + Front, method_);
   startReading();
   return 0;
 }
@@ -64,10 +79,21 @@ int InputFile::open(const std::string& name) {
 void InputFile::close() {
   fd_.reset(-1);
   file_.reset();
+  releaseBlocks();
+}
+
+void InputFile::releaseBlocks() {
+  std::vector<char>().swap(buffer_);
+  std::vector<char>().swap(decoded_);
+  std::string().swap(carry_);
+  carryMarks_.reset();
+  carryCapacity_ = 0;
+  marks_ = ByteMarks(0, method_);
+  startReading();
 }
 
 void InputFile::startReading() {
-  text_ = buffer_.data() + Front;
+  text_ = buffer_.empty() ? nullptr : buffer_.data() + Front;
   pos_ = len_ = held_ = 0;
   physicalEnd_ = ended_ = lfMayFollow_ = false;
   atStart_ = true;
@@ -88,13 +114,19 @@ void InputFile::makeRereadable() {
   if (lseek(copy.get(), 0, SEEK_SET) != 0) fail(errno);
   fd_ = std::move(copy);
   regular_ = true;
+  start_ = 0;
   startReading();
 }
 
 void InputFile::rewind() {
   if (fd_.get() < 0) return;
-  if (lseek(fd_.get(), 0, SEEK_SET) != 0) failWith(exitcode::ReadFailure, name_, errno);
+  if (lseek(fd_.get(), start_, SEEK_SET) != start_) failWith(exitcode::ReadFailure, name_, errno);
   startReading();
+}
+
+void InputFile::setAside() {
+  rewind();  // the offset as it was found, for another reader of it
+  releaseBlocks();
 }
 
 std::size_t InputFile::readBlock(char* into) {
@@ -136,6 +168,11 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
 }
 
 void InputFile::readText() {
+  if (buffer_.empty()) {  // set aside: read from the start again, wherever another reader left the offset
+    buffer_.resize(Front + blockSize_ + ScanSlack);
+    marks_ = ByteMarks(blockSize_ + Front, method_);
+    rewind();
+  }
   char* const block = buffer_.data() + Front;
   // A UTF-8 character cut by the last read goes before the new block.
   char* const raw = block - held_;

@@ -44,6 +44,10 @@ class InputFile {
   // directory does not open (EISDIR), nor a name holding a NUL byte (ENOENT:
   // no file can have it).
   int open(const std::string& name);
+  // Opens standard input (a copy of its descriptor), named "standard
+  // input" in failures; returns 0 or the errno of the failure.
+  int openStandardInput();
+  // Closes the input and gives back the memory of its blocks.
   void close();
 
   // What open opened, by device and inode; kept after makeRereadable. None
@@ -64,6 +68,18 @@ class InputFile {
   // Starts reading again from the start of the input.
   // REQUIRES: the input is a regular file or makeRereadable was called.
   void rewind();
+
+  // Whether rewind can start the input again.
+  bool isRereadable() const { return regular_; }
+  // Whether what open opened gives its text only once (a pipe, a FIFO, a
+  // terminal), also once makeRereadable has copied it.
+  bool isReadOnce() const { return readOnce_; }
+  // Gives back the memory of the blocks read until the next read, which
+  // starts again from the start of the input, wherever a reader of the same
+  // open file (standard input named twice) left its offset: many files
+  // waiting to be listed then hold a descriptor each, not their blocks.
+  // REQUIRES: isRereadable().
+  void setAside();
 
   // Lengths and capacities below count characters, which are bytes unless
   // the encoding is Utf8; in Utf8 a byte order mark at the start of the file
@@ -111,6 +127,8 @@ class InputFile {
   // previous read cut off.
   static constexpr std::size_t Front = MaxUtf8Bytes;
 
+  int adopt(int fd, std::string name);  // fd as the open input; 0 or an errno
+  void releaseBlocks();  // the buffers and marks freed until readText needs them
   bool fill();  // false at the physical end of the file
   std::size_t readBlock(char* into);  // 0 at the physical end
   void startReading();      // the buffer state of a fresh start
@@ -137,6 +155,8 @@ class InputFile {
   std::string name_;
   std::optional<FileIdentity> file_;
   bool regular_ = false;  // fd_ reads a regular file, which can be read again
+  bool readOnce_ = false;
+  long long start_ = 0;   // where in it the input starts: standard input may be read from further on
   std::size_t blockSize_;
   ScanMethod method_;
   std::vector<char> buffer_;  // Front bytes, a block, ScanSlack bytes

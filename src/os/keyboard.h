@@ -45,6 +45,9 @@ class Keyboard {
   // and the prompt, and the text typed so far is shown again behind the
   // prompt. Throws at end of input.
   virtual std::string readLine(const AnswerField& field) = 0;
+  // Whether the keys come from a terminal; from anything else (a pipe, a
+  // file) standard input may be a text to list instead.
+  virtual bool isTerminal() const = 0;
 };
 
 int readKey(Keyboard& keyboard);

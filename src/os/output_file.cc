@@ -51,7 +51,7 @@ std::deque<std::string> namesOf(std::string_view path) {
 }
 
 // Opens name in folder for writing as the kernel does with protected
-// symlinks on: each symbolic link met on the way, the one named output.ps
+// symlinks on: each symbolic link met on the way, the one named as the output
 // and any it leads to, is followed only when it does not lie in a shared
 // folder, or its owner is the caller or that folder's owner. Nobody else can
 // remove or rename such a link there (the sticky bit), and every step opens
@@ -124,6 +124,12 @@ OpenedOutputFile openOutputFile(const char* name) {
 std::optional<FileIdentity> existingOutputFile(const char* name) {
   struct stat st {};
   if (stat(name, &st) != 0) return std::nullopt;
+  return documentIdentity(st);
+}
+
+std::optional<FileIdentity> outputFileOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return std::nullopt;
   return documentIdentity(st);
 }
 

@@ -1,5 +1,6 @@
-// output.ps opened for one writer at a time, and never through a link that
-// someone else planted in a shared folder.
+// The output file (output.ps or the one the command line names) opened for
+// one writer at a time, and never through a link that someone else planted
+// in a shared folder.
 #pragma once
 
 #include <optional>
@@ -30,6 +31,8 @@ OpenedOutputFile openOutputFile(const char* name);
 // The identity of name as openOutputFile would write it, when it exists now
 // and is not a character device.
 std::optional<FileIdentity> existingOutputFile(const char* name);
+// The same for what the open descriptor fd writes.
+std::optional<FileIdentity> outputFileOf(int fd);
 
 // Texts of the refusals, without "kvl: NAME: ".
 constexpr const char* InUseReason = "in use by another kvl";

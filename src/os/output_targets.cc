@@ -18,11 +18,11 @@ namespace kvl {
 
 namespace {
 
-// output.ps, locked for this run until closed (see openOutputFile).
+// The output file, locked for this run until closed (see openOutputFile).
 class FileSink : public OutputSink {
  public:
-  FileSink() {
-    const OpenedOutputFile opened = openOutputFile(DiskFileName);
+  explicit FileSink(const std::string& name) : name_(name) {
+    const OpenedOutputFile opened = openOutputFile(name_.c_str());
     fd_ = opened.fd;
     file_ = opened.file;
     regular_ = isRegularFile(fd_);  // once: the file does not change its kind
@@ -31,19 +31,38 @@ class FileSink : public OutputSink {
     if (fd_ >= 0) ::close(fd_);
   }
   void write(std::string_view bytes) override {
-    if (const int err = writeAll(fd_, bytes, AfterSignal::Finish, regular_)) failWith(exitcode::WriteFailure, DiskFileName, err);
+    if (const int err = writeAll(fd_, bytes, AfterSignal::Finish, regular_)) failWith(exitcode::WriteFailure, name_, err);
   }
   void close() override {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) failWith(exitcode::WriteFailure, DiskFileName, errno);
+    if (::close(fd) != 0) failWith(exitcode::WriteFailure, name_, errno);
   }
   std::optional<FileIdentity> file() const override { return file_; }
 
  private:
+  std::string name_;
   int fd_ = -1;
   std::optional<FileIdentity> file_;
   bool regular_ = false;
+};
+
+// Standard output as the shell opened it: neither locked nor emptied, and
+// left open when the document ends, since kvl did not open it.
+class StandardOutputSink : public OutputSink {
+ public:
+  StandardOutputSink() : file_(outputFileOf(StandardOutput)), regular_(isRegularFile(StandardOutput)) {}
+  void write(std::string_view bytes) override {
+    if (const int err = writeAll(StandardOutput, bytes, AfterSignal::Finish, regular_))
+      failWith(exitcode::WriteFailure, outputName(std::string(StandardOutputName)), err);
+  }
+  void close() override {}
+  std::optional<FileIdentity> file() const override { return file_; }
+
+ private:
+  static constexpr int StandardOutput = 1;
+  std::optional<FileIdentity> file_;
+  bool regular_;
 };
 
 // The job's bytes go to the print command's standard input. The command is
@@ -144,11 +163,18 @@ std::string printCommand() {
   return command != nullptr && *command != '\0' ? command : DefaultPrintCommand;
 }
 
-std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target) {
+std::string outputName(const std::string& file) { return file == StandardOutputName ? "standard output" : file; }
+
+std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target, const std::string& file) {
   if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>();
-  return std::make_unique<FileSink>();
+  if (file != StandardOutputName) return std::make_unique<FileSink>(file);
+  if (standardOutputClosed_) failWith(exitcode::WriteFailure, outputName(file), EBADF);
+  return std::make_unique<StandardOutputSink>();
 }
 
-std::optional<FileIdentity> SystemOutputTargets::diskFile() const { return existingOutputFile(DiskFileName); }
+std::optional<FileIdentity> SystemOutputTargets::diskFile(const std::string& file) const {
+  if (file != StandardOutputName) return existingOutputFile(file.c_str());
+  return standardOutputClosed_ ? std::nullopt : outputFileOf(1);
+}
 
 }  // namespace kvl

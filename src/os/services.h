@@ -57,13 +57,16 @@ class Diagnostics {
 class OutputTargets {
  public:
   virtual ~OutputTargets() = default;
-  // A disk file is created or emptied; the printer job starts at the first write.
+  // The disk target writes the file named file (output.ps unless the
+  // command line names another), or standard output for
+  // StandardOutputName. A disk file is created or emptied; the printer job
+  // starts at the first write.
   // REQUIRES: no disk sink of these targets is still open; the one-writer
-  // lock of output.ps refuses a second one as it refuses another kvl.
-  virtual std::unique_ptr<OutputSink> open(OutputTarget target) = 0;
-  // The file a disk open would write, when it exists now: lets a file to
-  // list be checked before output.ps is touched.
-  virtual std::optional<FileIdentity> diskFile() const { return std::nullopt; }
+  // lock of the file refuses a second one as it refuses another kvl.
+  virtual std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) = 0;
+  // The file a disk open of file would write, when it exists now: lets a
+  // file to list be checked before the output is touched.
+  virtual std::optional<FileIdentity> diskFile(const std::string& /*file*/) const { return std::nullopt; }
 };
 
 }  // namespace kvl

@@ -57,6 +57,7 @@ class TerminalKeyboard : public Keyboard {
   std::optional<unsigned char> readByte(int timeoutMs) override;
   bool takeRedraw() override;
   std::string readLine(const AnswerField& field) override;
+  bool isTerminal() const override { return isTerminal_; }
 
  private:
   void enterKeyMode();

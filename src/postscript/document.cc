@@ -1,6 +1,11 @@
 #include "postscript/document.h"
 
+#include <algorithm>
+
+#include "postscript/latin1_fonts.h"
+#include "postscript/page_state.h"
 #include "settings/version.h"
+#include "text/visible_text.h"
 
 namespace kvl {
 
@@ -34,21 +39,91 @@ std::string makeDateStamp(const DateTime& t) {
   return stamp;
 }
 
+std::optional<DocumentFrame> parseCompat(const char* value) {
+  if (value == nullptr || *value == '\0') return DocumentFrame::Dsc;
+  if (std::string_view(value) == Version) return DocumentFrame::Classic;
+  return std::nullopt;
+}
+
+std::string badCompatMessage(std::string_view value) {
+  return std::string(CompatVariable) + ": \"" + std::string(value) + "\" is not " + std::string(Version) +
+         ", the one earlier document frame kvl writes; leave it unset or empty for the standard one";
+}
+
+std::string documentMediaLine(const Paper& paper) {
+  return "%%DocumentMedia: " + std::string(paper.name) + " " + std::to_string(paper.width) + " " +
+         std::to_string(paper.height) + " 0 () ()";
+}
+
+namespace {
+// A comment line holds at most 255 characters.
+constexpr std::size_t TitleCapacity = 255 - std::string_view("%%Title: ").size();
+constexpr std::string_view UntitledDocument = "kvl document without listings";
+
+std::string orientationLine(std::string_view comment, PageFormat format) {
+  return std::string(comment) + (format == PageFormat::Landscape ? "Landscape" : "Portrait");
+}
+}  // namespace
+
+std::string documentTitle(std::string_view fileName) {
+  std::string title = visibleText(fileName, TerminalCharset::Utf8);
+  std::size_t kept = 0;
+  while (kept < title.size()) {
+    const std::string_view rest = std::string_view(title).substr(kept);
+    const std::size_t length = std::max<std::size_t>(1, characterLength(rest, TerminalCharset::Utf8));
+    if (kept + length > TitleCapacity) break;
+    kept += length;
+  }
+  title.resize(kept);
+  return title;
+}
+
 void Document::start(const ListingSettings& set) {
   used_ = UsedResources{};
   listed_ = false;
-  out_.open(set.outputTarget);
+  headerWritten_ = false;
+  prologReencodes_ = false;
+  pages_ = 0;
+  paper_ = paperOf(set.paper);
+  created_ = dateStamp();
+  out_.open(set.outputTarget, set.outputFile);
+  if (frame_ == DocumentFrame::Classic) writeClassicHeader(set);
+}
+
+void Document::writeClassicHeader(const ListingSettings& set) {
+  headerWritten_ = true;
   out_.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
   out_.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
   out_.writeLine("%%Title: KVL generated file");
   out_.writeLine("%%Creator: KVL version " + std::string(Version));
   out_.writeLine("%%BoundingBox: (atend)");
   out_.writeLine("%%DocumentFonts: (atend)");
-  out_.writeLine("%%CreationDate: " + dateStamp());
+  out_.writeLine("%%CreationDate: " + created_);
   out_.writeLine("%%Pages: " + std::to_string(set.copies));
   out_.writeLine("%%EndComments");
   out_.writeLine("%%EndProlog");
   out_.writeLine(std::string("% ") + MakerNotice);
+}
+
+// Every (atend) is answered by the trailer; the prolog holds what every
+// page uses and nothing that draws.
+void Document::writeHeader(std::string_view title, bool latin1) {
+  headerWritten_ = true;
+  prologReencodes_ = latin1;
+  out_.writeLine("%!PS-Adobe-3.0");
+  out_.writeLine("%%Title: " + std::string(title));
+  out_.writeLine("%%Creator: kvl " + std::string(Version));
+  out_.writeLine("%%CreationDate: " + created_);
+  out_.writeLine("%%BoundingBox: (atend)");
+  out_.writeLine(documentMediaLine(paper_));
+  out_.writeLine("%%Orientation: (atend)");
+  out_.writeLine("%%DocumentNeededResources: (atend)");
+  out_.writeLine("%%Pages: (atend)");
+  out_.writeLine("%%EndComments");
+  out_.writeLine("%%BeginProlog");
+  out_.write(drawingProcedures());
+  if (latin1) out_.write(latin1Procedures());
+  out_.writeLine("%%EndProlog");
 }
 
 void Document::reopen(const ListingSettings& set) {
@@ -63,15 +138,42 @@ void Document::abandon() {
 
 std::optional<FileIdentity> Document::file(const ListingSettings& set) const {
   if (out_.isOpen()) return out_.file();
-  return set.outputTarget == OutputTarget::Disk ? out_.diskFile() : std::nullopt;
+  return set.outputTarget == OutputTarget::Disk ? out_.diskFile(set.outputFile) : std::nullopt;
 }
 
-OutputChannel& Document::beginListing(const ListingSettings& set) {
+OutputChannel& Document::beginListing(const ListingSettings& set, bool latin1) {
+  if (!headerWritten_) writeHeader(listedName(set).empty() ? UntitledDocument : documentTitle(listedName(set)), latin1);
   listed_ = true;
   used_.formats[set.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
   used_.fonts[effectiveFont(set.normalFont)] = true;
   used_.fonts[effectiveFont(set.boldFont)] = true;
+  if (frame_ == DocumentFrame::Dsc) {
+    // Every page of the listing sets itself up alike.
+    pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) +
+                 "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+    // Only a document whose first listing read bytes lacks them.
+    if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
+    pageSetup_ += fontDefinitions(set, latin1) + pageTransform(set) + std::string(fontSwitch(set, set.normalFont)) +
+                  "\r\n%%EndPageSetup\r\n";
+  }
   return out_;
+}
+
+void Document::beginPage(std::int64_t label) {
+  ++pages_;
+  OutputChannel& out = out_;
+  out.write("%%Page: ");
+  out.write(std::to_string(label));
+  out.write(' ');
+  out.write(std::to_string(pages_));
+  out.endLine();
+  out.write(pageSetup_);
+  out.flushWhenFull();
+}
+
+void Document::endPage() {
+  out_.write(" showpage\r\npagesave restore\r\n%%PageTrailer\r\n");
+  out_.flushWhenFull();
 }
 
 void Document::finish(const ListingSettings& set) {
@@ -80,6 +182,39 @@ void Document::finish(const ListingSettings& set) {
     out_.discard();
     return;
   }
+  if (frame_ == DocumentFrame::Classic) {
+    writeClassicTrailer(set);
+  } else {
+    if (!headerWritten_) writeHeader(UntitledDocument, false);
+    writeTrailer(set);
+  }
+  out_.close();
+}
+
+void Document::writeTrailer(const ListingSettings& set) {
+  OutputChannel& out = out_;
+  out.writeLine("%%Trailer");
+  out.writeLine("%%Pages: " + std::to_string(pages_));
+  // A landscape page is a turned page of the same paper: one box for both.
+  out.writeLine("%%BoundingBox: 0 0 " + std::to_string(paper_.width) + " " + std::to_string(paper_.height));
+  // A document of both formats has no one orientation: its pages tell theirs.
+  const bool portrait = used_.formats[1], landscape = used_.formats[2];
+  if (portrait != landscape) {
+    out.writeLine(orientationLine("%%Orientation: ", portrait ? PageFormat::Portrait : PageFormat::Landscape));
+  } else if (!portrait) {
+    out.writeLine(orientationLine("%%Orientation: ", set.pageFormat));  // no listing: the format in force
+  }
+  const char* lead = "%%DocumentNeededResources: font ";
+  for (int font = 1; font <= FontCount; ++font) {
+    if (!used_.fonts[font]) continue;
+    out.write(lead);
+    out.writeLine(fontEntry(font).name);
+    lead = "%%+ font ";
+  }
+  out.writeLine("%%EOF");
+}
+
+void Document::writeClassicTrailer(const ListingSettings& set) {
   OutputChannel& out = out_;
   out.writeLine("%%Trailer");
   const std::string width = std::to_string(paperOf(set.paper).width), height = std::to_string(paperOf(set.paper).height);
@@ -97,7 +232,6 @@ void Document::finish(const ListingSettings& set) {
   out.writeLine("%%EOF");
   out.writeLine("%%EndDocument");
   out.writeLine("\x04");
-  out.close();
 }
 
 }  // namespace kvl

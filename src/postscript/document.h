@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "os/services.h"
 #include "postscript/output_channel.h"
@@ -18,13 +20,43 @@ constexpr const char* MakerNotice = "kvl - plain text to PostScript listings";
 // "Tue  8 Mar 1988   09:05:03": always 26 characters.
 std::string makeDateStamp(const DateTime& t);
 
+// The frame around the drawing. Dsc: a document that follows the document
+// structuring conventions 3.0, each page standing alone, so that spoolers
+// and page tools can select, reorder and impose pages. Classic: the frame
+// of kvl 2.13, byte for byte (an EPSF first line, one embedded document,
+// listing-wide save levels, Ctrl-D at the end). The drawing is the same in
+// both.
+enum class DocumentFrame { Dsc, Classic };
+
+constexpr const char* CompatVariable = "KVL_COMPAT";
+// Unset or empty: Dsc; the version (Version, "2.13"): Classic; anything
+// else: nullopt.
+std::optional<DocumentFrame> parseCompat(const char* value);
+// The one-line complaint about a value parseCompat refused.
+std::string badCompatMessage(std::string_view value);
+
+// "%%DocumentMedia: Letter 612 792 0 () ()": the paper (settings.h), no
+// weight, colour or form.
+std::string documentMediaLine(const Paper& paper);
+
+// The title of a document whose first listing lists fileName: the name
+// with its control characters shown visibly, cut to fit a comment line.
+std::string documentTitle(std::string_view fileName);
+
 // One PostScript document at a time, from its header to its trailer, in
 // the target the settings name; one per run, started again by reopen.
 class Document {
  public:
   Document(OutputTargets& targets, Clock& clock) : out_(targets), clock_(clock) {}
 
-  // Creates or empties the target set.outputTarget names and writes the header.
+  // The frame of the documents started from now on.
+  void useFrame(DocumentFrame frame) { frame_ = frame; }
+  DocumentFrame frame() const { return frame_; }
+
+  // Creates or empties the target set.outputTarget names (the disk target:
+  // set.outputFile). The classic frame writes its header now; the Dsc
+  // header waits for the first listing, which names the document, or for
+  // the end.
   void start(const ListingSettings& set);
   // Writes the trailer and closes the output. A print job with no listing
   // in it is not submitted. Nothing when no document is open.
@@ -40,14 +72,24 @@ class Document {
 
   bool isOpen() const { return out_.isOpen(); }
   // The file the document is written to: while open, the one being
-  // written; before (a run checks its files first) the output.ps that set
+  // written; before (a run checks its files first) the disk file that set
   // would write, when it exists. None for the printer.
   std::optional<FileIdentity> file(const ListingSettings& set) const;
 
   // A listing begins: its fonts and page format are recorded for the
-  // trailer, and it writes into the channel returned, until it ends.
+  // trailer, and it writes into the channel returned, until it ends. In
+  // the Dsc frame the first listing writes the header (titled by the name
+  // of what it lists, listedName) and the prolog, with the fonts' re-encoding when latin1.
   // REQUIRES: isOpen().
-  OutputChannel& beginListing(const ListingSettings& set);
+  OutputChannel& beginListing(const ListingSettings& set, bool latin1);
+
+  // Dsc pages: opens the next page of the document, labelled with its page
+  // number in its listing, set up to stand alone (the listing's fonts,
+  // copies, scale and turn, in the normal font), inside its own save.
+  // REQUIRES: frame() is Dsc, a listing has begun, no page is open.
+  void beginPage(std::int64_t label);
+  // Prints the open page and restores what it set up.
+  void endPage();
   // The listing's date stamp, as now.
   std::string dateStamp() { return makeDateStamp(clock_.now()); }
 
@@ -57,13 +99,25 @@ class Document {
     std::array<bool, 3> formats{};            // by pageFormat 1 portrait, 2 landscape
   };
   bool isEmptyPrintJob() const { return out_.target() == OutputTarget::Printer && !listed_; }
+  void writeClassicHeader(const ListingSettings& set);
+  void writeClassicTrailer(const ListingSettings& set);
+  void writeHeader(std::string_view title, bool latin1);
+  void writeTrailer(const ListingSettings& set);
 
   OutputChannel out_;
   Clock& clock_;
+  DocumentFrame frame_ = DocumentFrame::Dsc;
+  Paper paper_ = paperOf(PaperSize::Letter);  // the media line and the bounding box are of this paper, the run's
   // What the listings written into the open target have used, and whether
   // there was one.
   UsedResources used_;
   bool listed_ = false;
+  // Dsc: the header waits for the first listing, which names the document.
+  bool headerWritten_ = false;
+  bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
+  std::string created_;           // the date stamp of the start
+  std::int64_t pages_ = 0;        // pages begun in the document
+  std::string pageSetup_;         // the running listing's, after each %%Page: line
 };
 
 }  // namespace kvl

@@ -5,7 +5,6 @@
 
 #include "text/text_encoding.h"
 #include "postscript/font_metrics.h"
-#include "postscript/output_channel.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -23,20 +22,20 @@ std::array<const char*, TypographicByteCount> typographicGlyphs() {
 }
 
 // Puts the typographic glyphs into latin1encoding at their bytes.
-void writeTypographicGlyphs(OutputChannel& out) {
+void appendTypographicGlyphs(std::string& text) {
   const std::array<const char*, TypographicByteCount> glyphs = typographicGlyphs();
   // Two lines of 16 names stay well below 255 characters.
-  out.write("latin1encoding " + std::to_string(FirstTypographicByte) + " [");
+  text += "latin1encoding " + std::to_string(FirstTypographicByte) + " [";
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (i == glyphs.size() / 2) {
-      out.endLine();
+      text += "\r\n";
     } else if (i > 0) {
-      out.write(" ");
+      text += " ";
     }
-    out.write("/");
-    out.write(glyphs[i]);
+    text += "/";
+    text += glyphs[i];
   }
-  out.writeLine("] putinterval");
+  text += "] putinterval\r\n";
 }
 }  // namespace
 
@@ -57,27 +56,23 @@ std::string prologFontName(int fontNumber, bool latin1) {
   return name;
 }
 
-void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont) {
-  out.write("/latin1encoding ISOLatin1Encoding 256 array copy");
-  for (const EncodingChange& change : Latin1Changes) {
-    out.write(" dup " + std::to_string(change.byte) + " /");
-    out.write(change.glyph);
-    out.write(" put");
-  }
-  out.writeLine(" def");
-  writeTypographicGlyphs(out);
-  out.writeLine(
+std::string latin1Procedures() {
+  std::string text = "/latin1encoding ISOLatin1Encoding 256 array copy";
+  for (const EncodingChange& change : Latin1Changes) text += " dup " + std::to_string(change.byte) + " /" + change.glyph + " put";
+  text += " def\r\n";
+  appendTypographicGlyphs(text);
+  text +=
       "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
-      "/Encoding latin1encoding def currentdict end definefont pop} def");
-  auto define = [&](int font) {
-    out.write("/");
-    out.write(prologFontName(font, true));
-    out.write(" /");
-    out.write(prologFontName(font, false));
-    out.writeLine(" latin1font");
-  };
+      "/Encoding latin1encoding def currentdict end definefont pop} def\r\n";
+  return text;
+}
+
+std::string latin1Fonts(int normalFont, int boldFont) {
+  std::string text;
+  auto define = [&](int font) { text += "/" + prologFontName(font, true) + " /" + prologFontName(font, false) + " latin1font\r\n"; };
   define(normalFont);
   if (effectiveFont(boldFont) != effectiveFont(normalFont)) define(boldFont);
+  return text;
 }
 
 }  // namespace kvl

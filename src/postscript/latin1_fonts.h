@@ -9,8 +9,6 @@
 
 namespace kvl {
 
-class OutputChannel;
-
 // A byte whose glyph in the listing's re-encoded fonts is not the one
 // ISOLatin1Encoding gives it (the typographic bytes 128..159 aside).
 struct EncodingChange {
@@ -30,7 +28,12 @@ std::array<std::string_view, 256> listingGlyphs(bool latin1);
 // a decoding mode that of its re-encoded copy.
 std::string prologFontName(int fontNumber, bool latin1);
 
-// Defines the re-encoded copies of both fonts (one when they are the same).
-void writeLatin1Fonts(OutputChannel& out, int normalFont, int boldFont);
+// The lines (each ending in CR LF) that define latin1encoding and
+// latin1font, which makes a font's re-encoded copy.
+std::string latin1Procedures();
+
+// The lines that define the re-encoded copies of both fonts (one when they
+// are the same). REQUIRES: the procedures are defined before them.
+std::string latin1Fonts(int normalFont, int boldFont);
 
 }  // namespace kvl

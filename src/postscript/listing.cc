@@ -19,7 +19,7 @@ std::string headerPageNumber(std::int64_t page) {
 
 // The file name as the page header line prints it: its tabs, form feeds
 // and ESCs as "?", since the line is drawn as text is.
-std::string headerName(const std::string& fileName, InputEncoding encoding) {
+std::string headerName(std::string_view fileName, InputEncoding encoding) {
   std::string name = printedFileName(fileName, encoding);
   for (char& c : name) {
     if (c == '\t' || c == '\f' || c == '\x1b') c = '?';
@@ -30,15 +30,15 @@ std::string headerName(const std::string& fileName, InputEncoding encoding) {
 // One run of runListing: the settings, where it writes and who watches.
 class ListingJob {
  public:
-  ListingJob(const ListingSettings& set, InputEncoding encoding, Document& doc, ProgressSink& progress,
-             ListingPaths paths)
-      : set_(set), out_(doc.beginListing(set)), progress_(progress),
-        renderer_(set, out_, encoding != InputEncoding::Bytes), stamp_(doc.dateStamp()),
-        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)),
-        wholeName_(headerName(set.fileName, encoding)), fileName_(shownName(wholeName_)) {}
+  // latin1: the input is decoded, and drawn in the fonts' re-encoded copies.
+  ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths, bool latin1)
+      : set_(set), doc_(doc), out_(doc.beginListing(set, latin1)), progress_(progress), renderer_(set, out_, latin1),
+        stamp_(doc.dateStamp()), fast_(paths == ListingPaths::Fast), classic_(doc.frame() == DocumentFrame::Classic),
+        latin1_(latin1), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)),
+        wholeName_(headerName(listedName(set), set.inputEncoding)), fileName_(shownName(wholeName_)) {}
 
   ListingResult run(InputFile& input) {
-    writeProlog(input.encoding() != InputEncoding::Bytes);
+    writeProlog();
     try {
       do {
         if (page_.lineOnPage == 1) writePageTop();
@@ -146,33 +146,29 @@ class ListingJob {
     if (pageFeedOff_ && page_.lineOnPage > 1 && slotY(set_, page_.lineOnPage) <= 0) nextPage();
   }
 
-  void writeProlog(bool latin1) {
-    std::string sizeText = std::to_string(set_.fontSize);
-    sizeText.resize(std::min<std::size_t>(sizeText.size(), 3));
+  // The classic frame opens a save level for the whole listing, in which
+  // each page saves and restores; in the Dsc frame each page sets itself up.
+  void writeProlog() {
+    if (!classic_) {
+      doc_.beginPage(page_.pageNumber);
+      return;
+    }
     OutputChannel& out = out_;
     out.writeLine("save mark");
-    out.writeLine("/m {moveto} def");
-    out.writeLine("/s {show} def");
-    if (latin1) writeLatin1Fonts(out, set_.normalFont, set_.boldFont);
-    for (auto [procedure, font] : {std::pair{"normalfont", set_.normalFont}, std::pair{"boldfont", set_.boldFont}}) {
-      out.write("/");
-      out.write(procedure);
-      out.write(" {/");
-      out.write(prologFontName(font, latin1));
-      out.write(" findfont ");
-      out.write(sizeText);
-      out.writeLine("  scalefont setfont} def");
-    }
-    out.writeLine("/#copies " + std::to_string(set_.copies) + " def");
+    out.write(drawingProcedures());
+    if (latin1_) out.write(latin1Procedures());
+    out.write(fontDefinitions(set_, latin1_));
     out.writeLine("clippath pathbbox");
-    out.writeLine("0.98 0.98 scale");
-    if (set_.pageFormat == PageFormat::Landscape)
-      out.writeLine(std::to_string(paperOf(set_.paper).width) + " 0 translate 90 rotate");
+    out.write(pageTransform(set_));
     out.writeLine("/saveobj2 save def");
     writeFontSwitch(out, set_, set_.normalFont);
   }
 
   void writeEpilog() {
+    if (!classic_) {
+      doc_.endPage();
+      return;
+    }
     OutputChannel& out = out_;
     out.writeLine(" showpage");
     out.writeLine("saveobj2 restore");
@@ -188,7 +184,12 @@ class ListingJob {
   // The one place a page ends: the next one opens in the normal font at
   // slot 1, with its page top.
   void nextPage() {
-    writePageBreak(out_, set_);
+    if (classic_) {
+      writePageBreak(out_, set_);
+    } else {
+      doc_.endPage();
+      doc_.beginPage(page_.pageNumber + 1);
+    }
     renderer_.startPage();
     page_.lineOnPage = 1;
     ++page_.pageNumber;
@@ -301,12 +302,15 @@ class ListingJob {
   }
 
   const ListingSettings& set_;
+  Document& doc_;
   OutputChannel& out_;
   PageState page_;
   ProgressSink& progress_;
   LineRenderer renderer_;
   const std::string stamp_;
   const bool fast_;  // lines that allow it are drawn straight from the input
+  const bool classic_;  // the document's frame is the classic one
+  const bool latin1_;
   const std::size_t onePieceLimit_;  // the longest line drawn straight
   const std::int16_t lastSlot_;  // the settings do not change during the listing
   const bool pageFeedOff_ = set_.pageFeed == Toggle::Off;
@@ -325,16 +329,17 @@ bool marginsLeaveRoom(const ListingSettings& set) {
   return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
 }
 
-std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set, InputEncoding encoding,
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set,
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading) {
   InputFile input(reading.blockSize, reading.method);
-  if (const int error = input.open(set.fileName)) return Refusal{Refusal::Reason::NotFound, error};
+  if (const int error = set.standardInput ? input.openStandardInput() : input.open(set.fileName))
+    return Refusal{Refusal::Reason::NotFound, error};
   if (isOutputDocument(input.file(), outputDocument)) return Refusal{Refusal::Reason::OutputDocument};
   // The menu reads keys from the terminal one by one: lines typed there
   // could never end the file.
   if (origin == ListingOrigin::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
-  input.setEncoding(encoding);
+  input.setEncoding(set.inputEncoding);
   ListingSettings listed = set;
   if (set.autoMargins == Toggle::On) {
     input.makeRereadable();  // a pipe or FIFO is read once, into a copy
@@ -347,7 +352,8 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
 }
 
 ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress, ListingPaths paths) {
-  return ListingJob(listing.settings, listing.input.encoding(), doc, progress, paths).run(listing.input);
+  const bool latin1 = listing.input.encoding() != InputEncoding::Bytes;
+  return ListingJob(listing.settings, doc, progress, paths, latin1).run(listing.input);
 }
 
 }  // namespace kvl

@@ -40,12 +40,13 @@ struct Refusal {
   int error = 0;  // NotFound: the errno of the failed open
 };
 
-// Opens set.fileName and checks that it can be listed: it opens, it is not
-// the output document (listing it would read back what the listing
-// writes), from the menu it is no terminal, and the margins (worked out
-// when automatic) leave room on a line. A file that opens but cannot be
-// read ends the program (ProgramExit) before anything is written.
-std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set, InputEncoding encoding,
+// Opens set.fileName (standard input when set.standardInput) and checks
+// that it can be listed: it opens, it is not the output document (listing
+// it would read back what the listing writes), from the menu it is no
+// terminal, and the margins (worked out when automatic) leave room on a
+// line. A file that opens but cannot be read ends the program (ProgramExit)
+// before anything is written.
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set,
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading = {});
 

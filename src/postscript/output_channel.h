@@ -1,4 +1,4 @@
-// The one output text stream of the run, bound to output.ps or the printer.
+// The one output text stream of the run, bound to the disk file or the printer.
 #pragma once
 
 #include <cstring>
@@ -18,7 +18,7 @@ class OutputChannel {
  public:
   explicit OutputChannel(OutputTargets& targets);
 
-  void open(OutputTarget target);  // creates or empties a disk file
+  void open(OutputTarget target, const std::string& file);  // creates or empties a disk file
   void close();           // writes out what is pending; no-op when not open
   // Closes without writing out what is pending: a print job that was never
   // started is not submitted.
@@ -27,8 +27,8 @@ class OutputChannel {
   OutputTarget target() const { return target_; }
   // The file written while open; none for the printer.
   std::optional<FileIdentity> file() const { return sink_ ? sink_->file() : std::nullopt; }
-  // The file a disk open would write, when it exists now.
-  std::optional<FileIdentity> diskFile() const { return targets_.diskFile(); }
+  // The file a disk open of file would write, when it exists now.
+  std::optional<FileIdentity> diskFile(const std::string& file) const { return targets_.diskFile(file); }
 
   void write(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "settings/settings.h"
 
@@ -17,10 +19,26 @@ struct PageState {
 };
 
 // "normalfont" for the normal font's number, "boldfont" for any other.
+std::string_view fontSwitch(const ListingSettings& set, int font);
+// That name as a line.
 void writeFontSwitch(OutputChannel& out, const ListingSettings& set, int font);
 
-// Ends the page and opens the next, in the normal font.
+// The classic frame's page break: ends the page and opens the next, in the
+// normal font, inside the listing's own save level.
 void writePageBreak(OutputChannel& out, const ListingSettings& set);
+
+// The lines below each end in CR LF; a listing makes them once.
+
+// "m" and "s", the procedures every drawn line calls.
+std::string drawingProcedures();
+
+// What a listing's pages draw with: the re-encoded copies of its fonts
+// (when latin1; the re-encoding procedures must be defined), the normalfont
+// and boldfont procedures, and the copies count.
+std::string fontDefinitions(const ListingSettings& set, bool latin1);
+
+// The 0.98 scale, and in landscape the turn of the page.
+std::string pageTransform(const ListingSettings& set);
 
 // The last slot a page may fill before it breaks by itself.
 std::int16_t lastSlot(const ListingSettings& set);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#ifdef __SSE2__
+
+#include "text/vector_instructions.h"
+#ifdef KVL_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -121,7 +123,7 @@ const PenX& PenPositions::workOutTab(std::int16_t stop, std::int16_t lead, PenX&
 }
 
 long double roundTo40Bits(long double x) {
-#if defined(__x86_64__) || defined(__i386__)
+#if !defined(KVL_PORTABLE) && (defined(__x86_64__) || defined(__i386__))
   // Every pen step rounds, and libm's frexp, round and ldexp on the 80-bit
   // format cost more than the rest of a line: round the 64-bit significand
   // in place instead. Zeros, subnormals, infinities, NaNs and a carry out of
@@ -261,7 +263,7 @@ namespace {
 // where the copy ends: up to 63 bytes past the end of both are read and
 // written. REQUIRES: both have that room.
 char* copyInSteps(char* to, const char* from, std::size_t n) {
-#ifdef __SSE2__
+#ifdef KVL_SSE2
   auto step = [&](std::size_t i) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
   };

@@ -135,4 +135,6 @@ std::string spaces(int n) {
 
 std::string_view shownName(std::string_view fileName) { return fileName.substr(0, std::min(fileName.size(), ShownNameLength)); }
 
+std::string_view listedName(const ListingSettings& set) { return set.standardInput ? StandardInputName : set.fileName; }
+
 }  // namespace kvl

@@ -17,11 +17,27 @@ enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 enum class PaperSize : std::int16_t { Letter = 1, A4 = 2 };
 
+// How the bytes of an input file become the characters listed: as they
+// are, or decoded from one of the text encodings.
+enum class InputEncoding { Bytes, Utf8, Latin1, Cp1252 };
+
+// True for the encodings that take one byte for each character.
+constexpr bool isSingleByte(InputEncoding encoding) {
+  return encoding == InputEncoding::Latin1 || encoding == InputEncoding::Cp1252;
+}
+
 // Capacities of the bounded texts that shape the output.
 constexpr std::size_t ShownNameLength = 45;     // of fileName, in the menu and the page header line
 constexpr std::size_t FileNameCapacity = 4096;  // a path as long as the system takes
 constexpr std::size_t TextCapacity = 255;
 constexpr std::size_t ListedCharacters = 127;  // of each input line
+
+// The disk file unless the command line names another.
+constexpr const char* DefaultOutputFile = "output.ps";
+// The output file name that stands for standard output, as for most filters.
+constexpr std::string_view StandardOutputName = "-";
+// How a listing of standard input names it in its page header line.
+constexpr std::string_view StandardInputName = "stdin";
 
 struct ListingSettings {
   std::int16_t fontSize = 12;          // points, both fonts
@@ -39,7 +55,10 @@ struct ListingSettings {
   PageFormat pageFormat = PageFormat::Portrait;
   PaperSize paper = PaperSize::Letter;  // from the command line only
   std::int16_t copies = 1;
+  InputEncoding inputEncoding = InputEncoding::Bytes;  // chosen at start-up, before any output
   std::string fileName;                // the file to list, as typed, whole
+  bool standardInput = false;          // list standard input instead of fileName (the command line's "-")
+  std::string outputFile = DefaultOutputFile;  // the disk file, as typed; StandardOutputName: standard output
   bool goAndExit = false;              // list fileName at start-up, then end
   std::string rightPad;                // blanks after every printed piece, capacity 255
   std::int16_t promptRow = 23;         // menu prompt row; progress line is two below
@@ -123,5 +142,12 @@ std::string spaces(int n);
 
 // The first ShownNameLength characters of a file name.
 std::string_view shownName(std::string_view fileName);
+
+// The name of what a listing of set lists, as its header line and the
+// notes about it give it: fileName, or "stdin".
+std::string_view listedName(const ListingSettings& set);
+
+// Whether the disk file of set is standard output.
+inline bool writesStandardOutput(const ListingSettings& set) { return set.outputFile == StandardOutputName; }
 
 }  // namespace kvl

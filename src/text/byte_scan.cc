@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "text/vector_instructions.h"
+#ifdef KVL_X86_VECTORS
 #include <immintrin.h>
-#define KVL_X86 1
 #endif
 
 namespace kvl {
@@ -34,7 +34,7 @@ void markPortable(const char* data, std::size_t n, unsigned char* bits, std::siz
   }
 }
 
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
 // Sixteen bytes a step. Control is "at most 31" as an unsigned minimum, and
 // ( and ) are one compare after setting the low bit (0x28 | 1 == 0x29).
 void markSse2(const char* data, std::size_t n, unsigned char* bits, std::size_t stride) {
@@ -86,7 +86,7 @@ bool canScanWith(ScanMethod method) {
     case ScanMethod::Portable:
     case ScanMethod::Widest:
       return true;
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
     case ScanMethod::Sse2:
       return __builtin_cpu_supports("sse2");
     case ScanMethod::Ssse3:
@@ -107,7 +107,7 @@ ByteMarks::ByteMarks(std::size_t capacity, ScanMethod method)
 void ByteMarks::mark(const char* data, std::size_t n) {
   unsigned char* bits = bits_.data();
   switch (method_) {
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
     case ScanMethod::Avx2:
       markAvx2(data, n, bits, stride_);
       break;
@@ -131,7 +131,23 @@ void ByteMarks::mark(const char* data, std::size_t n) {
 }
 
 namespace {
-#ifdef KVL_X86
+// The pieces of text[0, n) between the cuts: [start, end) of piece k.
+struct Pieces {
+  const std::uint8_t* cuts;
+  std::size_t count;
+  std::size_t start(std::size_t k) const { return k == 0 ? 0 : cuts[k - 1] + std::size_t{1}; }
+  std::size_t end(std::size_t k, std::size_t n) const { return k == count ? n : cuts[k]; }
+};
+
+// The bits of the places [from, to) of a 64-byte step at base.
+inline std::uint64_t placesIn(std::size_t from, std::size_t to, std::size_t base) {
+  const std::size_t a = std::clamp(from, base, base + 64) - base, b = std::clamp(to, base, base + 64) - base;
+  if (a >= b) return 0;
+  const std::uint64_t below = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
+  return below & ~((std::uint64_t{1} << a) - 1);
+}
+
+#ifdef KVL_X86_VECTORS
 // The weights of 16 bytes: the high half of each byte picks its row of 16
 // weights, the low half the weight in the row; bytes outside the rows weigh
 // other.
@@ -162,22 +178,6 @@ __attribute__((target("avx2"))) inline __m256i weights32(__m256i v, const __m256
   b = _mm256_or_si256(b, _mm256_and_si256(_mm256_shuffle_epi8(rows[5], lo), _mm256_cmpeq_epi8(hi, _mm256_set1_epi8(7))));
   const __m256i inRows = _mm256_cmpeq_epi8(_mm256_min_epu8(_mm256_max_epu8(hi, _mm256_set1_epi8(2)), _mm256_set1_epi8(7)), hi);
   return _mm256_or_si256(_mm256_or_si256(a, b), _mm256_andnot_si256(inRows, other));
-}
-
-// The pieces of text[0, n) between the cuts: [start, end) of piece k.
-struct Pieces {
-  const std::uint8_t* cuts;
-  std::size_t count;
-  std::size_t start(std::size_t k) const { return k == 0 ? 0 : cuts[k - 1] + std::size_t{1}; }
-  std::size_t end(std::size_t k, std::size_t n) const { return k == count ? n : cuts[k]; }
-};
-
-// The bits of the places [from, to) of a 64-byte step at base.
-inline std::uint64_t placesIn(std::size_t from, std::size_t to, std::size_t base) {
-  const std::size_t a = std::clamp(from, base, base + 64) - base, b = std::clamp(to, base, base + 64) - base;
-  if (a >= b) return 0;
-  const std::uint64_t below = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
-  return below & ~((std::uint64_t{1} << a) - 1);
 }
 
 __attribute__((target("ssse3"))) void boundsSsse3(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
@@ -255,7 +255,7 @@ bool ByteWeights::canUse(Method method) {
     case Method::Portable:
     case Method::Widest:
       return true;
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
     case Method::Ssse3:
       return __builtin_cpu_supports("ssse3");
     case Method::Avx2:
@@ -290,7 +290,7 @@ void ByteWeights::bounds(const char* text, std::size_t n, const std::uint8_t* cu
                          std::uint32_t* sums) const {
   const Pieces pieces{cuts, count};
   switch (method_) {
-#ifdef KVL_X86
+#ifdef KVL_X86_VECTORS
     case Method::Avx512:
       boundsAvx512(text, n, low_, other_, pieces, sums);
       return;
@@ -315,7 +315,7 @@ void ByteWeights::bounds(const char* text, std::size_t n, const std::uint8_t* cu
 
 bool holdsHighByte(const char* data, std::size_t n) {
   std::size_t i = 0;
-#ifdef __SSE2__
+#ifdef KVL_SSE2
   for (; n - i >= 64; i += 64) {
     __m128i any = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     for (std::size_t j = 16; j < 64; j += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + j)));
@@ -328,7 +328,7 @@ bool holdsHighByte(const char* data, std::size_t n) {
 }
 
 std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, char a, char b, char c) {
-#ifdef __SSE2__
+#ifdef KVL_SSE2
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
   while (to - from >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));

@@ -9,6 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "text/vector_instructions.h"
+#ifdef KVL_SSE2
+#include <emmintrin.h>
+#endif
+
 namespace kvl {
 
 enum class ByteKind {

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
+
+#include "text/vector_instructions.h"
+#ifdef KVL_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -111,6 +113,11 @@ constexpr ByteTable byteTable(InputEncoding encoding) {
 constexpr ByteTable Latin1Table = byteTable(InputEncoding::Latin1);
 constexpr ByteTable Cp1252Table = byteTable(InputEncoding::Cp1252);
 
+// A byte that starts no valid UTF-8 sequence is a character of its own in
+// Windows-1252, the usual encoding of such text, so that a Latin-1 or
+// Windows-1252 file listed as UTF-8 keeps its accents and quotes.
+unsigned char strayByte(unsigned char b) { return Cp1252Table[b]; }
+
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The length of the valid UTF-8 sequence at the start of s and its code
@@ -143,20 +150,46 @@ std::size_t decodeOne(std::string_view s, char32_t& c) {
 }
 }  // namespace
 
-std::optional<InputEncoding> parseInputEncoding(const char* value) {
-  if (value == nullptr) return InputEncoding::Bytes;
-  const std::string_view text(value);
-  if (text.empty() || equalsIgnoringCase(text, "bytes")) return InputEncoding::Bytes;
+std::optional<InputEncoding> parseInputEncoding(std::string_view text) {
+  if (equalsIgnoringCase(text, "bytes")) return InputEncoding::Bytes;
   if (equalsIgnoringCase(text, "UTF-8") || equalsIgnoringCase(text, "utf8")) return InputEncoding::Utf8;
   if (equalsIgnoringCase(text, "latin1") || equalsIgnoringCase(text, "ISO-8859-1")) return InputEncoding::Latin1;
   if (equalsIgnoringCase(text, "cp1252") || equalsIgnoringCase(text, "windows-1252")) return InputEncoding::Cp1252;
   return std::nullopt;
 }
 
-// Error lines show their control characters visibly (writeErrorLine).
-std::string badInputEncodingMessage(std::string_view value) {
-  return std::string(InputEncodingVariable) + ": \"" + std::string(value) +
-         "\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252";
+InputEncoding encodingOfCharset(std::string_view charset) {
+  if (equalsIgnoringCase(charset, "UTF-8")) return InputEncoding::Utf8;
+  if (equalsIgnoringCase(charset, "ISO-8859-1") || equalsIgnoringCase(charset, "ISO-8859-15"))
+    return InputEncoding::Latin1;
+  if (equalsIgnoringCase(charset, "CP1252")) return InputEncoding::Cp1252;
+  return InputEncoding::Bytes;
+}
+
+EncodingChoice chooseInputEncoding(const EncodingSources& sources) {
+  // Complaints show their control characters visibly (writeErrorLine).
+  auto choose = [](std::string_view from, const std::string& name) {
+    if (const auto encoding = parseInputEncoding(name)) return EncodingChoice{encoding, ""};
+    return EncodingChoice{std::nullopt, std::string(from) + ": \"" + name +
+                                            "\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252"};
+  };
+  if (sources.option) return choose(EncodingOption.substr(0, EncodingOption.size() - 1), *sources.option);
+  if (sources.variable) return choose(InputEncodingVariable, *sources.variable);
+  return {sources.locale, ""};
+}
+
+std::string_view encodingName(InputEncoding encoding) {
+  switch (encoding) {
+    case InputEncoding::Utf8:
+      return "UTF-8";
+    case InputEncoding::Latin1:
+      return "Latin-1";
+    case InputEncoding::Cp1252:
+      return "CP1252";
+    case InputEncoding::Bytes:
+      break;
+  }
+  return "bytes";
 }
 
 std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t capacity) {
@@ -176,14 +209,15 @@ std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t 
     }
     char32_t c = 0;
     const std::size_t length = decodeOne(utf8.substr(pos), c);
+    unsigned char listed;
     if (length == 0) {
-      // Not UTF-8: the byte is taken as a Latin-1 character of its own.
-      c = static_cast<unsigned char>(utf8[pos]);
+      listed = strayByte(static_cast<unsigned char>(utf8[pos]));
       pos += 1;
     } else {
+      listed = latin1Of(c);
       pos += length;
     }
-    if (out) out->push_back(static_cast<char>(latin1Of(c)));
+    if (out) out->push_back(static_cast<char>(listed));
     ++count;
   }
   return count;
@@ -223,7 +257,7 @@ struct Utf8Cursor {
   char* const to = at.out + at.made;
   const std::size_t left = at.n - at.pos;
   std::size_t run = 0;
-#ifdef __SSE2__
+#ifdef KVL_SSE2
   while (wide && left - run >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + run));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + run), v);
@@ -269,15 +303,16 @@ bool decodeCharacter(Utf8Cursor& at, bool final) {
   std::size_t length = decodeOne(rest, c);
   if (length == 0) {
     if (!final && mayBeCutShort(rest.data(), rest.size())) return false;
-    c = lead;  // not UTF-8: a Latin-1 character of its own
-    length = 1;
+    at.out[at.made++] = static_cast<char>(strayByte(lead));
+    at.pos += 1;
+    return true;
   }
   at.out[at.made++] = static_cast<char>(latin1Of(c));
   at.pos += length;
   return true;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef KVL_X86_VECTORS
 // For each mask of 8 bytes to drop: the shuffle that keeps the others, in
 // order, at the front.
 struct KeepShuffles {
@@ -535,7 +570,7 @@ __attribute__((target("avx2,popcnt"))) void decodeAvx2(Utf8Cursor& at, bool fina
 Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final, ScanMethod method) {
   Utf8Cursor at{utf8, n, out};
   method = resolvedMethod(method);
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef KVL_X86_VECTORS
   if ((method == ScanMethod::Ssse3 || method == ScanMethod::Avx2) && manyHighBytes(utf8, n)) {
     if (method == ScanMethod::Avx2) decodeAvx2(at, final);
     else decodeSsse3(at, final);

@@ -9,22 +9,47 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings.h"
 #include "text/byte_scan.h"
 
 namespace kvl {
 
-enum class InputEncoding { Bytes, Utf8, Latin1, Cp1252 };
-
 // The environment variable that chooses the encoding.
 constexpr const char* InputEncodingVariable = "KVL_INPUT_ENCODING";
 
-// Unset, empty or "bytes": Bytes; "UTF-8" or "utf8": Utf8; "latin1" or
-// "ISO-8859-1": Latin1; "cp1252" or "windows-1252": Cp1252; any case.
-// Anything else: nullopt.
-std::optional<InputEncoding> parseInputEncoding(const char* value);
+// The command-line option that chooses the encoding, before its value.
+constexpr std::string_view EncodingOption = "--encoding=";
 
-// The one-line complaint about a value parseInputEncoding refused.
-std::string badInputEncodingMessage(std::string_view value);
+// "bytes": Bytes; "UTF-8" or "utf8": Utf8; "latin1" or "ISO-8859-1":
+// Latin1; "cp1252" or "windows-1252": Cp1252; any case. Anything else,
+// the empty name too: nullopt.
+std::optional<InputEncoding> parseInputEncoding(std::string_view name);
+
+// The encoding the locale's charset (nl_langinfo(CODESET)) names: UTF-8,
+// ISO-8859-1 and -15 (Latin-1 with the euro where -1 has the currency
+// sign, which the fonts print as the one they have), CP1252; every other
+// charset, the C locale's among them, is listed as bytes.
+InputEncoding encodingOfCharset(std::string_view charset);
+
+// Where the encoding of a run comes from, the first that is given: the
+// command line's --encoding=NAME, then KVL_INPUT_ENCODING (set and not
+// empty), then the locale.
+struct EncodingSources {
+  std::optional<std::string> option;
+  std::optional<std::string> variable;
+  InputEncoding locale = InputEncoding::Bytes;
+};
+
+// The encoding in force, or the one-line complaint (without "kvl: ")
+// about the name that would have chosen it.
+struct EncodingChoice {
+  std::optional<InputEncoding> encoding;
+  std::string complaint;
+};
+EncodingChoice chooseInputEncoding(const EncodingSources& sources);
+
+// The name the menu shows for the encoding in force.
+std::string_view encodingName(InputEncoding encoding);
 
 // A character of Windows-1252 beyond ISO 8859-1: its byte, which is also its
 // place in the listing fonts' encoding, its code point and its glyph name
@@ -79,11 +104,6 @@ struct Utf8Step {
 // method: the instructions it may use; the result is the same.
 Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool final,
                              ScanMethod method = ScanMethod::Widest);
-
-// True for the encodings that take one byte for each character.
-constexpr bool isSingleByte(InputEncoding encoding) {
-  return encoding == InputEncoding::Latin1 || encoding == InputEncoding::Cp1252;
-}
 
 // Turns text in a single-byte encoding into the fonts' encoding, in place:
 // a byte with no character to print there becomes "?" (Latin-1's C1

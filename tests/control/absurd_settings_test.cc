@@ -2,8 +2,10 @@
 // with a whole document (exit code 0) or at the margin check, before the
 // document is started (exit code 3), and every whole document still prints.
 #include <gtest/gtest.h>
+#include <map>
 
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl::testing {
 namespace {
@@ -41,16 +43,18 @@ std::string describe(const std::vector<std::string>& args) {
   return text;
 }
 
-// The lines every document of these runs shares: the document header and
-// the fixed lines of the listing prolog.
+// The lines every classic document of these runs shares: the document
+// header and the fixed lines of the listing prolog.
 const std::string FixedPrologStart = crlf({"save mark", "/m {moveto} def", "/s {show} def"});
 const std::string FixedPrologMiddle = crlf({"/#copies 1 def", "clippath pathbbox", "0.98 0.98 scale"});
 
 // The document without the lines every run shares, which the record would
-// otherwise repeat in every case.
-std::string withoutSharedLines(const std::string& doc) {
-  EXPECT_TRUE(doc.starts_with(documentHeader()));
-  std::string rest = doc.substr(std::min(doc.size(), documentHeader().size()));
+// otherwise repeat in every case: in the Dsc frame, the header and prolog.
+std::string withoutSharedLines(const std::string& doc, DocumentFrame frame) {
+  const std::string header = frame == DocumentFrame::Classic ? classicHeader() : dscHeader();
+  EXPECT_TRUE(doc.starts_with(header));
+  std::string rest = doc.substr(std::min(doc.size(), header.size()));
+  if (frame == DocumentFrame::Dsc) return rest;
   for (const std::string& fixed : {FixedPrologStart, FixedPrologMiddle}) {
     const std::size_t at = rest.find(fixed);
     EXPECT_NE(at, std::string::npos);
@@ -59,34 +63,44 @@ std::string withoutSharedLines(const std::string& doc) {
   return rest;
 }
 
-// One record per run, all in one golden file: the arguments, how the run
-// ended, then the document it left, less the lines every run shares.
+std::string recordStart(DocumentFrame frame) {
+  if (frame == DocumentFrame::Dsc) return "Every document starts with the document header and its prolog, left out below.\n";
+  return "Every document starts with the document header and its listing prolog with\n" + FixedPrologStart +
+         "and, after the lines of the two fonts,\n" + FixedPrologMiddle + "which are left out below.\n";
+}
+
+// One record per run and frame, all in one golden file for each frame: the
+// arguments, how the run ended, then the document it left, less the lines
+// every run shares. Both frames draw the same.
 TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
-  std::string record = "Every document starts with the document header and its listing prolog with\n" + FixedPrologStart +
-                       "and, after the lines of the two fonts,\n" + FixedPrologMiddle + "which are left out below.\n";
   std::vector<std::pair<std::string, std::string>> whole;
-  for (const std::vector<std::string>& args : allCases()) {
-    {
+  std::map<std::string, std::string> classicDocuments;  // by arguments
+  for (const DocumentFrame frame : {DocumentFrame::Classic, DocumentFrame::Dsc}) {
+    const bool classic = frame == DocumentFrame::Classic;
+    std::string record = recordStart(frame);
+    for (const std::vector<std::string>& args : allCases()) {
       ScopedTempDir dir;
       dir.write("NOTES.TXT", Fixture);
-      Kvl kvl;
+      Kvl kvl(frame);
       std::vector<std::string> run = args;
       run.insert(run.end(), {"-G", "NOTES.TXT"});
       const ProgramExit end = kvl.run(run);
       const std::string& doc = kvl.targets.disk;
       const bool stopped = end.code == exitcode::NoRoom && end.message == "ERROR...Illegal margin size";
-      const bool complete = end.code == 0 && doc.ends_with("%%EndDocument\r\n\x04\r\n");
+      const bool complete = end.code == 0 && doc.ends_with(classic ? "%%EndDocument\r\n\x04\r\n" : "\r\n%%EOF\r\n");
       EXPECT_TRUE(stopped || complete) << describe(args) << ": " << end.code << " " << end.message;
       if (stopped) {
         EXPECT_EQ(kvl.targets.diskOpens, 0) << describe(args);
       } else {
-        whole.emplace_back(describe(args), doc);
+        if (classic) classicDocuments[describe(args)] = doc;
+        else EXPECT_EQ(inkLines(doc), inkLines(classicDocuments[describe(args)])) << describe(args);
+        whole.emplace_back(describe(args) + (classic ? " (classic frame)" : ""), doc);
       }
       record += "=== kvl " + describe(args) + " -G NOTES.TXT: exit " + std::to_string(end.code) +
-                (stopped ? ", ERROR...Illegal margin size\n" : ", done\n" + withoutSharedLines(doc));
+                (stopped ? ", ERROR...Illegal margin size\n" : ", done\n" + withoutSharedLines(doc, frame));
     }
+    expectGolden(classic ? "absurd_settings.txt" : "dsc/absurd_settings.txt", record);
   }
-  expectGolden("absurd_settings.txt", record);
   if (!haveGhostscript()) GTEST_SKIP() << "Ghostscript not installed: documents not rendered";
   for (const auto& [args, doc] : whole) EXPECT_EQ(ghostscriptErrors(doc), "") << args;
 }

@@ -53,7 +53,7 @@ TEST(Binary, GoRunOnAPipeListsQuietly) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("dsc/worked_example.ps")));
 }
 
 TEST(Binary, PrinterJobGoesThroughThePrintCommand) {
@@ -62,14 +62,14 @@ TEST(Binary, PrinterJobGoesThroughThePrintCommand) {
   const BinaryRun printed = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), {Epoch, "KVL_PRINT_COMMAND=cat > job.ps"});
   EXPECT_EQ(printed.exitCode, 0) << printed.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
-  EXPECT_EQ(dir.read("job.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("job.ps"), testing::readFile(testing::goldenPath("dsc/worked_example.ps")));
 }
 
 TEST(Binary, ClosedStandardOutputKeepsTheScreenOutOfTheListing) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
   EXPECT_EQ(runBinary({"-G", "NOTES.TXT"}, dir.path(), {Epoch}, "", testing::ClosedStream).exitCode, 0);
-  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("dsc/worked_example.ps")));
 }
 
 TEST(Binary, KeysFromAPipeDriveTheMenu) {
@@ -77,7 +77,7 @@ TEST(Binary, KeysFromAPipeDriveTheMenu) {
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
   const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "FNOTES.TXT\nGq");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("dsc/worked_example.ps")));
 }
 
 // kvl never lists the document it writes: by whatever name or link the file
@@ -100,11 +100,11 @@ TEST(Binary, TheOutputDocumentIsNeverListed) {
   const BinaryRun menu = runBinary({}, dir.path(), {Epoch}, "Foutput.ps\nGxq");
   EXPECT_EQ(menu.exitCode, 0) << menu.err;
   EXPECT_NE(menu.out.find("   -- Error! --   output.ps: this is the output document"), std::string::npos);
-  EXPECT_TRUE(dir.read("output.ps").ends_with("%%EndDocument\r\n\x04\r\n"));
+  EXPECT_TRUE(dir.read("output.ps").ends_with("\r\n%%EOF\r\n"));
   // To the printer, output.ps is a file like any other.
   const BinaryRun printed = runBinary({"-6", "-G", "output.ps"}, dir.path(), {Epoch, "KVL_PRINT_COMMAND=cat > job.ps"});
   EXPECT_EQ(printed.exitCode, 0) << printed.err;
-  EXPECT_NE(dir.read("job.ps").find("(%%EndDocument) s"), std::string::npos);
+  EXPECT_NE(dir.read("job.ps").find("(%%EOF) s"), std::string::npos);
 }
 
 }  // namespace

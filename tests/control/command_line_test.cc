@@ -27,8 +27,9 @@ std::string describe(const ListingSettings& s) {
        << "\noutputTarget " << textOf(s.outputTarget) << "\ntopBlankLines " << s.topBlankLines
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
-       << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName [" << s.fileName << "]\ngoAndExit "
-       << s.goAndExit << "\nrightPad " << s.rightPad.size()
+       << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName ["
+       << s.fileName << "]\ngoAndExit " << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile ["
+       << s.outputFile << "]\nrightPad " << s.rightPad.size()
        << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
   return text.str();
 }
@@ -95,9 +96,16 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
        [](ListingSettings& s) { s.fileName = "b.txt", s.goAndExit = true; }},
       {"file name kept whole, as typed", {std::string(300, 'f') + "Q"},
        [](ListingSettings& s) { s.fileName = std::string(300, 'f') + "Q"; }},
-      {".MEM anywhere, any case, beats -6", {"-6", "notes.Mem.bak"},
-       [](ListingSettings& s) { s.fileName = "notes.Mem.bak", s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off; }},
-      {"MEM at the start is no .MEM", {"MEMO.TXT"}, [](ListingSettings& s) { s.fileName = "MEMO.TXT"; }},
+      {".MEM is left to settingsFor", {"-6", "notes.Mem.bak"},
+       [](ListingSettings& s) { s.fileName = "notes.Mem.bak", s.outputTarget = OutputTarget::Printer; }},
+      {"- is standard input, not the menu's file", {"a.txt", "-"}, [](ListingSettings& s) { s.fileName = "a.txt"; }},
+      {"-o names the output", {"-o", "out.ps", "-P"},
+       [](ListingSettings& s) { s.outputFile = "out.ps", s.pageFormat = PageFormat::Landscape, s.charsPerLine = 121, s.linesPerPage = 51; }},
+      {"-o takes the next argument whole", {"-O", "-P"}, [](ListingSettings& s) { s.outputFile = "-P"; }},
+      {"-o - is standard output", {"-o", "-"}, [](ListingSettings& s) { s.outputFile = "-"; }},
+      {"--output= keeps the name as typed", {"--Output=Notes.PS"}, [](ListingSettings& s) { s.outputFile = "Notes.PS"; }},
+      {"--output= takes options as a name", {"--output=-2"}, [](ListingSettings& s) { s.outputFile = "-2"; }},
+      {"the last -o wins", {"-o", "a.ps", "--output=b.ps"}, [](ListingSettings& s) { s.outputFile = "b.ps"; }},
       {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
       {"a switch after a value option sees the shortened text", {"-L=-5"},
        [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
@@ -118,17 +126,86 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
   }
 }
 
-TEST(ParseCommandLine, OnlyTheLastFileNameIsListedAndTheOthersAreNamed) {
+TEST(ParseCommandLine, EveryFileNameInOrder) {
   ListingSettings set;
-  const CommandLine parsed = parseCommandLine(set, {"a.txt", "-G", "b.txt", "-P", "c.txt"});
-  EXPECT_EQ(set.fileName, "c.txt");
-  EXPECT_EQ(parsed.unlisted, (std::vector<std::string>{"a.txt", "b.txt"}));
-  Kvl kvl;
-  ScopedTempDir dir;
-  dir.write("c.txt", "c\n");
-  EXPECT_EQ(kvl.run({"a.txt", "-G", "b.txt", "c.txt"}).code, 0);
-  EXPECT_EQ(kvl.diagnostics.lines, (std::vector<std::string>{"a.txt: not listed: only the last file name on the command line is",
-                                                             "b.txt: not listed: only the last file name on the command line is"}));
+  const CommandLine parsed = parseCommandLine(set, {"a.txt", "-G", "-", "b.txt", "-o", "out.ps", "-P", "c.txt"});
+  EXPECT_EQ(parsed.files, (std::vector<std::string>{"a.txt", "-", "b.txt", "c.txt"}));
+  EXPECT_EQ(parsed.notes, std::vector<std::string>{});
+  EXPECT_EQ(set.fileName, "c.txt");  // the menu's
+  EXPECT_EQ(set.outputFile, "out.ps");
+}
+
+// What changes nothing, or not what was meant, is named; the settings are
+// as the rules make them all the same.
+TEST(ParseCommandLine, NotesForArgumentsThatDoNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {{"-r"}, {"-r: unknown option, ignored"}},
+      {{"--landscape", "-P=1"}, {"--landscape: unknown option, ignored", "-P=1: unknown option, ignored"}},
+      {{"-0", "10"}, {"-0: unknown option, ignored"}},  // and 10 is a file name
+      {{"-5=2"}, {"-5=2: unknown option, ignored"}},    // as the help screen writes it
+      {{"-foobar"}, {"-foobar: unknown option, ignored"}},
+      {{"-o=x.ps"}, {"-o=x.ps: unknown option, ignored"}},
+      {{"-0=9.5"}, {"-0=9.5: not a number, taken as 0"}},
+      {{"-r=abc"}, {"-r=abc: not a number, taken as 0"}},
+      {{"-0="}, {"-0=: not a number, taken as 0"}},
+      {{"-7=-8=x"}, {"-7=-8=x: not a number, taken as 0"}},
+      // Several options in one argument: the text a value left was taken.
+      {{"-7=-8=3", "-R=-P", "-L=-5", "-0=-2"}, {}},
+      {{"-G", "-2", "-5", "-6", "-9", "-p", "-1=$c", "-n=3", "-"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ListingSettings set;
+    const CommandLine parsed = parseCommandLine(set, c.args);
+    EXPECT_EQ(parsed.request, CommandLine::Request::List);
+    EXPECT_EQ(parsed.notes, c.notes);
+  }
+}
+
+TEST(ParseCommandLine, OutputOptionWithoutANameIsRefused) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-o"}, {"-G", "a.txt", "-O"}, {"--output="}}) {
+    SCOPED_TRACE(args.back());
+    ListingSettings set;
+    const CommandLine parsed = parseCommandLine(set, args);
+    EXPECT_EQ(parsed.request, CommandLine::Request::Refused);
+    EXPECT_EQ(parsed.refusal, args.back() + ": no file name given");
+    Kvl kvl;
+    const ProgramExit end = kvl.run(args);
+    EXPECT_EQ(end.code, 2);
+    EXPECT_EQ(end.message, args.back() + ": no file name given");
+    EXPECT_EQ(kvl.targets.diskOpens, 0);
+    EXPECT_EQ(kvl.screen.transcript(), "");
+  }
+  // A name after -o is no help request, and no file to list.
+  ListingSettings set;
+  const CommandLine parsed = parseCommandLine(set, {"-o", "?", "HELP"});
+  EXPECT_EQ(parsed.request, CommandLine::Request::Help);
+  EXPECT_EQ(set.outputFile, "?");
+}
+
+TEST(SettingsFor, MemNamesGetTheirDefaults) {
+  ListingSettings commandLine;
+  commandLine.outputTarget = OutputTarget::Printer;  // -6
+  const struct {
+    const char* name;
+    bool mem;
+  } cases[] = {
+      {"notes.Mem.bak", true}, {"A.MEM", true}, {"x.mem", true}, {"MEMO.TXT", false}, {"mem", false}, {"-", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ListingSettings set = settingsFor(commandLine, c.name);
+    ListingSettings expected = commandLine;
+    expected.fileName = c.name;
+    expected.standardInput = std::string(c.name) == "-";
+    if (c.mem) expected.pageFeed = Toggle::Off, expected.headerLine = Toggle::Off, expected.outputTarget = OutputTarget::Disk;
+    EXPECT_EQ(describe(set), describe(expected));
+    EXPECT_EQ(set, expected);
+    EXPECT_EQ(listedName(set), std::string(c.name) == "-" ? "stdin" : c.name);
+  }
 }
 
 TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
@@ -142,7 +219,9 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.row(1), "                       KVL HELP");
     EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
     EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
-    EXPECT_EQ(kvl.screen.cursorRow(), 22);
+    EXPECT_EQ(kvl.screen.row(22), "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252");
+    EXPECT_EQ(kvl.screen.row(23), "     --paper=a4         paper: letter (the default) or a4");
+    EXPECT_EQ(kvl.screen.cursorRow(), 24);
   }
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"-G", "x", "--VERSION"}}) {
     Kvl kvl;
@@ -155,7 +234,7 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
 
 TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--paper=b5"}, {"-G", "x.txt", "--paper=", "?"}, {"--PAPER=letters"}}) {
+       {std::vector<std::string>{"--paper=b5"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
     SCOPED_TRACE(args[0]);
     Kvl kvl;
     const ProgramExit end = kvl.run(args);
@@ -164,11 +243,11 @@ TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.transcript(), "");
   }
   Kvl kvl;
-  EXPECT_EQ(kvl.run({"--Paper=B5"}).message, "--Paper: \"B5\" is not a paper size; use letter or a4");
+  EXPECT_EQ(kvl.run({"--Paper=B5"}).message, "--paper: \"B5\" is not a paper size; use letter or a4");
 }
 
-TEST(ParseCommandLine, HelpScreenHasItsTwentyOneLines) {
-  ASSERT_EQ(HelpLines.size(), 21u);
+TEST(ParseCommandLine, HelpScreenFitsTheScreen) {
+  ASSERT_EQ(HelpLines.size(), 23u);
   for (std::string_view line : HelpLines) EXPECT_LE(line.size(), 80u);
   EXPECT_EQ(HelpLines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
 }

@@ -12,7 +12,9 @@ namespace {
 using testing::Kvl;
 using testing::ScopedTempDir;
 
-constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - Letter";
+constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+// The title row, which ends with the input encoding in force.
+const std::string TitleRow = std::string(Title) + "       bytes";
 constexpr const char* SmallWindow = "kvl needs at least 80 columns and 25 rows (Q quits)";
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -80,7 +82,7 @@ TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
     EXPECT_EQ(end.code, exitcode::Ok);
     EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), c.waits ? 2u : 0u);  // once more after "x"
     EXPECT_EQ(count(kvl.screen.transcript(), Title), c.waits ? 0u : 1u);
-    EXPECT_TRUE(kvl.targets.disk.ends_with("%%EndDocument\r\n\x04\r\n"));
+    EXPECT_TRUE(kvl.targets.disk.ends_with("\r\n%%EOF\r\n"));
   }
 }
 
@@ -89,7 +91,7 @@ TEST(WindowSize, TheMenuComesAsSoonAsTheWindowIsLargeEnough) {
   kvl.screen.window = {60, 20};
   kvl.keys.press("x").redraw([&] { kvl.screen.window = {80, 30}; });
   EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
-  EXPECT_EQ(kvl.screen.row(1), Title);
+  EXPECT_EQ(kvl.screen.row(1), TitleRow);
   EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
 }
 

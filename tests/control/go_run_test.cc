@@ -45,7 +45,7 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
   kvl.screen.terminal = false;
   ASSERT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(kvl.screen.transcript(), "");
-  EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 TEST(GoRun, CutLinesAreCountedOnStandardError) {
@@ -61,6 +61,69 @@ TEST(GoRun, CutLinesAreCountedOnStandardError) {
   Kvl none;
   ASSERT_EQ(none.run({"-G", "ONE.TXT", "-0=1"}).code, 0);
   EXPECT_EQ(none.diagnostics.lines.size(), 1u);  // the size does not matter: the 127 characters do
+}
+
+// Several names, one document: every listing in it, in order, titled by
+// the first.
+TEST(GoRun, SeveralFilesAreOneDocument) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  dir.write("b.MEM", "memo\r\n");
+  Kvl kvl;
+  kvl.screen.terminal = false;
+  ASSERT_EQ(kvl.run({"-G", "a.txt", "b.MEM", "a.txt"}).code, 0);
+  EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{});  // nobody is told a file was dropped
+  EXPECT_NE(kvl.targets.disk.find("%%Title: a.txt\r\n"), std::string::npos);
+  EXPECT_EQ(kvl.targets.diskOpens, 1);
+  const std::string& doc = kvl.targets.disk;
+  const std::size_t first = doc.find("(File: a.txt "), memo = doc.find("(memo) s"), last = doc.rfind("(File: a.txt ");
+  EXPECT_LT(first, memo);
+  EXPECT_LT(memo, last);
+  EXPECT_NE(last, std::string::npos);
+}
+
+// Where the screen is standard output, the document cannot go there too.
+TEST(GoRun, StandardOutputOnlyWhereNobodySeesAScreen) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  Kvl shown;
+  const ProgramExit refused = shown.run({"-G", "-o", "-", "NOTES.TXT"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(refused.message, "-o -: standard output is a terminal; send it to a file or a pipe");
+  EXPECT_EQ(shown.targets.diskOpens, 0);
+  EXPECT_EQ(shown.screen.transcript(), "");
+  Kvl piped;
+  piped.screen.terminal = false;
+  ASSERT_EQ(piped.run({"-G", "-o", "-", "NOTES.TXT"}).code, 0);
+  EXPECT_EQ(piped.targets.diskName, "-");
+  EXPECT_EQ(piped.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
+  // To the printer, standard output is not used: nothing to refuse.
+  Kvl printed;
+  ASSERT_EQ(printed.run({"-6", "-G", "-o", "-", "NOTES.TXT"}).code, 0);
+  EXPECT_EQ(printed.targets.printerJobs.size(), 1u);
+  EXPECT_EQ(printed.diagnostics.lines, std::vector<std::string>{"-o -: ignored: the output goes to the printer (-6)"});
+}
+
+// The notes about the command line are for a -G run: the menu shows what
+// the settings are.
+TEST(GoRun, NotesAboutTheCommandLine) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl listed;
+  listed.screen.terminal = false;
+  ASSERT_EQ(listed.run({"-G", "-r", "-8=x", "a.txt"}).code, 0);
+  EXPECT_EQ(listed.diagnostics.lines,
+            (std::vector<std::string>{"-r: unknown option, ignored", "-8=x: not a number, taken as 0"}));
+  Kvl menu;
+  menu.keys.press("Q");
+  ASSERT_EQ(menu.run({"-r", "-8=x", "a.txt"}).code, 0);
+  EXPECT_EQ(menu.diagnostics.lines, std::vector<std::string>{});
+  // -G without a name and keys from a terminal: the menu, as ever.
+  Kvl noName;
+  noName.keys.press("Q");
+  ASSERT_EQ(noName.run({"-G", "-r"}).code, 0);
+  EXPECT_EQ(noName.diagnostics.lines, std::vector<std::string>{});
+  EXPECT_EQ(noName.screen.fullScreenEntries, 1);
 }
 
 // A file is opened by its whole name; the page header line shows its first

@@ -5,7 +5,8 @@
 # mode alone, so a mode that kvl failed to restore shows in the shell.
 #
 # Usage: menu_terminal_test.sh PATH/TO/kvl
-# Exit 77 (skipped) when tmux is missing, unless KVL_REQUIRE_TMUX=1.
+# Exit 0 when every check passed, 1 when one failed, 77 (skipped) when tmux
+# is missing, unless KVL_REQUIRE_TMUX=1.
 set -u
 unset TMUX  # a private server, also when the tests run inside tmux
 
@@ -18,6 +19,7 @@ if ! command -v tmux >/dev/null 2>&1 || ! command -v dash >/dev/null 2>&1; then
   echo "tmux or dash is not installed: skipped"
   exit 77
 fi
+source "$(dirname "$0")/../support/test_script.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvl-tmux-XXXXXX")
 socket="$work/tmux.socket"
@@ -27,7 +29,7 @@ cleanup() {
   tm kill-server >/dev/null 2>&1
   rm -rf "$work"
 }
-trap cleanup EXIT
+end_script_with cleanup
 
 fail() {
   echo "FAIL: $*"
@@ -43,43 +45,49 @@ keys() { tm send-keys -t kvl "$@"; }
 # Types a shell command line and presses Enter.
 command_line() { tm send-keys -t kvl -l "$1"; tm send-keys -t kvl Enter; }
 
-# Waits up to 10 s until the screen holds the fixed text.
+shows() { screen | grep -qF -- "$1"; }
+row_is() { [ "$(row "$1")" = "$2" ]; }
+cursor_is() { [ "$(cursor)" = "$1" ]; }
+shows_match() { screen | grep -qE -- "$1"; }
+holds() { grep -qaF -- "$2" "$1" 2>/dev/null; }
+# Waits until the screen holds the fixed text.
 wait_for() {
-  local i
-  for i in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
+  poll_until 30 shows "$1" && return 0
   fail "waited in vain for «$1»"
   return 1
 }
 # Waits until row N reads exactly text (trailing blanks aside).
 wait_row() {
-  local i
-  for i in $(seq 100); do
-    [ "$(row "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
+  poll_until 30 row_is "$1" "$2" && return 0
   fail "row $1 is «$(row "$1")», expected «$2»"
   return 1
 }
 expect_cursor() {
-  local i
-  for i in $(seq 50); do
-    [ "$(cursor)" = "$1" ] && return 0
-    sleep 0.1
-  done
+  poll_until 30 cursor_is "$1" && return 0
   fail "cursor at $(cursor) (0-based), expected $1: $2"
 }
-# Waits up to 10 s until some row matches the extended regular expression.
+# Waits until some row matches the extended regular expression.
 wait_match() {
-  local i
-  for i in $(seq 100); do
-    screen | grep -qE -- "$1" && return 0
-    sleep 0.1
-  done
+  poll_until 30 shows_match "$1" && return 0
   fail "waited in vain for a row matching «$1»"
   return 1
+}
+# Waits until FILE holds the fixed text.
+wait_file() {
+  poll_until 30 holds "$1" "$2" && return 0
+  fail "$1 never held «$2»"
+  return 1
+}
+# Keys that change nothing, then a key that shows: once it has shown, kvl
+# has read the keys before it. REQUIRES: page feed on.
+expect_no_change() {
+  local before
+  before=$(screen)
+  keys "$@" 2
+  wait_row 6 "   2 := Page Feed                : Off"
+  keys 2
+  wait_row 6 "   2 := Page Feed                : On"
+  [ "$(screen)" = "$before" ] || fail "keys $* changed the screen"
 }
 # kvl has ended with status CODE, the shell is back and its terminal takes
 # lines with echo: the typed command must show, and run.
@@ -102,13 +110,14 @@ printf 'Second file\n\f\nafter a form feed\n' > "$work/two.txt"
 seq 1 200000 > "$work/big.txt"
 
 tm -f /dev/null new-session -d -s kvl -x 80 -y 25 -c "$work" \
-  "env ENV=$work/shell.rc SOURCE_DATE_EPOCH=637232730 KVL_PRINT_COMMAND='cat > job.ps' dash -i"
+  "env ENV=$work/shell.rc LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=637232730 KVL_PRINT_COMMAND='cat > job.ps' dash -i"
 tm set-option -t kvl status off >/dev/null
 tm resize-window -t kvl -x 80 -y 25 >/dev/null 2>&1
 wait_row 1 "ready\$" || exit 1
 [ "$(tm display-message -p -t kvl '#{pane_width}x#{pane_height}')" = 80x25 ] || fail "the window is not 80x25"
 
-title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - Letter"
+# The title row ends with the input encoding, here the locale's.
+title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13       UTF-8"
 
 # --- A whole session: every setting changed, two files listed, quit. It
 # runs in the alternate screen: the shell's screen comes back at the end.
@@ -128,7 +137,7 @@ expected=(
   "   3 := Normal Font              : Helvetica"
   "   4 := Bold Font                : Helvetica-Bold"
   "   5 := Header Line              : On"
-  "   6 := Output Goes To           : Disk File: Output.ps"
+  "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
   "   7 := Extra Top Blank Lines    : 2"
   "   8 := Extra Bottom Blank Lines : 0"
   "   9 := Automatic L/R Margins    : Off"
@@ -179,10 +188,7 @@ intensities=$(attributes)
 [ "$intensities" = "normal normal - $(printf 'normal %.0s' $(seq 14))- normal - normal - normal - - " ] ||
   fail "intensities by row: $intensities"
 
-before=$(screen)
-keys x + Enter Up F1
-sleep 0.5
-[ "$(screen)" = "$before" ] || fail "keys outside the menu changed the screen"
+expect_no_change x + Enter Up F1
 expect_cursor 34,22 "after keys outside the menu"
 
 keys 0
@@ -214,14 +220,14 @@ keys r && wait_for "Enter number of extra right margin spaces:" && command_line 
 wait_row 15 "   R := Extra Right Margin       : 2"
 keys n && wait_for "Enter number of copies:" && command_line 1
 wait_row 17 "   N := Number of Copies         : 1"
-keys 6 && wait_row 10 "   6 := Output Goes To           : Printer"
-keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps"
-keys z
-sleep 0.3
+keys 6 && wait_row 10 "   6 := Output Goes To           : Printer, Letter paper"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
+expect_no_change z
 expect_cursor 34,22 "after Z"
 keys f && wait_for "Enter name of file to list:" && command_line one.txt
 wait_row 19 "   F := File Name                : one.txt"
 keys g
+wait_file "$work/output.ps" "(First file"
 wait_row 23 "   Enter Option Choice"
 wait_row 25 ""
 wait_row 4 "   0 := Font Size                : 10   (pitch =  14.4)"
@@ -231,7 +237,7 @@ wait_row 5 "   1 := Line Spacing             : 11   (55 lines per page)"
 keys f && wait_for "Enter name of file to list:" && command_line two.txt
 wait_row 19 "   F := File Name                : two.txt"
 keys G
-sleep 0.3
+wait_file "$work/output.ps" "(after a form feed"
 wait_row 23 "   Enter Option Choice"
 keys q
 wait_match 'ready\$ *$'
@@ -242,10 +248,12 @@ doc="$work/output.ps"
 grep -qa "(First file" "$doc" || fail "output.ps lacks the first listing"
 grep -qa "(after a form feed" "$doc" || fail "output.ps lacks the second listing"
 [ "$(grep -ca '^%%Trailer' "$doc")" = 1 ] || fail "output.ps has not one trailer"
-[ "$(grep -a '^%%BoundingBox: 0 0 792 792' "$doc" | wc -l)" = 1 ] || fail "the bounding box does not cover both formats"
-[ "$(grep -a '^%%+ ' "$doc" | tr -d '\r' | tr '\n' ,)" = "%%+ Times-Roman,%%+ Times-Bold," ] || fail "trailer fonts"
+[ "$(grep -ca '^%%Page: ' "$doc")" = "$(tr -d '\r' < "$doc" | sed -n 's/^%%Pages: \([0-9]*\)$/\1/p')" ] || fail "%%Pages: is not the count of pages"
+[ "$(grep -a '^%%PageOrientation: ' "$doc" | tr -d '\r' | sort -u | wc -l)" = 2 ] || fail "the pages do not tell both formats"
+[ "$(sed -n '/^%%Trailer/,$p' "$doc" | grep -a '^%%DocumentNeededResources: \|^%%+ ' | tr -d '\r' | tr '\n' ,)" = \
+  "%%DocumentNeededResources: font Times-Roman,%%+ font Times-Bold," ] || fail "trailer fonts"
 if command -v gs >/dev/null 2>&1; then
-  gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$doc" > "$work/gs.log" 2>&1 ||
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage "$doc" > "$work/gs.log" 2>&1 ||
     fail "Ghostscript rejects output.ps: $(head -5 "$work/gs.log")"
 fi
 
@@ -253,7 +261,7 @@ fi
 # the printer: kvl dies of SIGINT and the terminal is as before.
 command_line "$kvl"
 wait_row 1 "$title"
-keys 1 && wait_for "Enter new linespacing:" && keys 1 3 && sleep 0.2 && keys C-c
+keys 1 && wait_for "Enter new linespacing:" && keys 1 3 && wait_row 23 "   Enter new linespacing: 13" && keys C-c
 expect_shell_works 130 "after Ctrl-C at a prompt"
 
 command_line "$kvl"
@@ -262,9 +270,13 @@ expect_cursor 34,22 "waiting for a key"
 keys C-c
 expect_shell_works 130 "after Ctrl-C in the menu"
 
-command_line "KVL_PRINT_COMMAND='sleep 60' $kvl -6 -G big.txt"
+# kvl by way of a shell that leaves its process id and then becomes kvl.
+command_line "KVL_PRINT_COMMAND='sleep 60' sh -c 'echo \$\$ > kvl.pid; exec \"\$0\" \"\$@\"' $kvl -6 -G big.txt"
 wait_row 1 "$title"
-sleep 1  # the listing has filled the pipe of a printer that does not read
+wait_match '^Page [0-9]+'
+# The listing has filled the pipe of a printer that does not read: kvl
+# waits in poll to write more.
+poll_until 30 waits_in "$work/kvl.pid" poll || fail "kvl never waited for the printer"
 keys C-c
 expect_shell_works 130 "after Ctrl-C in a listing"
 
@@ -374,6 +386,30 @@ expect_shell_works 0 "after a file with escape sequences that is not found"
 command_line ". ./inject.sh; $kvl -G \"\$n\""
 wait_for "kvl: $shown: No such file or directory"
 expect_shell_works 2 "after a -G run with a file not found"
+
+# --- The output named: row 10 shows it, Z empties it, output.ps is not
+# touched. -o - is refused on the terminal before anything is drawn. Text
+# piped into -G is listed, not taken as keys.
+rm -f "$work/output.ps" "$work/job.ps"
+command_line "$kvl -o named.ps one.txt"
+wait_row 1 "$title"
+wait_row 10 "   6 := Output Goes To           : Disk File: named.ps, Letter paper"
+keys g
+wait_match '^   F := File Name +: one.txt$'
+keys Z q
+expect_shell_works 0 "with -o named.ps"
+[ -e "$work/output.ps" ] && fail "-o named.ps touched output.ps"
+grep -qa "(First file" "$work/named.ps" && fail "Z did not empty named.ps"
+grep -qa "%%EOF" "$work/named.ps" || fail "named.ps did not get its end"
+command_line "$kvl -G -o - one.txt"
+wait_for "kvl: -o -: standard output is a terminal; send it to a file or a pipe"
+expect_shell_works 2 "-o - onto the terminal"
+[ -e "$work/output.ps" ] && fail "-o - onto the terminal touched output.ps"
+command_line "printf 'q\\nZ\\n6\\n' | $kvl -G"
+expect_shell_works 0 "text piped into -G"
+grep -qa "(File: stdin " "$work/output.ps" || fail "the text piped into -G was not listed"
+grep -qa "(6) s" "$work/output.ps" || fail "the text piped into -G lost a line"
+[ -e "$work/job.ps" ] && fail "a 6 piped into -G started a print job"
 
 # --- The help screen is on the normal screen and stays there.
 command_line "$kvl ?"

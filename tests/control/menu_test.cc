@@ -12,17 +12,22 @@
 #include "control/messages.h"
 #include "control/screen_progress.h"
 #include "support/harness.h"
+#include "support/listings.h"
 
 namespace kvl {
 namespace {
 
 using testing::crlf;
-using testing::documentHeader;
+using testing::dscHeader;
+using testing::dscTrailer;
+using testing::inkLines;
 using testing::Kvl;
 using testing::MemoryScreen;
 using testing::ScopedTempDir;
 
-constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - Letter";
+constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
+// The title row, which ends with the input encoding in force.
+const std::string TitleRow = std::string(Title) + "       bytes";
 
 // The menu of a fresh session, then the key loop until the script runs out
 // (end of input, 104) or a key ends the program.
@@ -54,7 +59,7 @@ TEST(Menu, StartUpScreenWithDefaults) {
   const ProgramExit end = kvl.run({});
   EXPECT_EQ(end.code, exitcode::EndOfInput);  // the script had no key to give
   const std::vector<std::string> expected = {
-      Title,
+      TitleRow,
       "   _________________ kvl - plain text to PostScript listings _________________",
       "",
       "   0 := Font Size                : 12   (pitch =  10.8)",
@@ -63,7 +68,7 @@ TEST(Menu, StartUpScreenWithDefaults) {
       "   3 := Normal Font              : Helvetica",
       "   4 := Bold Font                : Helvetica-Bold",
       "   5 := Header Line              : On",
-      "   6 := Output Goes To           : Disk File: Output.ps",
+      "   6 := Output Goes To           : Disk File: Output.ps, Letter paper",
       "   7 := Extra Top Blank Lines    : 2",
       "   8 := Extra Bottom Blank Lines : 0",
       "   9 := Automatic L/R Margins    : Off",
@@ -90,10 +95,10 @@ TEST(Menu, StartUpScreenWithDefaults) {
   EXPECT_EQ(kvl.screen.cursorRow(), 23);
 }
 
-TEST(Menu, TitleRowNamesThePaper) {
+TEST(Menu, OutputRowNamesThePaper) {
   Kvl kvl;
   kvl.run({"--paper=a4", "-P"});
-  EXPECT_EQ(kvl.screen.row(1), "Postscript File Listing Utility for Apple LaserWriter - Version 2.13 - A4");
+  EXPECT_EQ(kvl.screen.row(10), "   6 := Output Goes To           : Disk File: Output.ps, A4 paper");
   EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (49 lines per page)");
   EXPECT_EQ(kvl.screen.row(16), "   P := Page Format              : Landscape");
 }
@@ -148,6 +153,8 @@ TEST_P(MenuKey, RewritesOnlyItsRows) {
 std::string pad(const std::string& value, int blanks) { return value + std::string(blanks, ' '); }
 
 const auto Landscape2 = [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; };
+const std::string LongOutputName = "listings/of-this-week/" + std::string(40, 'n') + ".ps";
+const auto NamedOutput = [](ListingSettings& s) { s.outputFile = LongOutputName; };
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKey,
@@ -170,9 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {{7, pad("Courier", 19)}, {4, "12   (pitch =  10.0)    "}}},
         KeyCase{"BoldFontSteps", {}, "4", {}, {{8, pad("Times-Bold", 19)}}},
         KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}}},
-        KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer", 18)}}},
+        KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer, Letter paper", 18)}}},
         KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = OutputTarget::Printer; }, "6", {},
-                {{10, pad("Disk File: Output.ps", 18)}}},
+                {{10, pad("Disk File: Output.ps, Letter paper", 11)}}},
+        KeyCase{"OutputNamedToPrinterBlotsTheName", NamedOutput, "6", {}, {{10, pad("Printer, Letter paper", 24)}}},
+        KeyCase{"OutputToANamedFileCutToItsField",
+                [](ListingSettings& s) { NamedOutput(s), s.outputTarget = OutputTarget::Printer; }, "6", {},
+                {{10, ("Disk File: " + LongOutputName).substr(0, 45)}}},
         KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}}},
         KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}}},
         KeyCase{"AutoMarginsOn", {}, "9", {}, {{13, pad("On ", 4)}}},
@@ -275,20 +286,15 @@ struct Session2 {
   void run(const std::vector<std::string>& args = {}) { end = kvl.run(args); }
 };
 
-std::string trailer(const std::string& box, const std::vector<std::string>& fonts) {
-  std::vector<std::string> lines = {"%%Trailer", box, "%%DocumentFonts:"};
-  for (const std::string& f : fonts) lines.push_back("%%+ " + f);
-  lines.insert(lines.end(), {"%%EOF", "%%EndDocument", "\x04"});
-  return crlf(lines);
-}
+// A document without a listing: a header without a file's name, no page.
+std::string emptyDocument() { return dscHeader("") + dscTrailer(0, {}); }
 
-// The listing part of a "-G" run's document: what lies between header and trailer.
-std::string listingBody(const std::string& document) {
-  const std::string head = documentHeader();
-  const std::size_t end = document.rfind("%%Trailer\r\n");
-  EXPECT_EQ(document.substr(0, head.size()), head);
-  EXPECT_NE(end, std::string::npos);
-  return document.substr(head.size(), end - head.size());
+// The %%Page: lines of a document, in order.
+std::vector<std::string> pageComments(const std::string& document) {
+  std::vector<std::string> pages;
+  for (std::size_t at = 0; (at = document.find("\r\n%%Page: ", at)) != std::string::npos; at += 2)
+    pages.push_back(document.substr(at + 2, document.find("\r\n", at + 2) - at - 2));
+  return pages;
 }
 
 const std::string First = "First file\nwith\ta tab and \x1bGbold\x1bH text\n";
@@ -310,14 +316,16 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
   t.run();
   ASSERT_EQ(t.end.code, 0) << t.end.message;
   const std::string& doc = t.kvl.targets.disk;
-  EXPECT_TRUE(doc.ends_with(trailer("%%BoundingBox: 0 0 792 792",
-                                    {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"})));
-  // Each listing is what the command line makes of the same settings.
-  const std::string one = listingBody(testing::listing(First, {"-3=7", "-4=2"}, "one.txt"));
-  const std::string two = listingBody(testing::listing(Second, {"-3=35", "-4=7", "-P"}, "two.txt"));
-  EXPECT_EQ(doc, documentHeader() + one + two +
-                     trailer("%%BoundingBox: 0 0 792 792",
-                             {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}));
+  // One document named after the first file; pages of both formats tell
+  // their orientation themselves.
+  EXPECT_TRUE(doc.starts_with(dscHeader("one.txt"))) << doc;
+  EXPECT_TRUE(doc.ends_with(dscTrailer(3, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}, "")));
+  EXPECT_EQ(pageComments(doc), (std::vector<std::string>{"%%Page: 1 1", "%%Page: 1 2", "%%Page: 2 3"}));
+  // Each listing draws what the command line makes of the same settings.
+  std::vector<std::string> ink = inkLines(testing::listing(First, {"-3=7", "-4=2"}, "one.txt"));
+  const std::vector<std::string> two = inkLines(testing::listing(Second, {"-3=35", "-4=7", "-P"}, "two.txt"));
+  ink.insert(ink.end(), two.begin(), two.end());
+  EXPECT_EQ(inkLines(doc), ink);
   EXPECT_TRUE(t.kvl.screen.row(1).empty());  // quitting clears the screen
 }
 
@@ -330,7 +338,7 @@ TEST(MenuSession, OutputSwitchedTwiceGivesEachTargetAWholeDocument) {
   ASSERT_EQ(t.kvl.targets.printerJobs.size(), 1u);
   EXPECT_EQ(t.kvl.targets.printerJobs[0], testing::listing(First, {}, "a.txt"));
   EXPECT_FALSE(t.kvl.targets.printerOpen);
-  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+  EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
 }
 
 // Sessions without a listing leave the header and a trailer naming no font,
@@ -354,7 +362,7 @@ TEST(MenuSession, SessionsWithoutAListingLeaveAnEmptyDocument) {
     t.run();
     ASSERT_EQ(t.end.code, 0) << t.end.message;
     EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
-    EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+    EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
   }
 }
 
@@ -365,7 +373,54 @@ TEST(MenuSession, ZeroizeAfterAListingStartsAFreshDocument) {
   t.run({"a.txt"});
   ASSERT_EQ(t.end.code, 0) << t.end.message;
   EXPECT_EQ(t.kvl.targets.diskOpens, 2);
-  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+  EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
+}
+
+// -o names the menu's document: row 10 shows it, "Z" empties it, "6" comes
+// back to it; -o - is refused before anything is drawn or written.
+TEST(MenuSession, OutputNamedOnTheCommandLine) {
+  Session2 t;
+  t.dir.write("a.txt", First);
+  std::vector<std::string> shown;
+  const auto row10 = [&] { shown.push_back(t.kvl.screen.row(10)); };
+  t.kvl.keys.redraw(row10).press("G").press("Z").press("6").redraw(row10).press("6").redraw(row10).press("Q");
+  t.run({"-o", "week/notes.ps", "a.txt"});
+  ASSERT_EQ(t.end.code, 0) << t.end.message;
+  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: week/notes.ps, Letter paper",
+                                             "   6 := Output Goes To           : Printer, Letter paper",
+                                             "   6 := Output Goes To           : Disk File: week/notes.ps, Letter paper"}));
+  EXPECT_EQ(t.kvl.targets.diskName, "week/notes.ps");
+  EXPECT_EQ(t.kvl.targets.diskOpens, 3);  // start-up, Z, and back from the printer
+  EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
+  EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-o", "-"}, {"--output=-", "-6", "a.txt"}}) {
+    Session2 refused;
+    refused.kvl.keys.press("Q");
+    refused.run(args);
+    EXPECT_EQ(refused.end.code, 2);
+    EXPECT_EQ(refused.end.message, "-o -: standard output is the menu's screen; list with -G FILE");
+    EXPECT_EQ(refused.kvl.targets.diskOpens, 0);
+    EXPECT_EQ(refused.kvl.screen.transcript(), "");
+    EXPECT_EQ(refused.kvl.screen.fullScreenEntries, 0);
+  }
+}
+
+// The refusal names the document by the name it was given, cut to its row.
+TEST(MenuSession, TheNamedOutputIsNotListed) {
+  for (const std::string& name : {std::string("a.ps"), std::string(100, 'o')}) {
+    Session2 t;
+    t.dir.write("a.txt", First);
+    InputFile input;
+    ASSERT_EQ(input.open("a.txt"), 0);
+    t.kvl.targets.diskIdentity = input.file();  // the document is a.txt
+    t.kvl.keys.press("G").press("x").press("Q");
+    t.run({"-o", name, "a.txt"});
+    ASSERT_EQ(t.end.code, 0) << t.end.message;
+    const std::string shown = name.substr(0, 80 - 18 - 29);  // the row holds it
+    EXPECT_NE(t.kvl.screen.transcript().find("   -- Error! --   " + shown + ": this is the output document"),
+              std::string::npos);
+  }
 }
 
 TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
@@ -384,7 +439,7 @@ TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
   EXPECT_EQ(u.end.code, 0);
   EXPECT_EQ(u.kvl.app.settings.fontSize, 10);
   EXPECT_EQ(u.kvl.screen.transcript().find("invalid"), std::string::npos);
-  EXPECT_EQ(u.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+  EXPECT_EQ(u.kvl.targets.disk, emptyDocument());
 }
 
 // A listing that cannot start is shown on row 25 until the next key, which
@@ -418,7 +473,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       EXPECT_EQ(t.kvl.tone.lastHertz, 1000);
       EXPECT_EQ(t.kvl.tone.delayedMs, 500);
       EXPECT_EQ(t.kvl.tone.silences, 1);
-      EXPECT_EQ(t.kvl.screen.row(1), Title);  // the menu stays
+      EXPECT_EQ(t.kvl.screen.row(1), TitleRow);  // the menu stays
     }
     Session2 t;
     t.dir.write("a.txt", "a\n");
@@ -432,7 +487,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
     t.run(c.args);
     EXPECT_EQ(t.end.code, 0);
     EXPECT_EQ(t.kvl.app.settings, before);  // "3" only took the message away
-    EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+    EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
   }
 }
 
@@ -463,7 +518,7 @@ TEST(MenuSession, ATerminalIsNoFileToListFromTheMenu) {
   close(master);
   EXPECT_EQ(t.end.code, 0);
   EXPECT_NE(t.kvl.screen.transcript().find("   -- Error! --   file " + terminal + " is a terminal"), std::string::npos);
-  EXPECT_EQ(t.kvl.targets.disk, documentHeader() + trailer("%%BoundingBox: 0 0 612 792", {}));
+  EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
 }
 
 TEST(MenuSession, CutLinesAreCountedOnRow25) {
@@ -475,7 +530,7 @@ TEST(MenuSession, CutLinesAreCountedOnRow25) {
   EXPECT_EQ(t.end.code, exitcode::EndOfInput);
   EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
   EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
-  EXPECT_EQ(t.kvl.screen.row(1), Title);
+  EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
 }
 
 TEST(MenuSession, GoRedrawsTheWholeMenu) {
@@ -528,7 +583,7 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
     const std::string& doc = t.kvl.targets.disk;
     if (c.listed) {
       EXPECT_NE(doc.find("(three)"), std::string::npos) << c.key << "=" << c.answer;
-      EXPECT_TRUE(doc.ends_with("%%EndDocument\r\n\x04\r\n")) << c.key << "=" << c.answer;
+      EXPECT_TRUE(doc.ends_with("%%EOF\r\n")) << c.key << "=" << c.answer;
       // Spacing 0: every line on a page of its own, at the top edge.
       if (c.answer == "0") {
         EXPECT_NE(doc.find(" 18.0 612 m (three) s"), std::string::npos);

@@ -1,6 +1,8 @@
 // Printing for real: kvl's print command is lp, talking to a private CUPS
-// scheduler on loopback, whose queue sends the job over a socket to a
-// listener in this test that plays the printer.
+// scheduler on loopback, whose queues send the job over a socket to a
+// listener in this test that plays the printer: a raw queue, which passes
+// the document through, and one with CUPS's generic PostScript driver,
+// whose filter selects, imposes and counts the pages by their comments.
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -28,6 +30,9 @@ namespace fs = std::filesystem;
 constexpr const char* Cupsd = "/usr/sbin/cupsd";
 constexpr const char* Lpadmin = "/usr/sbin/lpadmin";
 constexpr const char* Queue = "kvltest";
+constexpr const char* PostScriptQueue = "kvlps";
+// The generic PostScript printer of CUPS's sample drivers (cups-common).
+constexpr const char* SampleDrivers = "/usr/share/cups/drv/sample.drv";
 // Mon 12 Mar 1990 09:05:30 UTC, the instant of the harness's fixed clock.
 const std::string& Epoch = testing::FixedEpoch;
 
@@ -120,6 +125,7 @@ class CupsPrinting : public ::testing::Test {
     if (!fs::exists(Cupsd) || !fs::exists(Lpadmin) || access("/usr/bin/lp", X_OK) != 0)
       GTEST_SKIP() << "CUPS (Debian's cups package) is not installed";
     if (geteuid() != 0) GTEST_SKIP() << "cupsd runs its jobs as user lp only when started as root";
+    if (!fs::exists(SampleDrivers)) GTEST_SKIP() << "CUPS's sample drivers (cups-common) are not installed";
     // cupsd and the lp user read the spool below this directory.
     chmod(dir_.path().c_str(), 0755);
     for (const char* sub : {"spool", "cache", "state", "log", "tmp", "jobs"}) fs::create_directory(dir_.path() + "/" + sub);
@@ -145,6 +151,13 @@ class CupsPrinting : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
     }
     ASSERT_EQ(runTool({Lpadmin, "-p", Queue, "-E", "-v", "socket://127.0.0.1:" + std::to_string(printerPort)},
+                      {server_}, dir_.path() + "/log/lpadmin.out"),
+              0)
+        << logs();
+    // No SNMP query of the socket printer, which nobody would answer.
+    ASSERT_EQ(runTool({Lpadmin, "-p", PostScriptQueue, "-E", "-v",
+                       "socket://127.0.0.1:" + std::to_string(printerPort) + "/?snmp=false", "-m",
+                       "drv:///sample.drv/generic.ppd"},
                       {server_}, dir_.path() + "/log/lpadmin.out"),
               0)
         << logs();
@@ -201,7 +214,24 @@ class CupsPrinting : public ::testing::Test {
   bool queueIsEmpty() const {
     const std::string out = dir_.path() + "/log/lpstat.out";
     fs::remove(out);
-    return runTool({"/usr/bin/lpstat", "-o", Queue}, {server_}, out) == 0 && readFile(out).empty();
+    return runTool({"/usr/bin/lpstat", "-o"}, {server_}, out) == 0 && readFile(out).empty();
+  }
+
+  // The page counts of the page log, one a job, once it has count of them.
+  std::vector<int> pageLogTotals(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      std::vector<int> totals;
+      const std::string log = readFile(dir_.path() + "/log/page_log");
+      for (std::size_t at = 0; (at = log.find(" total ", at)) != std::string::npos; ++at)
+        totals.push_back(std::atoi(log.c_str() + at + 7));
+      if (totals.size() >= count) return totals;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the page log has " << totals.size() << " of " << count << " jobs\n" << log << logs();
+        return totals;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
   }
 
   // What the same run writes to output.ps, without any printer.
@@ -225,7 +255,7 @@ TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   const std::string disk = diskDocument({"-G", "NOTES.TXT"});
-  EXPECT_TRUE(disk.starts_with(documentHeader()) && disk.ends_with(defaultTrailer()));
+  EXPECT_TRUE(disk.starts_with(dscHeader()) && disk.ends_with("\r\n%%EOF\r\n"));
   EXPECT_EQ(jobs[0], disk);
 }
 
@@ -239,9 +269,48 @@ TEST_F(CupsPrinting, MenuKeySixSubmitsTheListingAsOneWholeJob) {
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   const std::string full = diskDocument({"-G", "NOTES.TXT"});
-  ASSERT_TRUE(full.starts_with(documentHeader() + "save mark\r\n") && full.ends_with(defaultTrailer()));
+  ASSERT_TRUE(full.starts_with(dscHeader() + "%%Page: 1 1\r\n") && full.ends_with("\r\n%%EOF\r\n"));
   EXPECT_EQ(jobs[0], full);
   EXPECT_EQ(menuDisk, full);
+}
+
+// Through the PostScript driver, the printing system's page options act on
+// kvl's pages: a range selects one, number-up puts two on a sheet, and the
+// page log counts what was printed.
+TEST_F(CupsPrinting, PostScriptQueueHonoursPageOptions) {
+  std::string text;
+  for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir_.write("FOUR.TXT", text);  // four pages: lines 1-56, 57-112, 113-168, 169-200
+  const struct {
+    const char* options;
+    std::vector<std::vector<const char*>> sheets;  // lines each sheet shows
+    std::vector<const char*> absent;               // lines no sheet shows
+  } cases[] = {
+      {"-o page-ranges=2", {{"line 57", "line 112", "Page   2"}}, {"line 56", "line 113"}},
+      {"-o number-up=2", {{"line 1", "line 112"}, {"line 113", "line 200"}}, {}},
+      {"", {{"line 56"}, {"line 57"}, {"line 113"}, {"line 200", "Page   4"}}, {}},
+  };
+  std::vector<int> expectedTotals;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::size_t before = expectedTotals.size();
+    std::vector<std::string> env = {Epoch, server_, std::string("PRINTER=") + PostScriptQueue,
+                                    std::string("KVL_PRINT_COMMAND=lp ") + c.options};
+    const BinaryRun run = runBinary({"-6", "-G", "FOUR.TXT"}, dir_.path(), env);
+    ASSERT_EQ(run.exitCode, 0) << run.err << logs();
+    const std::vector<std::string> jobs = receivedJobs(before + 1);
+    ASSERT_EQ(jobs.size(), before + 1);
+    const RenderedPages printed = renderText(jobs.back());
+    EXPECT_EQ(printed.errors, "");
+    ASSERT_EQ(printed.pages.size(), c.sheets.size());
+    for (std::size_t sheet = 0; sheet < c.sheets.size(); ++sheet) {
+      for (const char* line : c.sheets[sheet])
+        EXPECT_NE(printed.pages[sheet].find(line), std::string::npos) << line << " on sheet " << sheet + 1;
+      for (const char* line : c.absent) EXPECT_EQ(printed.pages[sheet].find(line), std::string::npos) << line;
+    }
+    expectedTotals.push_back(static_cast<int>(c.sheets.size()));
+    EXPECT_EQ(pageLogTotals(expectedTotals.size()), expectedTotals);
+  }
 }
 
 }  // namespace

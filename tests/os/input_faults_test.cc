@@ -61,7 +61,8 @@ TEST(InputFaults, UnreadableFileLeavesTheLastDocument) {
 
 TEST(InputFaults, EveryByteValuePassesIntoTheListing) {
   const std::string document = listing(everyByteButCtrlZ());
-  expectGolden("every_byte.ps", document);
+  expectFrameGoldens("every_byte.ps",
+                     [](DocumentFrame frame) { return listing(everyByteButCtrlZ(), {}, "NOTES.TXT", frame); });
   if (haveGhostscript()) {
     EXPECT_EQ(ghostscriptErrors(document), "");
   }
@@ -105,8 +106,7 @@ TEST_P(EndOfInput, EndsTheRunWithAWholeDocument) {
   const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, GetParam().input);
   EXPECT_EQ(run.exitCode, GetParam().code);
   EXPECT_EQ(run.err, std::string("kvl: ") + GetParam().message + "\n");
-  EXPECT_EQ(dir.read("output.ps"), documentHeader() + crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:",
-                                                            "%%EOF", "%%EndDocument", "\x04"}));
+  EXPECT_EQ(dir.read("output.ps"), dscHeader("") + dscTrailer(0, {}));
 }
 
 TEST(InputFaults, EndOfInputAfterAListingKeepsTheWholeListing) {
@@ -114,7 +114,7 @@ TEST(InputFaults, EndOfInputAfterAListingKeepsTheWholeListing) {
   dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
   const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, "FNOTES.TXT\nG");
   EXPECT_EQ(run.exitCode, 104);
-  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,7 +22,7 @@ std::string longFile() {
 
 TEST(OutputFaults, DiskFullKeepsEveryByteWrittenBeforeIt) {
   const std::string whole = listing(Sample);
-  for (std::size_t space : {std::size_t{0}, std::size_t{1}, documentHeader().size(), whole.size() / 2,
+  for (std::size_t space : {std::size_t{0}, std::size_t{1}, dscHeader().size(), whole.size() / 2,
                             whole.size() - 1}) {
     ScopedTempDir dir;
     dir.write("NOTES.TXT", Sample);
@@ -108,17 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Standard output a pipe whose reader has gone: the menu is written before
 // the first key is read, that write fails and ends kvl at once; output.ps
-// keeps the header written before it.
+// keeps what was written before it: the classic frame's header, and none in
+// the standard frame, whose header waits for the first listing.
 TEST(OutputFaults, ScreenOnAClosedPipe) {
-  ScopedTempDir dir;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  close(fds[0]);
-  const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, "q", fds[1]);
-  close(fds[1]);
-  EXPECT_EQ(run.exitCode, 101);
-  EXPECT_EQ(run.err, "kvl: standard output: Broken pipe\n");
-  EXPECT_EQ(dir.read("output.ps"), documentHeader());
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic ? "classic frame" : "standard frame");
+    ScopedTempDir dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    std::vector<std::string> env = {FixedEpoch};
+    if (classic) env.push_back("KVL_COMPAT=2.13");
+    const BinaryRun run = runBinary({}, dir.path(), env, "q", fds[1]);
+    close(fds[1]);
+    EXPECT_EQ(run.exitCode, 101);
+    EXPECT_EQ(run.err, "kvl: standard output: Broken pipe\n");
+    EXPECT_EQ(dir.read("output.ps"), classic ? classicHeader() : "");
+  }
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ struct Opened {
   std::unique_ptr<OutputSink> sink;
   std::optional<ProgramExit> refused;
 };
-Opened openDisk(SystemOutputTargets& targets) {
+Opened openDisk(SystemOutputTargets& targets, const std::string& name = DefaultOutputFile) {
   Opened opened;
   try {
-    opened.sink = targets.open(OutputTarget::Disk);
+    opened.sink = targets.open(OutputTarget::Disk, name);
   } catch (const ProgramExit& end) {
     opened.refused = end;
   }
@@ -84,12 +84,13 @@ TEST(OneWriter, DevicesAreNeitherLockedNorEmptied) {
 // input) and is waited for.
 class MenuProcess {
  public:
-  explicit MenuProcess(const std::string& cwd) {
+  explicit MenuProcess(const std::string& cwd, std::vector<std::string> args = {}) {
     int keys[2], screen[2];
     if (pipe2(keys, O_CLOEXEC) != 0 || pipe2(screen, O_CLOEXEC) != 0) return;
     // The child opens its end of the keys by name before it starts kvl.
     ProcessStreams streams{"/dev/fd/" + std::to_string(keys[0]), "", "/dev/null", screen[1]};
-    pid_ = spawnProcess({KVL_BINARY}, testEnvironment({FixedEpoch, "KVL_PRINT_COMMAND=cat >/dev/null"}), streams, cwd);
+    args.insert(args.begin(), KVL_BINARY);
+    pid_ = spawnProcess(args, testEnvironment({FixedEpoch, "KVL_PRINT_COMMAND=cat >/dev/null"}), streams, cwd);
     close(keys[0]);
     close(screen[1]);
     keys_ = keys[1];
@@ -167,7 +168,33 @@ TEST(OneWriter, ASecondKvlStopsBeforeTouchingTheDocument) {
   EXPECT_EQ(first.finish(), 0);
   const BinaryRun after = second();
   EXPECT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("worked_example.ps")));
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
+}
+
+// A file named with -o has output.ps's lock: against a kvl at its menu on
+// it, against a -G run on it, and under any name; output.ps is not touched.
+TEST(OneWriter, TheNamedOutputIsLockedAsOutputPsIs) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", Sample);
+  fs::create_directory("sub");
+  MenuProcess menu(dir.path(), {"-o", "sub/named.ps"});
+  ASSERT_TRUE(menu.waitFor(Prompt));
+  append(dir.path() + "/sub/named.ps", "not yours");
+  for (const char* name : {"sub/named.ps", "./sub/../sub/named.ps"}) {
+    SCOPED_TRACE(name);
+    const BinaryRun r = runBinary({"-G", "-o", name, "NOTES.TXT"}, dir.path(), {FixedEpoch});
+    EXPECT_EQ(r.exitCode, 102);
+    EXPECT_EQ(r.err, "kvl: " + std::string(name) + ": in use by another kvl\n");
+    EXPECT_TRUE(dir.read("sub/named.ps").ends_with("not yours"));
+  }
+  // Another kvl's output.ps is another file.
+  const BinaryRun other = runBinary({"-G", "NOTES.TXT"}, dir.path(), {FixedEpoch});
+  EXPECT_EQ(other.exitCode, 0) << other.err;
+  menu.press("q");
+  EXPECT_EQ(menu.finish(), 0);
+  EXPECT_TRUE(dir.read("sub/named.ps").ends_with("%%EOF\r\n"));
+  // The menu's document went to the file it was given alone.
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
 }
 
 // Links named output.ps in a folder of mode 1777, as /tmp. Changing a
@@ -274,6 +301,18 @@ TEST(SharedFolder, KvlRefusesAnothersLinkAndFollowsItsOwn) {
   EXPECT_EQ(planted.err, "kvl: output.ps: not following a symbolic link in a shared folder\n");
   EXPECT_EQ(planted.out, "");  // the menu was never drawn
   EXPECT_FALSE(fs::exists(dir.path() + "/planted.ps"));
+  // A file named with -o is opened by the same rule, from any folder.
+  fs::create_symlink(dir.path() + "/planted.ps", "shared/named.ps");
+  ASSERT_EQ(lchown("shared/named.ps", OtherUser, OtherUser), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-G", "-o", "shared/named.ps", "NOTES.TXT"},
+                                               {"-o", "shared/named.ps"}}) {
+    SCOPED_TRACE(args.size() == 2 ? "the menu" : "a -G run");
+    const BinaryRun named = runBinary(args, dir.path(), {FixedEpoch});
+    EXPECT_EQ(named.exitCode, 102);
+    EXPECT_EQ(named.err, "kvl: shared/named.ps: not following a symbolic link in a shared folder\n");
+    EXPECT_FALSE(fs::exists(dir.path() + "/planted.ps"));
+    EXPECT_FALSE(fs::exists(dir.path() + "/output.ps"));
+  }
 }
 
 // What the control layer compares before a listing reads its file.
@@ -281,12 +320,12 @@ TEST(OutputDocument, TheFileToListIsTheDocumentByDeviceAndInode) {
   ScopedTempDir dir;
   dir.write("other.txt", Sample);
   SystemOutputTargets targets;
-  EXPECT_EQ(targets.diskFile(), std::nullopt);  // no output.ps yet
+  EXPECT_EQ(targets.diskFile(DefaultOutputFile), std::nullopt);  // no output.ps yet
   const Opened opened = openDisk(targets);
   ASSERT_TRUE(opened.sink);
   const std::optional<FileIdentity> document = opened.sink->file();
   ASSERT_TRUE(document);
-  EXPECT_EQ(targets.diskFile(), document);
+  EXPECT_EQ(targets.diskFile(DefaultOutputFile), document);
   fs::create_hard_link("output.ps", "hard.ps");
   fs::create_symlink("output.ps", "soft.ps");
   const struct {
@@ -305,16 +344,16 @@ TEST(OutputDocument, TheFileToListIsTheDocumentByDeviceAndInode) {
     ASSERT_EQ(input.open(c.name), 0);
     EXPECT_EQ(isOutputDocument(input.file(), document), c.isDocument);
   }
-  EXPECT_EQ(outputDocumentMessage(DiskFileName), "output.ps: this is the output document");
+  EXPECT_EQ(outputDocumentMessage(DefaultOutputFile), "output.ps: this is the output document");
 }
 
 TEST(OutputDocument, ThePrinterAndDevicesAreNoDocument) {
   ScopedTempDir dir;
   fs::create_symlink("/dev/null", "output.ps");
   SystemOutputTargets targets;
-  EXPECT_EQ(targets.diskFile(), std::nullopt);
+  EXPECT_EQ(targets.diskFile(DefaultOutputFile), std::nullopt);
   EXPECT_EQ(openDisk(targets).sink->file(), std::nullopt);
-  EXPECT_EQ(targets.open(OutputTarget::Printer)->file(), std::nullopt);
+  EXPECT_EQ(targets.open(OutputTarget::Printer, DefaultOutputFile)->file(), std::nullopt);
   InputFile input;
   ASSERT_EQ(input.open("output.ps"), 0);
   EXPECT_TRUE(input.file());

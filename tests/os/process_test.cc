@@ -3,6 +3,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
@@ -80,12 +81,35 @@ class Spawned {
     int status = 0;
     return !reaped_ && waitpid(pid_, &status, WNOHANG) == 0;
   }
+  // Standard output as a path that opens its pipe again.
+  std::string outPath() const { return "/proc/self/fd/" + std::to_string(out_); }
+  // Whether kvl's write waits: the pipe that pipePath opens takes no more
+  // and kvl sleeps in poll (its wait until a pipe takes more). false while
+  // that is not so after 20 s.
+  bool waitUntilWriteWaits(const std::function<std::string()>& pipePath) const {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string wchan = testing::readFile("/proc/" + std::to_string(pid_) + "/wchan");
+      if (isFull(pipePath()) && wchan.find("poll") != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  }
 
  private:
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
   bool reaped_ = false;
   std::string seen_;
+
+  // Whether the pipe that path opens (such as /proc/PID/fd/0) is full.
+  static bool isFull(const std::string& path) {
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const bool full = poll(&p, 1, 0) == 0;
+    ::close(fd);
+    return full;
+  }
 };
 
 // The signal numbers in a "SigIgn:" style line of /proc/PID/status.
@@ -149,7 +173,7 @@ TEST(Signals, OneSignalEndsAWriteThatWaits) {
     std::string keys;
   } cases[] = {
       {"standard output", {}, {Epoch}, std::string(40000, '2')},
-      {"print command", {"-6", "-G", "big.txt"}, {Epoch, "KVL_PRINT_COMMAND=sleep 60"}, ""},
+      {"print command", {"-6", "-G", "big.txt"}, {Epoch, "KVL_PRINT_COMMAND=echo $$ > printer.pid; exec sleep 60"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,7 +181,15 @@ TEST(Signals, OneSignalEndsAWriteThatWaits) {
     dir.write("big.txt", bigFile());
     Spawned kvl("", c.args, dir.path(), c.env);
     kvl.send(c.keys);
-    usleep(500000);  // time enough to fill the pipe: the write is waiting now
+    // The pipe kvl writes to: its standard output, or the printer's input.
+    const auto pipePath = [&]() -> std::string {
+      if (c.keys.empty()) {
+        const std::string printer = dir.read("printer.pid");
+        return printer.empty() ? "" : "/proc/" + printer.substr(0, printer.find('\n')) + "/fd/0";
+      }
+      return kvl.outPath();
+    };
+    ASSERT_TRUE(kvl.waitUntilWriteWaits(pipePath)) << "kvl never waited to write";
     ASSERT_TRUE(kvl.running());
     kill(kvl.pid(), SIGTERM);
     const auto end = kvl.waitForEnd();
@@ -207,7 +239,7 @@ TEST(FileSizeLimit, EndsWith101AndKeepsWhatFitted) {
   EXPECT_EQ(dir.read("err.txt"), "kvl: output.ps: File too large\n");
   const std::string kept = dir.read("output.ps");
   EXPECT_EQ(kept.size(), 8u * 512);  // every byte up to the limit
-  EXPECT_TRUE(kept.starts_with(testing::documentHeader()));
+  EXPECT_TRUE(kept.starts_with("%!PS-Adobe-3.0\r\n%%Title: big.txt\r\n"));  // the locale may decode: no more
 }
 
 TEST(SourceDateEpoch, ABadValueStopsKvlBeforeAnythingIsWritten) {
@@ -244,11 +276,61 @@ TEST(SourceDateEpoch, TheWholeRangeAndAnEmptyValueWork) {
   }
 }
 
+// KVL_COMPAT takes the version whose frame it names, or nothing; any other
+// value stops kvl, as SOURCE_DATE_EPOCH's does, before anything is written.
+TEST(Compat, ABadValueStopsKvlBeforeAnythingIsWritten) {
+  const struct {
+    std::string value, shown;
+  } cases[] = {
+      {"2.12", "2.12"}, {"yes", "yes"}, {"2.13 ", "2.13 "}, {"3", "3"}, {"\x1b]2;x\a", "^[]2;x^G"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScopedTempDir dir;
+    dir.write("x.txt", "x\r\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-G", "x.txt"}, {}}) {
+      const BinaryRun r = runBinary(args, dir.path(), {Epoch, "KVL_COMPAT=" + c.value}, "q");
+      EXPECT_EQ(r.exitCode, exitcode::BadSetting);
+      EXPECT_EQ(r.err, "kvl: KVL_COMPAT: \"" + c.shown + "\" is not 2.13, the one earlier document frame kvl writes; "
+                       "leave it unset or empty for the standard one\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
+    }
+  }
+}
+
+// The classic frame, byte for byte, on output.ps and on a print job; unset
+// or empty, the standard frame.
+TEST(Compat, TheVersionGivesTheClassicFrame) {
+  const struct {
+    std::vector<std::string> env;
+    const char* golden;
+  } cases[] = {
+      {{"KVL_COMPAT=2.13"}, "worked_example.ps"},
+      {{"KVL_COMPAT="}, "dsc/worked_example.ps"},
+      {{}, "dsc/worked_example.ps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    ScopedTempDir dir;
+    dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
+    std::vector<std::string> env = c.env;
+    env.push_back(Epoch);
+    const BinaryRun disk = runBinary({"-G", "NOTES.TXT"}, dir.path(), env);
+    EXPECT_EQ(disk.exitCode, 0) << disk.err;
+    EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath(c.golden)));
+    env.push_back("KVL_PRINT_COMMAND=cat > job.ps");
+    const BinaryRun printed = runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), env);
+    EXPECT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(dir.read("job.ps"), testing::readFile(testing::goldenPath(c.golden)));
+  }
+}
+
 TEST(Keys, ALoneEscAtTheEndOfStandardInputQuits) {
   ScopedTempDir dir;
   const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "\x1b");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(dir.read("output.ps"), testing::documentHeader() + testing::defaultTrailer({}));
+  EXPECT_EQ(dir.read("output.ps"), testing::dscHeader("") + testing::dscTrailer(0, {}));
 }
 
 TEST(Messages, OutsideTextInAnErrorLineShowsItsControlCharacters) {

@@ -4,10 +4,12 @@
 # Each time kvl must die of that signal, leave the alternate screen, give the
 # terminal back in the mode and with the attributes it found, and leave
 # output.ps holding what it had written, its buffered part included.
-# Usage: signals_tmux.sh KVL_BINARY. Exit 77 (skipped) without tmux.
+# Usage: signals_tmux.sh KVL_BINARY. Exit 0 when every case passed, 1 when
+# one failed, 77 (skipped) without tmux.
 set -euo pipefail
 kvl="$(realpath "$1")"
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+source "$(dirname "$0")/../support/test_script.sh"
 
 # Ending signals keep what was written; crash signals only give the terminal back.
 ending=(INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN RTMAX)
@@ -21,7 +23,7 @@ cleanup() {
   for n in $(seq 0 "$runs"); do tmux -L "kvl-signals-$$-$n" kill-server 2>/dev/null || true; done
   rm -rf "$work"
 }
-trap cleanup EXIT
+end_script_with cleanup
 
 # The pane runs kvl as a foreground job, records the terminal mode around
 # it and its exit status, then prints a marker in whatever attributes remain.
@@ -38,21 +40,21 @@ sh -c 'echo $$ > pid; exec "$0" "$@"' "$@" || echo $? > rc.tmp
 stty -g > after
 printf '\nMARK-AFTER-KVL\n'
 mv rc.tmp rc
-sleep 60
+# The pane, with its screen, stays for the checks: until the test ends the
+# server, which hangs up the terminal and ends the read.
+while read -r _; do :; done
 RUN
 
 failures=0
 fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
 
-waitFor() {  # waitFor TEXT: until the pane shows TEXT, at most 10 s
-  for _ in $(seq 100); do
-    tmx capture-pane -p -t kvl | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
+shows() { tmx capture-pane -p -t kvl | grep -qF -- "$1"; }
+waitFor() {  # waitFor TEXT: until the pane shows TEXT
+  poll_until 30 shows "$1" && return 0
   fail "the screen never showed '$1'"; tmx capture-pane -p -t kvl; return 1
 }
 waitForFile() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+  poll_until 30 test -s "$1" && return 0
   fail "no $1"; return 1
 }
 
@@ -61,7 +63,7 @@ start() {  # start DIR ARGS...: kvl in a fresh 80x25 pane
   tmx kill-server 2>/dev/null || true
   runs=$((runs + 1))
   sock="kvl-signals-$$-$runs"  # a server of its own for every run
-  tmx new-session -d -s kvl -x 80 -y 25 "env SOURCE_DATE_EPOCH=637232730 TERM=xterm bash $work/run.sh $dir $kvl $*"
+  tmx new-session -d -s kvl -x 80 -y 25 "env SOURCE_DATE_EPOCH=637232730 TERM=xterm bash $work/run.sh $dir $kvl $*" 3>&-
 }
 
 check() {  # check DIR SIGNAL: status, terminal mode, attributes, normal screen
@@ -78,10 +80,10 @@ check() {  # check DIR SIGNAL: status, terminal mode, attributes, normal screen
   tmx capture-pane -p -t kvl | grep -qx MARK-BEFORE-KVL || fail "the screen from before kvl did not come back"
 }
 
-header_only() {  # output.ps holds the 11 header lines and nothing more
+header_only() {  # output.ps holds nothing yet: its header waits for the first listing
   local f="$1/output.ps"
-  [ "$(wc -l < "$f")" = 11 ] || fail "output.ps has $(wc -l < "$f") lines, wanted the 11 of the header"
-  tail -n 1 "$f" | grep -q '^% kvl' || fail "output.ps does not end with the header"
+  [ -f "$f" ] || fail "output.ps was not created"
+  [ ! -s "$f" ] || fail "output.ps holds $(wc -c < "$f") bytes, wanted none before a listing"
 }
 
 # At the key loop, typed on the terminal.
@@ -106,17 +108,17 @@ for sig in "${ending[@]}" "${crashing[@]}"; do
   [[ " ${crashing[*]} " == *" $sig "* ]] || header_only "$dir"
 done
 
-# During a listing: the input is a FIFO that has delivered two lines and then
-# stays open, so kvl is inside the listing when the signal comes, with the
-# two lines still in its output buffer.
+# During a listing: the input is a FIFO that holds two lines before kvl
+# opens it and then stays open, so once kvl waits on it again, it is inside
+# the listing with the two lines still in its output buffer.
 for sig in "${ending[@]}"; do
   case="SIG$sig during a listing"
   dir="$work/listing-$sig"; mkdir -p "$dir"
   mkfifo "$dir/in.txt"
-  start "$dir" -G in.txt
-  exec 3>"$dir/in.txt"
+  exec 3<>"$dir/in.txt"  # read and write: the open does not wait for kvl
   printf 'first line\r\nsecond line\r\n' >&3
-  sleep 0.5
+  start "$dir" -G in.txt
+  poll_until 30 waits_in "$dir/pid" 'pipe_(read|wait)' || fail "kvl never waited for more input"
   kill -s "$sig" "$(cat "$dir/pid")"
   check "$dir" "$sig"
   exec 3>&-
@@ -125,5 +127,9 @@ for sig in "${ending[@]}"; do
   grep -q 'showpage\|%%Trailer' "$f" && fail "output.ps goes on past the signal"
 done
 
-[ "$failures" = 0 ] && echo "all signal cases passed"
-exit "$failures"
+if [ "$failures" != 0 ]; then
+  echo "$failures signal check(s) failed"
+  exit 1
+fi
+echo "all signal cases passed"
+exit 0

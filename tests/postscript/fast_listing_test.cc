@@ -4,20 +4,18 @@
 // every encoding, several option sets, block boundaries at every offset.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "os/input_file.h"
 #include "postscript/document.h"
 #include "postscript/listing.h"
 #include "support/harness.h"
 #include "support/listings.h"
+#include "support/scan_methods.h"
 
 namespace kvl::testing {
 namespace {
 
 constexpr InputEncoding Encodings[] = {InputEncoding::Bytes, InputEncoding::Utf8, InputEncoding::Latin1,
                                        InputEncoding::Cp1252};
-constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
 
 // The settings a listing may have, each changing what the fast way skips.
 using Adjust = void (*)(ListingSettings&);
@@ -51,12 +49,14 @@ using Listed = ListedDocument;
 
 // The document of one listing of path, as a "-G" run makes it, in memory.
 Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, ListingPaths paths,
-                std::size_t blockSize = InputFile::BlockSize, ScanMethod method = ScanMethod::Widest) {
+                std::size_t blockSize = InputFile::BlockSize, ScanMethod method = ScanMethod::Widest,
+                DocumentFrame frame = DocumentFrame::Dsc) {
   ListingSettings set;
   adjust(set);
   refreshMetrics(set);
   set.fileName = path;
-  return listAlone(set, encoding, paths, {blockSize, method});
+  set.inputEncoding = encoding;
+  return listAlone(set, paths, {blockSize, method}, frame);
 }
 
 // The plain listing of content: its plain lines, each ended by LF, listed
@@ -70,29 +70,6 @@ Listed plainListing(const ScopedTempDir& dir, const std::string& content, InputE
   return listFile("in.txt", readBack, adjust, ListingPaths::Plain, InputFile::BlockSize, ScanMethod::Portable);
 }
 
-// Text with every byte that matters, runs longer than a listed line and
-// characters of every UTF-8 length, valid and not.
-std::string generatedText(std::mt19937& random, std::size_t size) {
-  static const char* const Pieces[] = {
-      "\r\n", "\n", "\r", "\n\r", "\f", "\x1bG", "\x1bH", "\x1b", "\t", "\t\t", "  ", "    x", "\\", "(", ")", "a", "word ",
-      "The quick brown fox. ", "\xC3\xA9", "\xC2\x93", "\xE2\x80\x9C", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
-      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF",
-      // Wide text: past the right edge, and over the next tab stop.
-      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "MMMMMMM\t", "#define RES_SNGLKUPREOP\t0x00400000", "@@@@@@@@@@@@", "     ",
-      "\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6"};
-  std::string text;
-  if (random() % 8 == 0) text += Utf8ByteOrderMark;
-  while (text.size() < size) {
-    switch (random() % 12) {
-      case 0: text += std::string(100 + random() % 200, static_cast<char>('a' + random() % 26)); break;
-      case 1: text += static_cast<char>(random()); break;
-      default: text += Pieces[random() % std::size(Pieces)];
-    }
-  }
-  if (random() % 16 == 0) text += "\x1a" "after the end\n";
-  return text;
-}
-
 TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {
   ScopedTempDir dir;
   std::mt19937 random(20261222);
@@ -102,11 +79,13 @@ TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {
     const InputEncoding encoding = Encodings[random() % std::size(Encodings)];
     const auto& options = OptionSets[random() % std::size(OptionSets)];
     const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
-    ScanMethod method = Methods[random() % std::size(Methods)];
+    // Each round one method, the plain one where the drawn one cannot run
+    // (the per-method tests report those as skipped).
+    ScanMethod method = ScanMethods[random() % std::size(ScanMethods)];
     if (!canScanWith(method)) method = ScanMethod::Portable;
     SCOPED_TRACE("round " + std::to_string(round) + ", encoding " + std::to_string(static_cast<int>(encoding)) + ", " +
                  options.name + ", block " + std::to_string(blockSize) + ", method " +
-                 std::to_string(static_cast<int>(method)));
+                 scanMethodName(method));
     const Listed expected = plainListing(dir, content, encoding, options.adjust);
     dir.write("in.txt", content);
     const Listed fast = listFile("in.txt", encoding, options.adjust, ListingPaths::Fast, blockSize, method);
@@ -158,7 +137,9 @@ TEST(FastListing, BlockBoundariesInAwkwardPlacesGolden) {
     SCOPED_TRACE(block);
     EXPECT_EQ(listFile("EDGES.TXT", InputEncoding::Utf8, defaults, ListingPaths::Fast, block).document, small.document);
   }
-  expectGolden("block_boundaries.ps", small.document);
+  expectFrameGoldens("block_boundaries.ps", [&](DocumentFrame frame) {
+    return listFile("EDGES.TXT", InputEncoding::Utf8, defaults, ListingPaths::Fast, 16, ScanMethod::Widest, frame).document;
+  });
 }
 
 }  // namespace

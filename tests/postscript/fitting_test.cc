@@ -29,7 +29,7 @@ std::vector<std::string> shows(const std::string& doc) {
 std::vector<double> inkRightEdges(const std::string& doc) {
   const ScopedTempDir dir;
   dir.write("doc.ps", doc);
-  const std::string boxes = shellOutput("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox doc.ps");
+  const std::string boxes = runShell("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox doc.ps").output;
   const std::regex box(R"(%%HiResBoundingBox: [-0-9.]+ [-0-9.]+ ([-0-9.]+) [-0-9.]+)");
   std::vector<double> edges;
   for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), box); it != std::sregex_iterator(); ++it)
@@ -128,12 +128,17 @@ TEST(PageFeedOff, TextBesideFormFeedsIsKept) {
 TEST(Paper, A4InBothOrientations) {
   const std::string portrait = listing("text\r\n", {"--paper=a4"});
   EXPECT_NE(portrait.find("\r\n 18.0 830 m (File: NOTES.TXT"), std::string::npos);  // 842 - 12
+  EXPECT_NE(portrait.find("\r\n%%DocumentMedia: A4 595 842 0 () ()\r\n"), std::string::npos);
   EXPECT_NE(portrait.find("\r\n%%BoundingBox: 0 0 595 842\r\n"), std::string::npos);
   EXPECT_EQ(portrait.find("translate"), std::string::npos);
   const std::string landscape = listing("text\r\n", {"--paper=A4", "-P"});
   EXPECT_NE(landscape.find("\r\n595 0 translate 90 rotate\r\n"), std::string::npos);
   EXPECT_NE(landscape.find("\r\n 18.0 583 m (File: NOTES.TXT"), std::string::npos);  // 595 - 12
-  EXPECT_NE(landscape.find("\r\n%%BoundingBox:0 0 842 595\r\n"), std::string::npos);
+  EXPECT_NE(landscape.find("\r\n%%BoundingBox: 0 0 595 842\r\n"), std::string::npos);  // a turned A4 page
+  // The classic frame keeps its boxes, of the paper.
+  const std::string classic = listing("text\r\n", {"--paper=A4", "-P"}, "NOTES.TXT", DocumentFrame::Classic);
+  EXPECT_NE(classic.find("\r\n%%BoundingBox:0 0 842 595\r\n"), std::string::npos);
+  EXPECT_NE(classic.find("\r\n595 0 translate 90 rotate\r\n"), std::string::npos);
   // Letter, named or not, is as ever.
   EXPECT_EQ(listing("text\r\n", {"--paper=letter"}), listing("text\r\n"));
 }

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "postscript/latin1_fonts.h"
-#include "postscript/output_channel.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -63,12 +62,8 @@ TEST(FontMetrics, ByteWidthsFollowTheEncodingAndTellTheInk) {
 // encodings, at 1000 points; each is the table's width.
 TEST(FontMetrics, WidthsAreWhatGhostscriptDraws) {
   if (!testing::haveGhostscript()) GTEST_SKIP() << "gs not installed";
-  testing::MemoryTargets targets;
-  OutputChannel out(targets);
-  out.open(OutputTarget::Disk);
-  for (int font = 1; font <= FontCount; ++font) writeLatin1Fonts(out, font, font);
-  out.flush();
-  std::string program = targets.disk;
+  std::string program = latin1Procedures();
+  for (int font = 1; font <= FontCount; ++font) program += latin1Fonts(font, font);
   for (int font = 1; font <= FontCount; ++font) {
     for (bool latin1 : {false, true}) {
       program += "/" + prologFontName(font, latin1) + " findfont 1000 scalefont setfont\n";
@@ -77,7 +72,7 @@ TEST(FontMetrics, WidthsAreWhatGhostscriptDraws) {
   }
   const testing::ScopedTempDir dir;
   dir.write("widths.ps", program);
-  const std::string printed = testing::shellOutput("gs -q -dNODISPLAY -dSAFER -dBATCH -dNOPAUSE widths.ps");
+  const std::string printed = testing::runShell("gs -q -dNODISPLAY -dSAFER -dBATCH -dNOPAUSE widths.ps").output;
   std::istringstream lines(printed);
   for (int font = 1; font <= FontCount; ++font) {
     for (bool latin1 : {false, true}) {

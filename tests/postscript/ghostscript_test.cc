@@ -16,9 +16,6 @@ using testing::documentOf;
 using testing::haveGhostscript;
 using testing::Job;
 using testing::ScopedTempDir;
-using testing::shellOutput;
-
-constexpr const char* Gs = "gs -dNOEPS -dSAFER -dBATCH -dNOPAUSE ";
 
 struct Rendered {
   std::string log;                 // everything gs said
@@ -30,16 +27,15 @@ Rendered render(const std::string& document) {
   Rendered r;
   const ScopedTempDir dir;
   dir.write("doc.ps", document);
-  r.log = shellOutput(std::string(Gs) + "-sDEVICE=bbox doc.ps");
+  const testing::ShellRun bbox =
+      testing::runShell("gs " + testing::epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox doc.ps");
+  r.log = bbox.output;
+  if (bbox.status != 0) r.log += "\n[exit status " + std::to_string(bbox.status) + "]";
   const std::regex box("%%BoundingBox:");
   r.pages = static_cast<int>(std::distance(std::sregex_iterator(r.log.begin(), r.log.end(), box), std::sregex_iterator()));
-  r.log += shellOutput(std::string(Gs) + "-sDEVICE=txtwrite -sOutputFile=page%04d.txt doc.ps");
-  for (int page = 1;; ++page) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page%04d.txt", page);
-    if (!std::filesystem::exists(dir.path() + "/" + name)) break;
-    r.text.push_back(dir.read(name));
-  }
+  testing::RenderedPages text = testing::renderText(document);
+  r.log += text.errors;
+  r.text = std::move(text.pages);
   return r;
 }
 
@@ -108,11 +104,11 @@ TEST(Ghostscript, AutomaticMarginsFormFeedsAndLongLinesPrint) {
   EXPECT_NE(r.text[2].find("tabs"), std::string::npos);
 }
 
-TEST(Ghostscript, EveryGoldenDocumentPrints) {
-  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
-  for (const auto& entry : std::filesystem::directory_iterator(testing::goldenPath(""))) {
+// Every golden document of a folder renders, with one page a showpage.
+void expectGoldensPrint(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(testing::goldenPath(folder))) {
     if (entry.path().extension() != ".ps") continue;
-    SCOPED_TRACE(entry.path().filename().string());
+    SCOPED_TRACE(entry.path().string());
     const std::string doc = testing::readFile(entry.path().string());
     std::size_t showpages = 0;
     for (std::size_t at = 0; (at = doc.find("\r\n showpage\r\n", at)) != std::string::npos; ++at) ++showpages;
@@ -120,6 +116,17 @@ TEST(Ghostscript, EveryGoldenDocumentPrints) {
     expectClean(r);
     EXPECT_EQ(static_cast<std::size_t>(r.pages), showpages);
   }
+}
+
+TEST(Ghostscript, EveryClassicGoldenDocumentPrints) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  expectGoldensPrint("");
+}
+
+// Plain gs, with no -dNOEPS.
+TEST(Ghostscript, EveryStandardGoldenDocumentPrints) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  expectGoldensPrint("dsc");
 }
 
 }  // namespace

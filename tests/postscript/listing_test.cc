@@ -10,7 +10,9 @@ namespace {
 
 using testing::crlf;
 using testing::crlfText;
-using testing::documentHeader;
+using testing::classicHeader;
+using testing::dscHeader;
+using testing::dscTrailer;
 using testing::expectGolden;
 using testing::Kvl;
 using testing::listing;
@@ -42,7 +44,35 @@ TEST(Listing, WorkedExampleByteForByte) {
       " 1.02040816326531E+0000  1.02040816326531E+0000 scale",
       "cleartomark restore",
   });
-  EXPECT_EQ(listing("Hello, world\r\nTotal (net): 42\r\n"), documentHeader() + body + testing::defaultTrailer());
+  const std::string classic = listing("Hello, world\r\nTotal (net): 42\r\n", {}, "NOTES.TXT", DocumentFrame::Classic);
+  EXPECT_EQ(classic, classicHeader() + body + testing::classicTrailer());
+  expectGolden("worked_example.ps", classic);
+}
+
+// The same listing in the standard frame: the same ink, on a page that sets
+// itself up inside its own save.
+TEST(Listing, WorkedExampleInTheStandardFrame) {
+  const std::string page = crlf({
+      "%%Page: 1 1",
+      "%%PageOrientation: Portrait",
+      "%%BeginPageSetup",
+      "/pagesave save def",
+      "/normalfont {/Helvetica findfont 12  scalefont setfont} def",
+      "/boldfont {/Helvetica-Bold findfont 12  scalefont setfont} def",
+      "/#copies 1 def",
+      "0.98 0.98 scale",
+      "normalfont",
+      "%%EndPageSetup",
+      " 18.0 780 m (File: NOTES.TXT                        Mon 12 Mar 1990   09:05:30                        Page   1) s ",
+      " 18.0 744 m (Hello, world) s ",
+      " 18.0 732 m (Total \\(net\\): 42) s ",
+      " showpage",
+      "pagesave restore",
+      "%%PageTrailer",
+  });
+  const std::string dsc = listing("Hello, world\r\nTotal (net): 42\r\n");
+  EXPECT_EQ(dsc, dscHeader() + page + dscTrailer(1));
+  expectGolden("dsc/worked_example.ps", dsc);
 }
 
 TEST(Listing, ProgressLineCountsEverySlot) {
@@ -118,7 +148,7 @@ TEST(Listing, GoldenDocuments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
-    expectGolden(c.golden, listing(c.content, c.options));
+    testing::expectFrameGoldens(c.golden, [&](DocumentFrame frame) { return listing(c.content, c.options, "NOTES.TXT", frame); });
   }
 }
 
@@ -160,7 +190,7 @@ TEST(Listing, IllegalMarginsAreRefusedBeforeAnythingIsWritten) {
   ScopedTempDir dir;
   dir.write("A.TXT", "text\r\n");
   set.fileName = "A.TXT";
-  const auto prepared = prepareListing(set, InputEncoding::Bytes, std::nullopt, ListingOrigin::Batch);
+  const auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Batch);
   ASSERT_TRUE(std::holds_alternative<Refusal>(prepared));
   EXPECT_EQ(std::get<Refusal>(prepared).reason, Refusal::Reason::NoRoom);
   // Automatic margins are worked out first: a centred file is checked as
@@ -169,40 +199,50 @@ TEST(Listing, IllegalMarginsAreRefusedBeforeAnythingIsWritten) {
   set.leftMargin = 100;
   set.autoMargins = Toggle::On;
   EXPECT_TRUE(std::holds_alternative<PreparedListing>(
-      prepareListing(set, InputEncoding::Bytes, std::nullopt, ListingOrigin::Batch)));
+      prepareListing(set, std::nullopt, ListingOrigin::Batch)));
 }
 
+// Two listings in one document: in portrait, then in landscape with other
+// fonts. The classic trailer's box covers both formats; the standard one is
+// the paper's, and the pages tell their orientation.
 TEST(Listing, TwoListingsGolden) {
-  ScopedTempDir dir;
-  dir.write("A.TXT", "first\r\n");
-  dir.write("B.TXT", "second\r\n");
-  Kvl kvl;
-  ListingSettings& s = kvl.app.settings;
-  kvl.start([](ListingSettings& set) {
-    set.normalFont = 7;
-    set.boldFont = 2;
-  });
-  kvl.list("A.TXT");
-  kvl.clock.time.second = 31;
-  s.normalFont = 35;
-  s.boldFont = 7;
-  s.pageFormat = PageFormat::Landscape;
-  refreshMetrics(s);
-  kvl.list("B.TXT");
-  s.pageFormat = PageFormat::Portrait;
-  EXPECT_EQ(kvl.quit().code, 0);
-  const std::string& doc = kvl.targets.disk;
-  EXPECT_NE(doc.find(crlf({"%%Trailer", "%%BoundingBox: 0 0 792 792", "%%DocumentFonts:", "%%+ Times-Roman",
-                           "%%+ Helvetica-Bold", "%%+ Helvetica-Condensed-Bold", "%%EOF"})),
+  auto twoListings = [](DocumentFrame frame) {
+    ScopedTempDir dir;
+    dir.write("A.TXT", "first\r\n");
+    dir.write("B.TXT", "second\r\n");
+    Kvl kvl(frame);
+    ListingSettings& s = kvl.app.settings;
+    kvl.start([](ListingSettings& set) {
+      set.normalFont = 7;
+      set.boldFont = 2;
+    });
+    kvl.list("A.TXT");
+    kvl.clock.time.second = 31;
+    s.normalFont = 35;
+    s.boldFont = 7;
+    s.pageFormat = PageFormat::Landscape;
+    refreshMetrics(s);
+    kvl.list("B.TXT");
+    s.pageFormat = PageFormat::Portrait;
+    EXPECT_EQ(kvl.quit().code, 0);
+    return kvl.targets.disk;
+  };
+  const std::string classic = twoListings(DocumentFrame::Classic);
+  EXPECT_NE(classic.find(crlf({"%%Trailer", "%%BoundingBox: 0 0 792 792", "%%DocumentFonts:", "%%+ Times-Roman",
+                               "%%+ Helvetica-Bold", "%%+ Helvetica-Condensed-Bold", "%%EOF"})),
             std::string::npos);
-  expectGolden("two_listings.ps", doc);
+  const std::string dsc = twoListings(DocumentFrame::Dsc);
+  EXPECT_TRUE(dsc.starts_with(dscHeader("A.TXT")));
+  EXPECT_TRUE(dsc.ends_with(dscTrailer(2, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}, "")));
+  EXPECT_NE(dsc.find("%%Page: 1 2\r\n%%PageOrientation: Landscape\r\n"), std::string::npos);
+  testing::expectFrameGoldens("two_listings.ps", twoListings);
 }
 
 TEST(Listing, AutomaticMarginsLeaveNoTrace) {
   ScopedTempDir dir;
   const std::string text = std::string(40, 'a') + "\r\n";
   dir.write("A.TXT", text);
-  Kvl kvl;
+  Kvl kvl(DocumentFrame::Classic);  // each listing a block of its own
   ListingSettings& s = kvl.app.settings;
   kvl.start([](ListingSettings& set) {
     set.autoMargins = Toggle::On;
@@ -220,8 +260,8 @@ TEST(Listing, AutomaticMarginsLeaveNoTrace) {
   s.autoMargins = Toggle::Off;
   kvl.list("A.TXT");
   const std::string second = kvl.disk().substr(first.size());
-  const std::string alone = listing(text, {"-L=5", "-R=4"}, "A.TXT");
-  EXPECT_EQ(second, alone.substr(documentHeader().size(), alone.size() - documentHeader().size() - testing::defaultTrailer().size()));
+  const std::string alone = listing(text, {"-L=5", "-R=4"}, "A.TXT", DocumentFrame::Classic);
+  EXPECT_EQ(second, alone.substr(classicHeader().size(), alone.size() - classicHeader().size() - testing::classicTrailer().size()));
   EXPECT_NE(second.find(" 51.4 744 m (" + std::string(40, 'a') + "    ) s "), std::string::npos) << second;
 }
 

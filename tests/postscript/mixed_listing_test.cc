@@ -70,7 +70,9 @@ TEST(MixedListing, MatchesGoldenDocuments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    expectGolden(c.golden, listing(mixedText(c.longLines), c.options));
+    expectFrameGoldens(c.golden, [&](DocumentFrame frame) {
+      return listing(mixedText(c.longLines), c.options, "NOTES.TXT", frame);
+    });
   }
 }
 

@@ -93,7 +93,7 @@ TEST_P(PaperFit, NoInkPassesThePaperAndEveryCharacterIsOnIt) {
 
   // Each page's ink lies on the paper; the pages of a listing's one page
   // of text are as many as there are listings.
-  const std::string boxes = shellOutput("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox doc.ps");
+  const std::string boxes = runShell("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox doc.ps").output;
   const std::regex box(R"(%%HiResBoundingBox: ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+))");
   int pages = 0;
   for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), box); it != std::sregex_iterator(); ++it, ++pages) {
@@ -109,7 +109,7 @@ TEST_P(PaperFit, NoInkPassesThePaperAndEveryCharacterIsOnIt) {
   // The text on the paper, header lines left out, holds the file's every
   // character, in order, once for each listing.
   const std::string name = std::string(paper.name) == "A4" ? "a4" : "letter";
-  const std::string pdf = shellOutput("ps2pdf -sPAPERSIZE=" + name + " -dFIXEDMEDIA doc.ps doc.pdf && pdftotext -layout doc.pdf -");
+  const std::string pdf = runShell("ps2pdf -sPAPERSIZE=" + name + " -dFIXEDMEDIA doc.ps doc.pdf && pdftotext -layout doc.pdf -").output;
   std::istringstream lines(pdf);
   std::string text;
   for (std::string line; std::getline(lines, line);) {
@@ -178,7 +178,7 @@ TEST_P(TabStops, NoTextStartsOverTheTextBeforeIt) {
                                          }}});
     const ScopedTempDir dir;
     dir.write("doc.ps", checkedListing(doc, 612));
-    const std::string said = shellOutput("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps");
+    const std::string said = runShell("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps").output;
     EXPECT_EQ(said, "") << doc;
   }
 }

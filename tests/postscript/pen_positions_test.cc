@@ -10,15 +10,16 @@ namespace {
 const std::string Text =
     "plain\n\tone tab\n\t\t  two tabs, blanks\ncol\tcol\tcol\n \x1bGbold\x1bH\tafter\n" + std::string(40, 'w') + "\tfar\n";
 
-// The listings of a document: from each "save mark" to its "cleartomark restore".
-std::vector<std::string> listingsOf(const std::string& document) {
-  std::vector<std::string> listings;
-  for (std::size_t at = 0; (at = document.find("save mark\r\n", at)) != std::string::npos;) {
-    const std::size_t end = document.find("cleartomark restore\r\n", at);
-    listings.push_back(document.substr(at, end - at));
+// The pages of a document, each without its %%Page: line, which numbers
+// it in the document.
+std::vector<std::string> pagesOf(const std::string& document) {
+  std::vector<std::string> pages;
+  for (std::size_t at = 0; (at = document.find("%%BeginPageSetup\r\n", at)) != std::string::npos;) {
+    const std::size_t end = document.find("%%PageTrailer\r\n", at);
+    pages.push_back(document.substr(at, end - at));
     at = end;
   }
-  return listings;
+  return pages;
 }
 
 TEST(PenPositions, FollowChangesBetweenListings) {
@@ -47,14 +48,15 @@ TEST(PenPositions, FollowChangesBetweenListings) {
     }
     kvl.keys.press("G").press("Q");
     ASSERT_EQ(kvl.run({"NOTES.TXT"}).code, 0);
-    const std::vector<std::string> both = listingsOf(kvl.targets.disk);
+    // Each listing is one page.
+    const std::vector<std::string> both = pagesOf(kvl.targets.disk);
     ASSERT_EQ(both.size(), 2u);
 
     std::vector<std::string> options = change.options;
     options.insert(options.end(), {"-G", "NOTES.TXT"});
     Kvl fresh;
     ASSERT_EQ(fresh.run(options).code, 0);
-    const std::vector<std::string> alone = listingsOf(fresh.targets.disk);
+    const std::vector<std::string> alone = pagesOf(fresh.targets.disk);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_NE(both[0], both[1]);
     EXPECT_EQ(both[1], alone[0]);

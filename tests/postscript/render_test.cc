@@ -21,7 +21,7 @@ std::string drawn(std::string_view line, int slot, Adjust adjust) {
   refreshMetrics(set);
   MemoryTargets targets;
   OutputChannel out(targets);
-  out.open(OutputTarget::Disk);
+  out.open(OutputTarget::Disk, DefaultOutputFile);
   EXPECT_EQ(LineRenderer(set, out).renderLine(line, static_cast<std::int16_t>(slot)), LineDrawn::Drawn);
   out.flush();
   return targets.disk;
@@ -130,7 +130,7 @@ TEST(RenderLine, FormFeedAsksForAPageBreakAndDrawsNothing) {
   ListingSettings set;
   MemoryTargets targets;
   OutputChannel out(targets);
-  out.open(OutputTarget::Disk);
+  out.open(OutputTarget::Disk, DefaultOutputFile);
   EXPECT_EQ(LineRenderer(set, out).renderLine("text\x1bG\tmore\fafter", 30), LineDrawn::PageBreak);
   out.flush();
   EXPECT_EQ(targets.disk, "");
@@ -140,7 +140,7 @@ TEST(WritePageBreak, ClosesThePageAndOpensTheNextInTheNormalFont) {
   ListingSettings set;
   MemoryTargets targets;
   OutputChannel out(targets);
-  out.open(OutputTarget::Disk);
+  out.open(OutputTarget::Disk, DefaultOutputFile);
   writePageBreak(out, set);
   out.flush();
   EXPECT_EQ(targets.disk, crlf({" showpage", "saveobj2 restore", "/saveobj2 save def", "normalfont"}));

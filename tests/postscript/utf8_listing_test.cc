@@ -49,11 +49,11 @@ std::string utf8FromLatin1(std::string_view latin1) {
 }
 
 std::string listingIn(InputEncoding encoding, const std::string& content, std::vector<std::string> options = {},
-                      const std::string& name = "UTF8.TXT") {
+                      const std::string& name = "UTF8.TXT", DocumentFrame frame = DocumentFrame::Dsc) {
   ScopedTempDir dir;
   dir.write(name, content);
-  Kvl kvl;
-  kvl.app.inputEncoding = encoding;
+  Kvl kvl(frame);
+  kvl.app.encodings.locale = encoding;
   options.insert(options.end(), {"-G", name});
   const ProgramExit end = kvl.run(options);
   EXPECT_EQ(end.code, 0) << end.message;
@@ -67,8 +67,10 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 }
 
 TEST(Utf8Listing, SampleDocumentsInBothModes) {
-  testing::expectGolden("utf8_sample_utf8.ps", listingIn(InputEncoding::Utf8, sampleText()));
-  testing::expectGolden("utf8_sample_bytes.ps", listingIn(InputEncoding::Bytes, sampleText()));
+  for (const InputEncoding encoding : {InputEncoding::Utf8, InputEncoding::Bytes}) {
+    testing::expectFrameGoldens(encoding == InputEncoding::Utf8 ? "utf8_sample_utf8.ps" : "utf8_sample_bytes.ps",
+                                [&](DocumentFrame frame) { return listingIn(encoding, sampleText(), {}, "UTF8.TXT", frame); });
+  }
 }
 
 // One small file in each single-byte encoding; the same characters in
@@ -87,7 +89,8 @@ TEST(EncodingListing, SampleDocumentsAndTheirUtf8Twins) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string doc = listingIn(c.encoding, sampleText(c.name), {}, c.name);
-    testing::expectGolden(c.golden, doc);
+    testing::expectFrameGoldens(
+        c.golden, [&](DocumentFrame frame) { return listingIn(c.encoding, sampleText(c.name), {}, c.name, frame); });
     EXPECT_EQ(listingIn(InputEncoding::Utf8, c.utf8Twin, {}, c.name), doc);
     EXPECT_EQ(listingIn(InputEncoding::Utf8, bom + c.utf8Twin, {}, c.name), doc);
   }
@@ -124,7 +127,9 @@ TEST(EncodingListing, HeaderLineFileNameIsDecoded) {
       const std::string decoded = listingIn(encoding, content, options, utf8Name);
       EXPECT_NE(decoded.find("File: M\xFCller \x96 \x80.TXT"), std::string::npos);
       const std::string plain = listingIn(encoding, content, options, plainName);
-      EXPECT_EQ(replaceAll(replaceAll(replaceAll(decoded, "\xFC", "u"), "\x96", "x"), "\x80", "y"), plain);
+      // The document's title is the name as typed.
+      const std::string titled = replaceAll(decoded, "%%Title: " + utf8Name, "%%Title: " + plainName);
+      EXPECT_EQ(replaceAll(replaceAll(replaceAll(titled, "\xFC", "u"), "\x96", "x"), "\x80", "y"), plain);
     }
   }
   const std::string bytes = listingIn(InputEncoding::Bytes, content, {}, utf8Name);
@@ -139,11 +144,14 @@ TEST(EncodingListing, HeaderLineFileNameIsDecoded) {
             std::string::npos);
 }
 
-// Every decoding mode writes the same prolog; bytes mode writes none of it.
+// Every decoding mode writes the same re-encoding; bytes mode writes none of
+// it. The classic frame writes it in each listing's prolog; the standard
+// frame defines the procedures once, in the document's prolog, and the
+// re-encoded fonts in the setup of every page.
 TEST(EncodingListing, PrologDefinesOneReencodedCopyPerFont) {
   const struct {
     std::vector<std::string> options;
-    std::vector<std::string> prologLines;
+    std::vector<std::string> fontLines;
   } cases[] = {
       {{"-3=3", "-4=9"},
        {"/Courier-ISOLatin1 /Courier latin1font", "/Courier-Bold-ISOLatin1 /Courier-Bold latin1font",
@@ -158,24 +166,31 @@ TEST(EncodingListing, PrologDefinesOneReencodedCopyPerFont) {
         "/normalfont {/Helvetica-ISOLatin1 findfont 12  scalefont setfont} def",
         "/boldfont {/Helvetica-ISOLatin1 findfont 12  scalefont setfont} def"}},
   };
-  const std::string start = "/s {show} def\r\n";
-  auto prolog = [&](const std::string& doc) {
+  const std::vector<std::string> procedures = {
+      "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def",
+      "latin1encoding 128 [/Euro /.notdef /quotesinglbase /florin /quotedblbase /ellipsis /dagger /daggerdbl "
+      "/circumflex /perthousand /Scaron /guilsinglleft /OE /.notdef /Zcaron /.notdef",
+      "/.notdef /quoteleft /quoteright /quotedblleft /quotedblright /bullet /endash /emdash /tilde /trademark "
+      "/scaron /guilsinglright /oe /.notdef /zcaron /Ydieresis] putinterval",
+      "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
+      "/Encoding latin1encoding def currentdict end definefont pop} def"};
+  auto between = [](const std::string& doc, const std::string& start, const std::string& end) {
     const std::size_t from = doc.find(start) + start.size();
-    return doc.substr(from, doc.find("/#copies") - from);
+    return doc.substr(from, doc.find(end, from) - from);
   };
   for (const auto& c : cases) {
-    std::vector<std::string> expected = {
-        "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def",
-        "latin1encoding 128 [/Euro /.notdef /quotesinglbase /florin /quotedblbase /ellipsis /dagger /daggerdbl "
-        "/circumflex /perthousand /Scaron /guilsinglleft /OE /.notdef /Zcaron /.notdef",
-        "/.notdef /quoteleft /quoteright /quotedblleft /quotedblright /bullet /endash /emdash /tilde /trademark "
-        "/scaron /guilsinglright /oe /.notdef /zcaron /Ydieresis] putinterval",
-        "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
-        "/Encoding latin1encoding def currentdict end definefont pop} def"};
-    expected.insert(expected.end(), c.prologLines.begin(), c.prologLines.end());
-    for (InputEncoding encoding : {InputEncoding::Utf8, InputEncoding::Latin1, InputEncoding::Cp1252})
-      EXPECT_EQ(prolog(listingIn(encoding, "x\r\n", c.options)), testing::crlf(expected)) << c.options[0];
-    EXPECT_EQ(prolog(listingIn(InputEncoding::Bytes, "x\r\n", c.options)).find("latin1"), std::string::npos);
+    SCOPED_TRACE(c.options[0]);
+    std::vector<std::string> classicProlog = procedures;
+    classicProlog.insert(classicProlog.end(), c.fontLines.begin(), c.fontLines.end());
+    for (InputEncoding encoding : {InputEncoding::Utf8, InputEncoding::Latin1, InputEncoding::Cp1252}) {
+      const std::string classic = listingIn(encoding, "x\r\n", c.options, "UTF8.TXT", DocumentFrame::Classic);
+      EXPECT_EQ(between(classic, "/s {show} def\r\n", "/#copies"), testing::crlf(classicProlog));
+      const std::string dsc = listingIn(encoding, "x\r\n", c.options);
+      EXPECT_EQ(between(dsc, "/s {show} def\r\n", "%%EndProlog\r\n"), testing::crlf(procedures));
+      EXPECT_EQ(between(dsc, "/pagesave save def\r\n", "/#copies"), testing::crlf(c.fontLines));
+    }
+    for (const DocumentFrame frame : {DocumentFrame::Classic, DocumentFrame::Dsc})
+      EXPECT_EQ(listingIn(InputEncoding::Bytes, "x\r\n", c.options, "UTF8.TXT", frame).find("latin1"), std::string::npos);
   }
 }
 
@@ -220,9 +235,11 @@ TEST(EncodingListing, TextLaysOutLikeAsciiOfTheSameLength) {
   }
 }
 
-TEST(Utf8Listing, InvalidBytesPassAsLatin1) {
-  const std::string doc = listingIn(InputEncoding::Utf8, "caf\xE9 na\xEFve \xFF\xC3 \xE2\x82 \x93\r\n");
-  EXPECT_NE(doc.find(" 18.0 744 m (caf\xE9 na\xEFve \xFF\xC3 \xE2? ?) s \r\n"), std::string::npos);
+// A Latin-1 or Windows-1252 file listed as UTF-8 keeps its accents and its
+// typographic quotes.
+TEST(Utf8Listing, InvalidBytesPassAsWindows1252) {
+  const std::string doc = listingIn(InputEncoding::Utf8, "caf\xE9 na\xEFve \xFF\xC3 \xE2\x82 \x93q\x94 \x81\r\n");
+  EXPECT_NE(doc.find(" 18.0 744 m (caf\xE9 na\xEFve \xFF\xC3 \xE2\x82 \x93q\x94 ?) s \r\n"), std::string::npos);
 }
 
 // The built kvl, which reads the variable, on the three samples.
@@ -237,6 +254,14 @@ class EncodingBinary : public ::testing::Test {
     std::vector<std::string> all = {FixedEpoch};
     all.insert(all.end(), env.begin(), env.end());
     return testing::runBinary({"-G", name}, dir_.path(), all);
+  }
+  // What Ghostscript's text device gives back of output.ps, in UTF-8.
+  std::string printedText() {
+    const std::string command = "cd '" + dir_.path() +
+                                "' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
+                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
+    return dir_.read("printed.txt");
   }
   ScopedTempDir dir_;
 };
@@ -257,10 +282,14 @@ TEST_F(EncodingBinary, EachValueGivesItsDocument) {
       {"KVL_INPUT_ENCODING=Latin1", "LATIN1.TXT", "latin1_sample.ps"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.env.empty() ? "unset" : c.env);
-    const BinaryRun r = run(c.env.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.env}, c.name);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(dir_.read("output.ps"), testing::readFile(testing::goldenPath(c.golden)));
+    for (const bool classic : {false, true}) {
+      SCOPED_TRACE((c.env.empty() ? "unset" : c.env) + (classic ? ", classic frame" : ""));
+      std::vector<std::string> env = c.env.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.env};
+      if (classic) env.push_back("KVL_COMPAT=2.13");
+      const BinaryRun r = run(env, c.name);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(dir_.read("output.ps"), testing::readFile(testing::goldenPath((classic ? "" : "dsc/") + std::string(c.golden))));
+    }
   }
 }
 
@@ -306,11 +335,35 @@ TEST_F(EncodingBinary, GhostscriptPrintsTheCharacters) {
     SCOPED_TRACE(c.name);
     const BinaryRun r = run({std::string("KVL_INPUT_ENCODING=") + c.encoding}, c.name);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string command = "cd '" + dir_.path() +
-                                "' && gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite "
-                                "-sOutputFile=printed.txt output.ps >gs.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << dir_.read("gs.log");
-    const std::string printed = dir_.read("printed.txt");
+    const std::string printed = printedText();
+    for (const std::string& line : c.lines)
+      EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
+  }
+}
+
+// In a UTF-8 locale, with nothing else said, a UTF-8 file prints its
+// characters, and so does a Latin-1 file: its bytes are no UTF-8, and each
+// is read as Windows-1252 reads it.
+TEST_F(EncodingBinary, AUtf8LocaleListsUtf8AndStrayLatin1) {
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF8.TXT",
+       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Quotes: “double” and ‘single’ — em dash • bullet"}},
+      {"LATIN1.TXT",
+       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Deutsch: Grüße aus München, Öl, Ärger, Übermut.",
+        "Signs: 10¢, 5 £, 7 ¥, § 3, © ®, 20°C ± ½, 3 × 4 ÷ 2, µm, ¶."}},
+      {"CP1252.TXT",
+       {"Quotes: “double”, ‘single’, „low“ and ‚low‘, «guillemets» and ‹angles›.",
+        "Dashes: en – and em — … an ellipsis, • a bullet, † and ‡ daggers."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BinaryRun r = run({"LC_ALL=C.UTF-8"}, c.name);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string printed = printedText();
     for (const std::string& line : c.lines)
       EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
   }

@@ -134,7 +134,7 @@ class MemoryDiskSink : public OutputSink {
   void write(std::string_view bytes) override {
     if (t_.diskSpace && t_.disk.size() + bytes.size() > *t_.diskSpace) {
       t_.disk.append(bytes.substr(0, *t_.diskSpace - t_.disk.size()));
-      failWith(exitcode::WriteFailure, "output.ps", ENOSPC);
+      failWith(exitcode::WriteFailure, t_.diskName, ENOSPC);
     }
     t_.disk.append(bytes);
   }
@@ -162,9 +162,10 @@ class MemoryPrinterSink : public OutputSink {
 
 }  // namespace
 
-std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target) {
+std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target, const std::string& file) {
   if (target == OutputTarget::Printer) return std::make_unique<MemoryPrinterSink>(*this);
-  ++diskOpens;
+  if (diskOpens++ > 0) emptiedDisks.push_back(disk);
+  diskName = file;
   disk.clear();
   return std::make_unique<MemoryDiskSink>(*this);
 }

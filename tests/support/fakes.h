@@ -82,6 +82,8 @@ class ScriptedKeyboard : public Keyboard {
   std::optional<unsigned char> readByte(int timeoutMs) override;
   bool takeRedraw() override;
   std::string readLine(const AnswerField& field) override;
+  bool isTerminal() const override { return terminal; }
+  bool terminal = true;  // false: the keys stand for a pipe or a file
   bool exhausted() const { return script_.empty() && at_ >= burst_.size(); }
 
  private:
@@ -125,11 +127,13 @@ class ReportedLines : public Diagnostics {
   void report(const std::string& line) override { lines.push_back(line); }
 };
 
-// output.ps and the printer in memory, with switches for faults.
+// The disk file and the printer in memory, with switches for faults.
 class MemoryTargets : public OutputTargets {
  public:
-  std::string disk;                      // output.ps as it stands
+  std::string disk;                      // the disk file as it stands
+  std::string diskName;                  // the name it was last opened by
   int diskOpens = 0;
+  std::vector<std::string> emptiedDisks;  // what output.ps held each time it was emptied
   std::vector<std::string> printerJobs;  // submitted jobs, in order
   std::string printerPending;            // the job being written
   bool printerOpen = false;
@@ -139,8 +143,8 @@ class MemoryTargets : public OutputTargets {
   // set it to a real file's identity to have that file be the document.
   std::optional<FileIdentity> diskIdentity;
 
-  std::unique_ptr<OutputSink> open(OutputTarget target) override;
-  std::optional<FileIdentity> diskFile() const override { return diskIdentity; }
+  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
+  std::optional<FileIdentity> diskFile(const std::string&) const override { return diskIdentity; }
 };
 
 }  // namespace kvl::testing

@@ -1,5 +1,7 @@
 #include "support/harness.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include "control/program.h"
 #include "control/menu.h"
 #include "settings/version.h"
+#include "support/listings.h"
 
 extern char** environ;
 
@@ -71,10 +74,11 @@ const std::string& Kvl::disk() {
   return targets.disk;
 }
 
-std::string listing(const std::string& content, std::vector<std::string> options, const std::string& name) {
+std::string listing(const std::string& content, std::vector<std::string> options, const std::string& name,
+                    DocumentFrame frame) {
   ScopedTempDir dir;
   dir.write(name, content);
-  Kvl kvl;
+  Kvl kvl(frame);
   options.push_back("-G");
   options.push_back(name);
   const ProgramExit end = kvl.run(options);
@@ -97,18 +101,42 @@ std::string crlfText(std::string_view text) {
   return out;
 }
 
-std::string documentHeader() {
+std::string classicHeader() {
   return crlf({"%!PS-Adobe-2.0 EPSF-1.2", "%%BeginDocument: KVL ASCII-to-Postscript Conversion",
                "%%Title: KVL generated file", "%%Creator: KVL version " + std::string(Version), "%%BoundingBox: (atend)",
                "%%DocumentFonts: (atend)", "%%CreationDate: Mon 12 Mar 1990   09:05:30", "%%Pages: 1",
                "%%EndComments", "%%EndProlog", std::string("% ") + MakerNotice});
 }
 
-std::string defaultTrailer(const std::vector<std::string>& fonts) {
+std::string classicTrailer(const std::vector<std::string>& fonts) {
   std::vector<std::string> lines = {"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:"};
   for (const std::string& f : fonts) lines.push_back("%%+ " + f);
   lines.insert(lines.end(), {"%%EOF", "%%EndDocument", "\x04"});
   return crlf(lines);
+}
+
+std::string dscHeader(const std::string& title) {
+  return crlf({"%!PS-Adobe-3.0", "%%Title: " + (title.empty() ? std::string("kvl document without listings") : title),
+               "%%Creator: kvl " + std::string(Version), "%%CreationDate: Mon 12 Mar 1990   09:05:30",
+               "%%BoundingBox: (atend)", "%%DocumentMedia: Letter 612 792 0 () ()", "%%Orientation: (atend)",
+               "%%DocumentNeededResources: (atend)", "%%Pages: (atend)", "%%EndComments", "%%BeginProlog",
+               "/m {moveto} def", "/s {show} def", "%%EndProlog"});
+}
+
+std::string dscTrailer(int pages, const std::vector<std::string>& fonts, const std::string& orientation) {
+  std::vector<std::string> lines = {"%%Trailer", "%%Pages: " + std::to_string(pages), "%%BoundingBox: 0 0 612 792"};
+  if (!orientation.empty()) lines.push_back("%%Orientation: " + orientation);
+  for (std::size_t i = 0; i < fonts.size(); ++i)
+    lines.push_back((i == 0 ? "%%DocumentNeededResources: font " : "%%+ font ") + fonts[i]);
+  lines.push_back("%%EOF");
+  return crlf(lines);
+}
+
+void expectFrameGoldens(const std::string& name, const std::function<std::string(DocumentFrame)>& make) {
+  const std::string classic = make(DocumentFrame::Classic), dsc = make(DocumentFrame::Dsc);
+  expectGolden(name, classic);
+  expectGolden("dsc/" + name, dsc);
+  EXPECT_EQ(inkLines(classic), inkLines(dsc)) << name;
 }
 
 std::string readFile(const std::string& path) {
@@ -123,6 +151,7 @@ std::string goldenPath(const std::string& name) { return std::string(KVL_TEST_DA
 void expectGolden(const std::string& name, const std::string& actual) {
   const std::string path = goldenPath(name);
   if (const char* update = std::getenv("KVL_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << actual;
     return;
   }
@@ -167,33 +196,74 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
 }
 
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) {
+  auto isLocale = [](const std::string& entry) { return entry.starts_with("LC_") || entry.starts_with("LANG="); };
   std::vector<std::string> env;
+  // A variable in extra replaces this process's: the first of a name wins.
+  const auto replaced = [&](const std::string& entry) {
+    return std::any_of(extra.begin(), extra.end(), [&](const std::string& e) {
+      const std::size_t equals = e.find('=');
+      return equals != std::string::npos && entry.starts_with(e.substr(0, equals + 1));
+    });
+  };
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_")) continue;
+    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_") || isLocale(entry) || replaced(entry))
+      continue;
     env.push_back(entry);
   }
+  // The C locale unless the test names one: the input encoding follows it.
+  if (std::none_of(extra.begin(), extra.end(), isLocale)) env.push_back("LC_ALL=C");
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
 
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::vector<std::string>& env, const std::string& input, int stdoutFd) {
+  return runBinary(args, cwd, env, input, BinaryStreams{.outFd = stdoutFd});
+}
+
+BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env,
+                    const std::string& input, const BinaryStreams& how) {
   // The streams are kept beside the test, not in cwd, which may be read-only.
   std::string captures = (std::filesystem::temp_directory_path() / "kvl-run-XXXXXX").string();
   if (mkdtemp(captures.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  ProcessStreams streams{captures + "/in", captures + "/out", captures + "/err", stdoutFd};
-  std::ofstream(streams.in, std::ios::binary) << input;
+  ProcessStreams streams{captures + "/in", captures + "/out", captures + "/err", how.outFd};
+  streams.inFd = how.inFd;
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+  if (how.inputPipe) {
+    if (pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+      throw std::runtime_error("input larger than a pipe holds");
+    close(inPipe[1]);
+    streams.inFd = inPipe[0];
+  } else {
+    std::ofstream(streams.in, std::ios::binary) << input;
+  }
+  if (how.outputPipe) {
+    if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    streams.outFd = outPipe[1];
+  }
   std::vector<std::string> argv = {KVL_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   BinaryRun result;
   const pid_t pid = spawnProcess(argv, testEnvironment(env), streams, cwd);
+  if (inPipe[0] >= 0) close(inPipe[0]);
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  std::string piped;
+  if (outPipe[0] >= 0) {
+    char block[65536];
+    for (ssize_t n; (n = read(outPipe[0], block, sizeof block)) != 0;) {
+      if (n > 0) piped.append(block, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+    }
+    close(outPipe[0]);
+  }
   if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.out = readFile(streams.out);
+    result.out = how.outputPipe ? piped : readFile(streams.out);
     result.err = readFile(streams.err);
   }
   std::filesystem::remove_all(captures);
@@ -218,16 +288,50 @@ std::string documentOf(const std::vector<Job>& jobs) {
   return kvl.targets.disk;
 }
 
-std::string shellOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
+ShellRun runShell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
   std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
   const int status = pclose(pipe);
-  if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
-  return out;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+bool haveTools(const std::vector<std::string>& programs) {
+  for (const std::string& program : programs)
+    if (runShell("command -v '" + program + "'").status != 0) return false;
+  return true;
+}
+
+namespace {
+// Each page of document rendered by the Ghostscript device with options
+// into a file of its own, read back in order.
+RenderedPages renderPages(const std::string& document, const std::string& device) {
+  RenderedPages r;
+  const ScopedTempDir dir;
+  dir.write("doc.ps", document);
+  const ShellRun gs = runShell("gs -q " + epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE " + device +
+                               " -sOutputFile=page-%04d doc.ps");
+  if (gs.status != 0 || gs.output.find("Error") != std::string::npos)
+    r.errors = gs.output.empty() ? "gs failed without a message" : gs.output;
+  for (int page = 1;; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d", page);
+    if (!std::filesystem::exists(dir.path() + "/" + name)) break;
+    r.pages.push_back(dir.read(name));
+  }
+  return r;
+}
+}  // namespace
+
+RenderedPages renderImages(const std::string& document) { return renderPages(document, "-sDEVICE=pgmraw -r36"); }
+RenderedPages renderText(const std::string& document) { return renderPages(document, "-sDEVICE=txtwrite"); }
+
+std::string epsOff(const std::string& document) {
+  return document.starts_with("%!PS-Adobe-2.0 EPSF") ? "-dNOEPS " : "";
 }
 
 bool haveGhostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
@@ -236,7 +340,7 @@ std::string ghostscriptErrors(const std::string& document) {
   ScopedTempDir dir;
   dir.write("doc.ps", document);
   const int status = std::system(
-      "gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1 </dev/null");
+      ("gs -q " + epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage doc.ps >gs.log 2>&1 </dev/null").c_str());
   if (status == 0) return "";
   const std::string log = dir.read("gs.log");
   return log.empty() ? "gs failed without a message" : log;

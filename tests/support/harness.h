@@ -28,8 +28,10 @@ class ScopedTempDir {
   std::string previous_;
 };
 
-// kvl on in-memory platform services.
+// kvl on in-memory platform services, writing documents in frame.
 struct Kvl {
+  explicit Kvl(DocumentFrame frame = DocumentFrame::Dsc) { app.document.useFrame(frame); }
+
   MemoryScreen screen;
   ScriptedKeyboard keys{screen};
   CountingTone tone;
@@ -55,16 +57,29 @@ struct Kvl {
 
 // The whole document of "kvl OPTIONS -G NAME" on a file holding content.
 std::string listing(const std::string& content, std::vector<std::string> options = {},
-                    const std::string& name = "NOTES.TXT");
+                    const std::string& name = "NOTES.TXT", DocumentFrame frame = DocumentFrame::Dsc);
 
 // Lines joined with CR LF after each.
 std::string crlf(const std::vector<std::string>& lines);
 // "\n" turned into CR LF.
 std::string crlfText(std::string_view text);
 
-// The header and the default trailer around a listing, with the fixed clock.
-std::string documentHeader();
-std::string defaultTrailer(const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"});
+// The classic frame's header and default trailer around a listing, with
+// the fixed clock.
+std::string classicHeader();
+std::string classicTrailer(const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"});
+
+// The Dsc frame's header and prolog, with the fixed clock, of a document
+// whose first listing lists title (title empty: a document without
+// listings) in bytes mode; and its trailer.
+std::string dscHeader(const std::string& title = "NOTES.TXT");
+std::string dscTrailer(int pages, const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"},
+                       const std::string& orientation = "Portrait");
+
+// The golden documents of one case in both frames: the classic frame's in
+// tests/golden/NAME, the Dsc frame's in tests/golden/dsc/NAME; and the same
+// ink in both.
+void expectFrameGoldens(const std::string& name, const std::function<std::string(DocumentFrame)>& make);
 
 std::string readFile(const std::string& path);
 std::string goldenPath(const std::string& name);
@@ -89,7 +104,9 @@ struct ProcessStreams {
 // whole environment. -1 when it cannot start.
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const ProcessStreams& streams, const std::string& cwd = "");
-// This process's environment without SOURCE_DATE_EPOCH and KVL_*, then extra.
+// This process's environment without SOURCE_DATE_EPOCH, KVL_*, the locale
+// variables and those extra sets, then LC_ALL=C unless extra names a locale
+// variable, then extra.
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
 
 // The built kvl in a working directory, with extra environment entries.
@@ -105,26 +122,53 @@ struct BinaryRun {
 BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd,
                     const std::vector<std::string>& env = {}, const std::string& input = "", int stdoutFd = -1);
 
+// Where runBinary's standard streams are, besides files.
+struct BinaryStreams {
+  bool inputPipe = false;   // input comes through a pipe (at most 64 KB), not a file
+  bool outputPipe = false;  // standard output is a pipe, read to its end
+  int inFd = -1;            // when 0 or more: standard input (a terminal, say)
+  int outFd = -1;           // when 0 or more: standard output
+};
+BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env,
+                    const std::string& input, const BinaryStreams& streams);
+
 // SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
 inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
 
 // Listings in one document, made in process: each a file's content and
-// the settings it is listed with (the defaults changed by adjust). Returns
-// the finished document.
+// the settings it is listed with (the defaults changed by adjust; the first
+// job's start the document). Returns the finished document.
 struct Job {
   std::string content;
   std::function<void(ListingSettings&)> adjust;
 };
 std::string documentOf(const std::vector<Job>& jobs);
 
-// What a shell command writes, standard error included; a command that
-// fails adds "[exit status N]".
-std::string shellOutput(const std::string& command);
+// A shell command's exit status (-1 when it did not end normally) and what
+// it wrote on standard output and standard error.
+struct ShellRun {
+  int status = -1;
+  std::string output;
+};
+ShellRun runShell(const std::string& command);
+// Whether every one of the programs is on PATH.
+bool haveTools(const std::vector<std::string>& programs);
 
 // Whether Ghostscript is installed; tests that render skip without it.
 bool haveGhostscript();
+// "-dNOEPS " for a classic frame's document, whose first line Ghostscript
+// takes for an EPS file's; "" for any other.
+std::string epsOff(const std::string& document);
 // Renders document with Ghostscript to no device; "" when it printed, else
 // what Ghostscript said.
 std::string ghostscriptErrors(const std::string& document);
+
+// A document rendered by Ghostscript, page by page.
+struct RenderedPages {
+  std::string errors;              // "" when Ghostscript printed it without complaint
+  std::vector<std::string> pages;  // each page's image (grey, 36 dpi) or text
+};
+RenderedPages renderImages(const std::string& document);
+RenderedPages renderText(const std::string& document);
 
 }  // namespace kvl::testing

@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
+#include "support/scan_methods.h"
+
 namespace kvl {
 namespace {
-
-constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
 
 bool isKind(ByteKind kind, unsigned char b) {
   switch (kind) {
@@ -33,26 +33,26 @@ std::string sample(std::size_t n, unsigned seed) {
   return text;
 }
 
-TEST(ByteMarks, EveryMethodMarksWhatEachByteIs) {
-  for (ScanMethod method : Methods) {
-    if (!canScanWith(method)) continue;
-    SCOPED_TRACE(static_cast<int>(method));
-    for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 1000u}) {
-      SCOPED_TRACE(n);
-      std::string text = sample(n, static_cast<unsigned>(n));
-      // The slack after the text holds every kind: none of it may be marked.
-      text += std::string(ScanSlack, '\n');
-      ByteMarks marks(1000, method);
-      marks.mark(text.data(), n);
-      for (ByteKind kind : {ByteKind::LineEnd, ByteKind::Control, ByteKind::Special}) {
-        for (std::size_t from = 0; from <= n; ++from) {
-          std::size_t expected = from;
-          while (expected < n && !isKind(kind, static_cast<unsigned char>(text[expected]))) ++expected;
-          ASSERT_EQ(marks.next(kind, from, n), expected) << "kind " << static_cast<int>(kind) << " from " << from;
-          for (std::size_t to : {from, from + 1, from + 56, from + 57, from + 58, n}) {
-            if (to > n) continue;
-            ASSERT_EQ(marks.any(kind, from, to), expected < to) << "kind " << static_cast<int>(kind) << " [" << from << ", " << to << ")";
-          }
+class ByteMarksWith : public testing::EveryScanMethod {};
+KVL_EVERY_SCAN_METHOD(ByteMarksWith);
+
+TEST_P(ByteMarksWith, EachMethodMarksWhatEachByteIs) {
+  const ScanMethod method = GetParam();
+  for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 1000u}) {
+    SCOPED_TRACE(n);
+    std::string text = sample(n, static_cast<unsigned>(n));
+    // The slack after the text holds every kind: none of it may be marked.
+    text += std::string(ScanSlack, '\n');
+    ByteMarks marks(1000, method);
+    marks.mark(text.data(), n);
+    for (ByteKind kind : {ByteKind::LineEnd, ByteKind::Control, ByteKind::Special}) {
+      for (std::size_t from = 0; from <= n; ++from) {
+        std::size_t expected = from;
+        while (expected < n && !isKind(kind, static_cast<unsigned char>(text[expected]))) ++expected;
+        ASSERT_EQ(marks.next(kind, from, n), expected) << "kind " << static_cast<int>(kind) << " from " << from;
+        for (std::size_t to : {from, from + 1, from + 56, from + 57, from + 58, n}) {
+          if (to > n) continue;
+          ASSERT_EQ(marks.any(kind, from, to), expected < to) << "kind " << static_cast<int>(kind) << " [" << from << ", " << to << ")";
         }
       }
     }
@@ -104,6 +104,14 @@ TEST(ByteMarks, WidestIsAlwaysThere) {
   EXPECT_NE(resolvedMethod(ScanMethod::Widest), ScanMethod::Widest);
   EXPECT_TRUE(canScanWith(resolvedMethod(ScanMethod::Widest)));
 }
+
+#ifdef KVL_PORTABLE
+TEST(ByteMarks, APortableBuildHasThePlainScanOnly) {
+  EXPECT_EQ(resolvedMethod(ScanMethod::Widest), ScanMethod::Portable);
+  for (ScanMethod method : {ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2})
+    EXPECT_FALSE(canScanWith(method)) << testing::scanMethodName(method);
+}
+#endif
 
 TEST(ByteScan, HighBytesAndFirstOfThree) {
   for (std::size_t n : {0u, 1u, 16u, 63u, 64u, 65u, 130u}) {

@@ -7,16 +7,20 @@
 #include <random>
 #include <vector>
 
+#include "support/listings.h"
+#include "support/scan_methods.h"
 
 namespace kvl {
 namespace {
+
+using testing::decodedInBlocks;
 
 TEST(InputEncoding, AcceptsTheDocumentedValuesInAnyCase) {
   const struct {
     const char* value;
     std::optional<InputEncoding> expected;
   } cases[] = {
-      {nullptr, InputEncoding::Bytes},          {"", InputEncoding::Bytes},
+      {"", std::nullopt},
       {"bytes", InputEncoding::Bytes},          {"BYTES", InputEncoding::Bytes},
       {"UTF-8", InputEncoding::Utf8},           {"utf-8", InputEncoding::Utf8},
       {"Utf8", InputEncoding::Utf8},            {"UTF8", InputEncoding::Utf8},
@@ -29,13 +33,50 @@ TEST(InputEncoding, AcceptsTheDocumentedValuesInAnyCase) {
       {"byte", std::nullopt},                   {"latin2", std::nullopt},
       {"ISO-8859-15", std::nullopt},            {"cp1251", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseInputEncoding(c.value), c.expected) << (c.value ? c.value : "unset");
+  for (const auto& c : cases) EXPECT_EQ(parseInputEncoding(c.value), c.expected) << c.value;
 }
 
-// As every error line, it shows its control characters visibly, on one line.
-TEST(InputEncoding, ComplaintIsOneLineNamingVariableAndValues) {
-  EXPECT_EQ(visibleText(badInputEncodingMessage("a\nb\x1b"), TerminalCharset::Utf8),
-            "KVL_INPUT_ENCODING: \"a^Jb^[\" is not an input encoding; use bytes, UTF-8, latin1 or cp1252");
+TEST(InputEncoding, TheLocalesCharsetNamesTheDefault) {
+  const struct {
+    const char* charset;  // as nl_langinfo(CODESET) gives it
+    InputEncoding expected;
+  } cases[] = {
+      {"UTF-8", InputEncoding::Utf8},         {"utf-8", InputEncoding::Utf8},
+      {"ISO-8859-1", InputEncoding::Latin1},  {"ISO-8859-15", InputEncoding::Latin1},
+      {"CP1252", InputEncoding::Cp1252},      {"ANSI_X3.4-1968", InputEncoding::Bytes},  // the C locale
+      {"ISO-8859-2", InputEncoding::Bytes},   {"KOI8-R", InputEncoding::Bytes},
+      {"EUC-JP", InputEncoding::Bytes},       {"", InputEncoding::Bytes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(encodingOfCharset(c.charset), c.expected) << c.charset;
+}
+
+// The command line beats the variable, the variable beats the locale; the
+// name that decides is the one refused.
+TEST(InputEncoding, TheFirstSourceGivenDecides) {
+  using E = InputEncoding;
+  const std::string bad = " is not an input encoding; use bytes, UTF-8, latin1 or cp1252";
+  const struct {
+    std::optional<std::string> option, variable;
+    E locale;
+    std::optional<E> expected;
+    std::string complaint;
+  } cases[] = {
+      {std::nullopt, std::nullopt, E::Bytes, E::Bytes, ""},
+      {std::nullopt, std::nullopt, E::Utf8, E::Utf8, ""},
+      {std::nullopt, "latin1", E::Utf8, E::Latin1, ""},
+      {std::nullopt, "BYTES", E::Utf8, E::Bytes, ""},
+      {"cp1252", "latin1", E::Utf8, E::Cp1252, ""},
+      {"bytes", "latin2", E::Utf8, E::Bytes, ""},  // a bad variable the option overrides is not looked at
+      {std::nullopt, "latin2", E::Utf8, std::nullopt, "KVL_INPUT_ENCODING: \"latin2\"" + bad},
+      {"utf-16", "utf8", E::Bytes, std::nullopt, "--encoding: \"utf-16\"" + bad},
+      {"", std::nullopt, E::Bytes, std::nullopt, "--encoding: \"\"" + bad},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option.value_or("-") + " / " + c.variable.value_or("-"));
+    const EncodingChoice choice = chooseInputEncoding({c.option, c.variable, c.locale});
+    EXPECT_EQ(choice.encoding, c.expected);
+    EXPECT_EQ(choice.complaint, c.complaint);
+  }
 }
 
 std::string latin1(std::string_view utf8, std::size_t capacity = 255) {
@@ -68,12 +109,14 @@ TEST(Utf8ToLatin1, OneCharacterInGivesOneCharacterOut) {
       {"outside: CJK, emoji, Greek", "\xE4\xB8\xAD\xF0\x9F\x98\x80\xCE\xB1", "???"},
       {"zero-width characters still take a column", "a\xE2\x80\x8B\xEF\xBB\xBFz", "a??z"},
       {"a lone Latin-1 byte", "caf\xE9!", "caf\xE9!"},
-      {"a sequence cut short, then ASCII", "\xE2\x82x", "\xE2?x"},
+      {"a sequence cut short, then ASCII", "\xE2\x82x", "\xE2\x82x"},
       {"a lead byte at the very end", "ab\xC3", "ab\xC3"},
-      {"overlong forms", "\xC0\xAF\xE0\x80\xAF", "\xC0\xAF\xE0?\xAF"},
-      {"surrogates", "\xED\xA0\x80", "\xED\xA0?"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xF4???"},
-      {"stray continuation bytes: C1 controls print as ?", "\x80\x9F\xA0\xBF", "??\xA0\xBF"},
+      {"overlong forms", "\xC0\xAF\xE0\x80\xAF", "\xC0\xAF\xE0\x80\xAF"},
+      {"surrogates", "\xED\xA0\x80", "\xED\xA0\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xF4?\x80\x80"},
+      {"stray continuation bytes take their Windows-1252 meaning", "\x80\x9F\xA0\xBF", "\x80\x9F\xA0\xBF"},
+      {"stray bytes Windows-1252 leaves unassigned print as ?", "\x81\x8D\x8F\x90\x9D", "?????"},
+      {"a valid U+0080..U+009F is a C1 control, printed as ?", "\xC2\x80\xC2\x93", "??"},
   };
   for (const auto& c : cases) EXPECT_EQ(latin1(c.in), c.out) << c.what;
 }
@@ -185,50 +228,52 @@ std::string mixedUtf8(std::size_t n, unsigned seed) {
   return text;
 }
 
-constexpr ScanMethod Methods[] = {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2};
-
-// text decoded by latin1FromUtf8Block in blocks as a reader gets them: what
-// a call leaves goes before the next.
-std::string decodedInBlocks(const std::string& text, ScanMethod method, std::size_t block) {
-  std::string decoded, held;
-  for (std::size_t at = 0;;) {
-    const std::size_t take = std::min(block, text.size() - at);
-    const std::string raw = held + text.substr(at, take);
-    at += take;
-    const bool final = at == text.size();
-    std::vector<char> out(raw.size() + 16);
-    const Utf8Step step = latin1FromUtf8Block(raw.data(), raw.size(), out.data(), final, method);
-    EXPECT_LE(raw.size() - step.taken, MaxUtf8Bytes - 1);
-    decoded.append(out.data(), step.made);
-    held = raw.substr(step.taken);
-    if (final) break;
-  }
-  EXPECT_EQ(held, "");
-  return decoded;
-}
 
 // Block sizes that cut every kind of vector step, whole or not.
 constexpr std::size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, 18, 19, 64, 65, 66, 67, 130, 100000};
 
-TEST(Utf8ToLatin1, BlocksDecodeAsTheWholeTextDoesWithEveryMethod) {
+class Utf8ToLatin1With : public testing::EveryScanMethod {};
+KVL_EVERY_SCAN_METHOD(Utf8ToLatin1With);
+
+TEST_P(Utf8ToLatin1With, BlocksDecodeAsTheWholeTextDoes) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     const std::string text = mixedUtf8(seed * 37, seed);
     std::string whole;
     latin1FromUtf8(text, &whole, text.size());
-    for (ScanMethod method : Methods) {
-      if (!canScanWith(method)) continue;
-      for (std::size_t block : BlockSizes) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + " method " + std::to_string(static_cast<int>(method)) + " block " +
-                     std::to_string(block));
-        EXPECT_EQ(decodedInBlocks(text, method, block), whole);
-      }
+    for (std::size_t block : BlockSizes) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " block " + std::to_string(block));
+      EXPECT_EQ(decodedInBlocks(text, GetParam(), block), whole);
+    }
+  }
+}
+
+// A byte that starts no valid sequence, whatever its value, is read as
+// Windows-1252 reads it, wherever the blocks end; among accented text, so
+// that the vector steps meet it too.
+TEST_P(Utf8ToLatin1With, EveryStrayByteTakesItsWindows1252Meaning) {
+  const std::string accented = "na\xC3\xAFve \xE2\x80\x9Cquoted\xE2\x80\x9D caf\xC3\xA9 ";
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    std::string stray(1, static_cast<char>(b));
+    std::string expected = stray;
+    decodeSingleByte(expected, InputEncoding::Cp1252);
+    std::string text, want;
+    for (int i = 0; i < 6; ++i) {
+      text += accented + stray + "x" + stray;
+      want += "na\xEFve \x93quoted\x94 caf\xE9 " + expected + "x" + expected;
+    }
+    std::string whole;
+    latin1FromUtf8(text, &whole, text.size());
+    ASSERT_EQ(whole, want) << b;
+    for (std::size_t block : {1u, 7u, 33u, 65u, 100000u}) {
+      SCOPED_TRACE("byte " + std::to_string(b) + " block " + std::to_string(block));
+      EXPECT_EQ(decodedInBlocks(text, GetParam(), block), want);
     }
   }
 }
 
 // Each kind of sequence at every place of the first vector steps, among
 // text that they take whole: the Latin-1 pairs and the punctuation triples.
-TEST(Utf8ToLatin1, EveryKindOfSequenceAtEveryPlaceOfAStep) {
+TEST_P(Utf8ToLatin1With, EveryKindOfSequenceAtEveryPlaceOfAStep) {
   const std::string filler =
       "Caf\xC3\xA9 cr\xC3\xA8me \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D \xE2\x80\x93 12\xC2\xA0\xE2\x82\xAC, "
       "\xC3\x9C\xC3\x9F\xE2\x80\xA6\xC2\xBF\xE2\x84\xA2 ";
@@ -271,21 +316,21 @@ TEST(Utf8ToLatin1, EveryKindOfSequenceAtEveryPlaceOfAStep) {
       text += filler + filler + filler + filler;
       std::string whole;
       latin1FromUtf8(text, &whole, text.size());
-      for (ScanMethod method : Methods) {
-        if (!canScanWith(method)) continue;
-        for (std::size_t block : {text.size(), std::size_t{66}, std::size_t{67}, place + 1}) {
-          SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place) + ", method " +
-                       std::to_string(static_cast<int>(method)) + ", block " + std::to_string(block));
-          EXPECT_EQ(decodedInBlocks(text, method, block), whole);
-        }
+      for (std::size_t block : {text.size(), std::size_t{66}, std::size_t{67}, place + 1}) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place) + ", block " + std::to_string(block));
+        EXPECT_EQ(decodedInBlocks(text, GetParam(), block), whole);
       }
     }
   }
 }
 
-// Every code point, decoded the plain way and by each method, each to its
-// form in the tables or to "?".
-TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
+// Every code point in UTF-8, and each as it prints: its form in the tables
+// or "?".
+struct EveryCodePoint {
+  std::string text;
+  std::string expected;
+};
+EveryCodePoint makeEveryCodePoint() {
   std::string text;
   std::string expected;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
@@ -315,14 +360,22 @@ TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsFormWithEveryMethod) {
     if (c == 0x201F) form = '"';
     expected += form;
   }
+  return {text, expected};
+}
+const EveryCodePoint& everyCodePoint() {
+  static const EveryCodePoint every = makeEveryCodePoint();
+  return every;
+}
+
+// Every code point, decoded the plain way and by each method.
+TEST(Utf8ToLatin1, EveryCodePointPrintsAsItsForm) {
   std::string whole;
-  latin1FromUtf8(text, &whole, text.size());
-  EXPECT_EQ(whole, expected);
-  for (ScanMethod method : Methods) {
-    if (!canScanWith(method)) continue;
-    SCOPED_TRACE(static_cast<int>(method));
-    EXPECT_EQ(decodedInBlocks(text, method, 1 << 16), expected);
-  }
+  latin1FromUtf8(everyCodePoint().text, &whole, everyCodePoint().text.size());
+  EXPECT_EQ(whole, everyCodePoint().expected);
+}
+
+TEST_P(Utf8ToLatin1With, EveryCodePointPrintsAsItsForm) {
+  EXPECT_EQ(decodedInBlocks(everyCodePoint().text, GetParam(), 1 << 16), everyCodePoint().expected);
 }
 
 }  // namespace

@@ -1,0 +1,326 @@
+// kvl as a filter, the built binary over real processes: text from a pipe or
+// "-", several files in one document, the output named with -o or on
+// standard output, notes for options that do nothing. Each case checks the
+// document, the exit code, standard output and standard error.
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/harness.h"
+
+namespace kvl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Notes = crlf({"Hello, world", "Total (net): 42"});
+// Letters the menu would take as keys: in a listing they are text.
+const std::string Keys = "p\r\nr\r\n6\r\nZ\r\nq\r\n\x1b\r\n";
+const std::string Memo = "memo\r\n\f\r\nsecond page\r\n";
+const std::string Previous = "the last run's document\r\n";
+const std::string PrintCommand = "KVL_PRINT_COMMAND=cat > job.ps";
+
+// The files every case finds in its working directory.
+void writeFiles(const ScopedTempDir& dir) {
+  dir.write("a.txt", Notes);
+  dir.write("keys.txt", Keys);
+  dir.write("c.MEM", Memo);
+  dir.write("-", "a file called -\r\n");
+  dir.write("long.txt", std::string(130, 'x') + "\n" + std::string(200, 'y') + "\n");
+  dir.write("output.ps", Previous);
+  fs::create_directory("sub");
+  fs::create_symlink("a.txt", "link-to-a.ps");
+}
+
+// The document kvl makes of files named (name, content) in a fresh folder,
+// with args: what a case's document must equal.
+std::string documentOf(const std::vector<std::pair<std::string, std::string>>& files,
+                       const std::vector<std::string>& args) {
+  ScopedTempDir dir;
+  for (const auto& [name, content] : files) dir.write(name, content);
+  const BinaryRun r = runBinary(args, dir.path(), {FixedEpoch});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return dir.read("output.ps");
+}
+
+enum class Out { File, Pipe };
+
+struct FilterCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input = {};   // standard input
+  bool inputPipe = false;   // through a pipe, else a file
+  Out out = Out::File;      // standard output
+  int code = 0;
+  std::string err = {};     // standard error, whole
+  const char* document = "output.ps";     // where the document is: a file, "stdout", or nullptr: none written
+  std::function<std::string()> expected = {};  // the document, whole
+  const char* golden = nullptr;           // or the golden document it is
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.what; }
+
+std::function<std::string()> listingOf(const std::string& name, const std::string& content,
+                                       std::vector<std::string> options = {}) {
+  return [=] {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-G", name});
+    return documentOf({{name, content}}, args);
+  };
+}
+
+const auto Kept = [] { return Previous; };
+
+const FilterCase Cases[] = {
+    {.what = "a pipe, -G without a name: standard input is listed, named stdin",
+     .args = {"-G"}, .input = Keys, .inputPipe = true, .expected = listingOf("stdin", Keys)},
+    {.what = "- lists standard input, a file", .args = {"-G", "-"}, .input = Keys, .expected = listingOf("stdin", Keys)},
+    {.what = "- lists standard input, a pipe",
+     .args = {"-G", "-"}, .input = Keys, .inputPipe = true, .expected = listingOf("stdin", Keys)},
+    {.what = "-9 on a pipe: the margins of its text",
+     .args = {"-9", "-3=3", "-G", "-"}, .input = Notes, .inputPipe = true,
+     .expected = listingOf("stdin", Notes, {"-9", "-3=3"})},
+    {.what = "a file called - is ./-",
+     .args = {"-G", "./-"}, .input = Keys, .inputPipe = true, .expected = listingOf("./-", "a file called -\r\n")},
+    {.what = "names with -G read no standard input",
+     .args = {"-G", "a.txt"}, .input = Keys, .inputPipe = true, .expected = listingOf("a.txt", Notes)},
+    {.what = "several files, .MEM and standard input among them, to the disk though -6",
+     .args = {"-6", "-G", "a.txt", "-", "c.MEM"}, .input = Keys, .inputPipe = true, .golden = "dsc/several_files.ps"},
+    {.what = "standard input named twice, a file: listed twice",
+     .args = {"-G", "-", "-"}, .input = Notes,
+     .expected = [] { return documentOf({{"stdin", Notes}}, {"-G", "stdin", "stdin"}); }},
+    {.what = "standard input named twice, a pipe: refused",
+     .args = {"-G", "-", "a.txt", "/dev/stdin"}, .input = Notes, .inputPipe = true, .code = 2,
+     .err = "kvl: /dev/stdin: named twice; it can be read only once\n", .expected = Kept},
+    {.what = "several files, one missing: nothing is written",
+     .args = {"-G", "a.txt", "missing.txt", "c.MEM"}, .code = 2,
+     .err = "kvl: missing.txt: No such file or directory\n", .expected = Kept},
+    {.what = "several files, no room on a line: which one",
+     .args = {"-0=0", "-G", "a.txt", "c.MEM"}, .code = 3, .err = "kvl: a.txt: ERROR...Illegal margin size\n",
+     .expected = Kept},
+    {.what = "cut lines are counted per file",
+     .args = {"-G", "long.txt", "a.txt", "long.txt"},
+     .err = "kvl: long.txt: 2 lines longer than 127 characters were cut\n"
+            "kvl: long.txt: 2 lines longer than 127 characters were cut\n"},
+    {.what = "-o into a folder: output.ps is not touched",
+     .args = {"-G", "-o", "sub/named.ps", "a.txt"}, .document = "sub/named.ps", .expected = listingOf("a.txt", Notes)},
+    {.what = "--output= as typed",
+     .args = {"--Output=sub/Named.PS", "-G", "a.txt"}, .document = "sub/Named.PS", .expected = listingOf("a.txt", Notes)},
+    {.what = "-o onto a folder",
+     .args = {"-G", "-o", "sub", "a.txt"}, .code = 102, .err = "kvl: sub: Is a directory\n", .document = nullptr},
+    {.what = "-o onto the file being listed",
+     .args = {"-G", "-o", "a.txt", "a.txt"}, .code = 2, .err = "kvl: a.txt: this is the output document\n",
+     .document = "a.txt", .expected = [] { return Notes; }},
+    {.what = "-o onto a link to the file being listed",
+     .args = {"-G", "-o", "link-to-a.ps", "c.MEM", "a.txt"}, .code = 2,
+     .err = "kvl: link-to-a.ps: this is the output document\n", .document = "a.txt", .expected = [] { return Notes; }},
+    {.what = "-o without a name",
+     .args = {"-G", "a.txt", "-o"}, .code = 2, .err = "kvl: -o: no file name given\n", .expected = Kept},
+    {.what = "-o - into a pipe",
+     .args = {"-G", "-o", "-", "a.txt"}, .out = Out::Pipe, .document = "stdout", .expected = listingOf("a.txt", Notes)},
+    {.what = "-o - into a file, from a pipe",
+     .args = {"-G", "--output=-"}, .input = Notes, .inputPipe = true, .document = "stdout",
+     .expected = listingOf("stdin", Notes)},
+    {.what = "-o - for the menu",
+     .args = {"-o", "-"}, .input = "q", .inputPipe = true, .out = Out::Pipe, .code = 2,
+     .err = "kvl: -o -: standard output is the menu's screen; list with -G FILE\n", .document = nullptr},
+    {.what = "notes for what did nothing, before the refusal they explain",
+     .args = {"-G", "-r", "--landscape", "-0=9.5", "a.txt"}, .code = 3,
+     .err = "kvl: -r: unknown option, ignored\nkvl: --landscape: unknown option, ignored\n"
+            "kvl: -0=9.5: not a number, taken as 0\nkvl: ERROR...Illegal margin size\n",
+     .expected = Kept},
+    {.what = "a note does not stop the listing",
+     .args = {"-P=1", "-G", "a.txt"}, .err = "kvl: -P=1: unknown option, ignored\n", .expected = listingOf("a.txt", Notes)},
+    {.what = "-0 10 for -0=10: the note, then 10 is no file",
+     .args = {"-G", "-0", "10"}, .code = 2, .err = "kvl: -0: unknown option, ignored\nkvl: 10: No such file or directory\n",
+     .expected = Kept},
+};
+
+class FilterRun : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterRun, DocumentExitCodeAndStreams) {
+  const FilterCase& c = GetParam();
+  ScopedTempDir dir;
+  writeFiles(dir);
+  const BinaryRun r = runBinary(c.args, dir.path(), {FixedEpoch, PrintCommand}, c.input,
+                                BinaryStreams{.inputPipe = c.inputPipe, .outputPipe = c.out == Out::Pipe});
+  EXPECT_EQ(r.exitCode, c.code);
+  EXPECT_EQ(r.err, c.err);
+  const bool toStandardOutput = c.document != nullptr && std::string(c.document) == "stdout";
+  if (toStandardOutput) {
+    EXPECT_EQ(dir.read("output.ps"), Previous);  // not touched
+  } else {
+    EXPECT_EQ(r.out, "");
+  }
+  const std::string document = c.document == nullptr ? "" : toStandardOutput ? r.out : dir.read(c.document);
+  if (c.expected) {
+    EXPECT_EQ(document, c.expected());
+  }
+  if (c.golden != nullptr) expectGolden(c.golden, document);
+  if (c.document != nullptr && std::string(c.document) == "output.ps" && c.code == 0) {
+    EXPECT_TRUE(dir.read("output.ps").ends_with("%%EOF\r\n"));
+  }
+  if (c.document == nullptr) {
+    EXPECT_EQ(dir.read("output.ps"), Previous);
+  }
+  EXPECT_FALSE(fs::exists("job.ps"));  // never a print job
+  if (c.code == 0 && !toStandardOutput && c.document != nullptr && std::string(c.document) != "output.ps") {
+    EXPECT_EQ(dir.read("output.ps"), Previous);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilterRun, ::testing::ValuesIn(Cases), [](const auto& test) {
+  std::string name;
+  for (const char ch : std::string(test.param.what)) {
+    if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+    else if (!name.empty() && name.back() != '_') name += '_';
+  }
+  while (name.ends_with('_')) name.pop_back();
+  return name;
+});
+
+// Each file is its own listing: its header line names it, its pages count
+// from 1, and .MEM gets its defaults alone.
+TEST(FilterRunDocument, EachFileIsItsOwnListing) {
+  ScopedTempDir dir;
+  writeFiles(dir);
+  std::string many;
+  for (int i = 0; i < 70; ++i) many += "line " + std::to_string(i) + "\r\n";
+  dir.write("b.txt", many);
+  const BinaryRun r = runBinary({"-G", "b.txt", "c.MEM", "a.txt"}, dir.path(), {FixedEpoch});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string doc = dir.read("output.ps");
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = doc.find(text); at != std::string::npos; at = doc.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\r\n%%Page: 1 "), 3u);  // each listing counts its pages from 1
+  EXPECT_EQ(count("(File: b.txt "), 2u);
+  EXPECT_EQ(count("Page   2) s"), 1u);  // b.txt's second page; a.txt starts again at 1
+  EXPECT_EQ(count("(File: c.MEM"), 0u);  // no header line
+  EXPECT_EQ(count("(File: a.txt "), 1u);
+  EXPECT_LT(doc.find("(File: b.txt "), doc.find("(memo) s"));
+  EXPECT_LT(doc.find("(memo) s"), doc.find("(File: a.txt "));
+}
+
+// Every file is open from its check to its listing: a long list of files
+// needs more descriptors than a low limit gives, and no more memory.
+TEST(FilterRunDocument, ManyFilesUnderALowDescriptorLimit) {
+  ScopedTempDir dir;
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -Sn 64 && exec \"$0\" \"$@\"", KVL_BINARY, "-G"};
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    dir.write(name, "file " + std::to_string(i) + "\n");
+    argv.push_back(name);
+  }
+  const pid_t pid = spawnProcess(argv, testEnvironment({FixedEpoch}), ProcessStreams{.err = dir.path() + "/err"},
+                                 dir.path());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("err");
+  const std::string doc = dir.read("output.ps");
+  EXPECT_NE(doc.find("(file 0) s"), std::string::npos);
+  EXPECT_NE(doc.find("(file 299) s"), std::string::npos);
+  EXPECT_TRUE(doc.ends_with("%%EOF\r\n"));
+}
+
+// kvl never lists its own output, also where it comes in as standard
+// input or goes out as standard output: the shell opened both.
+TEST(FilterRunDocument, StandardStreamsThatAreTheOutputAreRefused) {
+  ScopedTempDir dir;
+  writeFiles(dir);
+  const int file = open("a.txt", O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  const BinaryRun in = runBinary({"-G", "-o", "a.txt"}, dir.path(), {FixedEpoch}, "", BinaryStreams{.inFd = file});
+  EXPECT_EQ(in.exitCode, 2);
+  EXPECT_EQ(in.err, "kvl: a.txt: this is the output document\n");
+  const BinaryRun out = runBinary({"-G", "-o", "-", "a.txt"}, dir.path(), {FixedEpoch}, "", BinaryStreams{.outFd = file});
+  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_EQ(out.err, "kvl: standard output: this is the output document\n");
+  close(file);
+  EXPECT_EQ(dir.read("a.txt"), Notes);
+  EXPECT_EQ(dir.read("output.ps"), Previous);
+}
+
+// Opens a pseudo-terminal; the test's end closes both sides.
+struct PseudoTerminal {
+  int master = -1;
+  int slave = -1;
+  PseudoTerminal() {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    // kvl gets the terminal as it is told to, not the test's other side.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+  }
+  ~PseudoTerminal() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  // What has come out on the terminal so far.
+  std::string written() const {
+    std::string text;
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return text;
+      char block[4096];
+      const ssize_t n = read(master, block, sizeof block);
+      if (n <= 0) return text;
+      text.append(block, static_cast<std::size_t>(n));
+    }
+  }
+};
+
+// Nobody wants PostScript on a screen: refused before anything is written.
+TEST(FilterRunTerminal, StandardOutputOnATerminalIsRefused) {
+  ScopedTempDir dir;
+  writeFiles(dir);
+  PseudoTerminal tty;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-G", "-o", "-", "a.txt"}, {"-o", "-"}}) {
+    SCOPED_TRACE(args.size() == 2 ? "the menu" : "a -G run");
+    const BinaryRun r = runBinary(args, dir.path(), {FixedEpoch, "TERM=xterm"}, "", BinaryStreams{.outFd = tty.slave});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, args.size() == 2 ? "kvl: -o -: standard output is the menu's screen; list with -G FILE\n"
+                                      : "kvl: -o -: standard output is a terminal; send it to a file or a pipe\n");
+    EXPECT_EQ(tty.written(), "");
+    EXPECT_EQ(dir.read("output.ps"), Previous);
+  }
+}
+
+// With a terminal on standard input, -G without a name is the menu as ever
+// (here a terminal that cannot show it); "-G -" lists the lines typed.
+TEST(FilterRunTerminal, StandardInputOnATerminal) {
+  ScopedTempDir dir;
+  writeFiles(dir);
+  {
+    PseudoTerminal tty;
+    const BinaryRun menu =
+        runBinary({"-G"}, dir.path(), {FixedEpoch, "TERM=dumb"}, "", BinaryStreams{.inFd = tty.slave, .outFd = tty.slave});
+    EXPECT_EQ(menu.exitCode, 108);
+    EXPECT_EQ(menu.err, "kvl: this terminal cannot show the menu (TERM=dumb); list a file with -G FILE\n");
+    EXPECT_EQ(dir.read("output.ps"), Previous);
+  }
+  PseudoTerminal tty;
+  const std::string typed = "typed at the terminal\n";
+  ASSERT_EQ(write(tty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  termios mode{};
+  ASSERT_EQ(tcgetattr(tty.slave, &mode), 0);
+  const char endOfFile = static_cast<char>(mode.c_cc[VEOF]);
+  ASSERT_EQ(write(tty.master, &endOfFile, 1), 1);
+  const BinaryRun listed = runBinary({"-G", "-"}, dir.path(), {FixedEpoch, "TERM=xterm"}, "",
+                                     BinaryStreams{.inFd = tty.slave});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(dir.read("output.ps"), documentOf({{"stdin", "typed at the terminal\n"}}, {"-G", "stdin"}));
+}
+
+}  // namespace
+}  // namespace kvl::testing
