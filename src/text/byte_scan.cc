@@ -147,6 +147,17 @@ inline std::uint64_t placesIn(std::size_t from, std::size_t to, std::size_t base
   return below & ~((std::uint64_t{1} << a) - 1);
 }
 
+// The sums of the pieces from the sums before each place of the text.
+inline void pieceSums(const std::uint16_t* before, std::size_t n, Pieces pieces, std::uint32_t* sums) {
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < pieces.count; ++k) {
+    const std::size_t to = pieces.cuts[k];
+    sums[k] = static_cast<std::uint32_t>(before[to] - before[from]);
+    from = to + 1;
+  }
+  sums[pieces.count] = static_cast<std::uint32_t>(before[n] - before[from]);
+}
+
 #ifdef KVL_X86_VECTORS
 // The weights of 16 bytes: the high half of each byte picks its row of 16
 // weights, the low half the weight in the row; bytes outside the rows weigh
@@ -197,6 +208,22 @@ __attribute__((target("ssse3"))) void boundsSsse3(const char* text, std::size_t 
 
 // The weights stay in registers, up to 128 bytes in four; each piece is
 // summed where it overlaps each of them.
+// The 16 words of x added up from the first: word i the sum of words 0..i.
+__attribute__((target("avx2"))) inline __m256i runningSums16(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 2));
+  x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 4));
+  x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 8));
+  // The low lane's total carried into the high lane.
+  const __m256i lowTotal = _mm256_shuffle_epi8(x, _mm256_set1_epi16(0x0F0E));
+  return _mm256_add_epi16(x, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+}
+
+// The last of the 16 words of x in every word.
+__attribute__((target("avx2"))) inline __m256i lastWordOf(__m256i x) {
+  const __m256i last = _mm256_shuffle_epi8(x, _mm256_set1_epi16(0x0F0E));
+  return _mm256_permute2x128_si256(last, last, 0x11);
+}
+
 __attribute__((target("avx2"))) void boundsAvx2(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
                                                 std::uint8_t otherWeight, Pieces pieces, std::uint32_t* sums) {
   __m256i table[6];
@@ -205,9 +232,24 @@ __attribute__((target("avx2"))) void boundsAvx2(const char* text, std::size_t n,
   const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                         22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
   __m256i weights[4];
-  const std::size_t steps = (n + 31) / 32;
+  const std::size_t steps = n > 64 ? 4 : 2;  // all the text's, and what may be read past it
   for (std::size_t s = 0; s < steps; ++s)
     weights[s] = weights32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * s)), table, other);
+  if (pieces.count > 0) {
+    std::uint16_t before[1 + 128];  // before[i]: the weight of text[0, i)
+    before[0] = 0;
+    __m256i carry = _mm256_setzero_si256();
+    for (std::size_t s = 0; s < steps; ++s) {
+      const __m256i low = _mm256_add_epi16(runningSums16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(weights[s]))), carry);
+      const __m256i high = _mm256_add_epi16(runningSums16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(weights[s], 1))),
+                                            lastWordOf(low));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(before + 1 + 32 * s), low);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(before + 17 + 32 * s), high);
+      carry = lastWordOf(high);
+    }
+    pieceSums(before, n, pieces, sums);
+    return;
+  }
   for (std::size_t k = 0; k <= pieces.count; ++k) {
     const std::size_t from = pieces.start(k), to = pieces.end(k, n);
     __m256i total = _mm256_setzero_si256();
@@ -231,7 +273,36 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i weights64(
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), _mm512_permutex2var_epi8(first, v, second), other);
 }
 
-// Each piece is one masked sum of each of two registers.
+// The 32 words of x added up from the first: word i the sum of words 0..i.
+// Within each 16-byte lane first, then the lanes' totals carried on.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i runningSums(__m512i x) {
+  x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 2));
+  x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 4));
+  x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 8));
+  // Each lane's total in all its words, then the totals of the lanes before.
+  __m512i totals = _mm512_shuffle_epi8(x, _mm512_set1_epi16(0x0F0E));
+  totals = _mm512_add_epi16(totals, _mm512_alignr_epi64(totals, _mm512_setzero_si512(), 6));
+  totals = _mm512_add_epi16(totals, _mm512_alignr_epi64(totals, _mm512_setzero_si512(), 4));
+  return _mm512_add_epi16(x, _mm512_alignr_epi64(totals, _mm512_setzero_si512(), 6));
+}
+
+// The running sums of the 64 weights in w, in words, each raised by carry
+// (the sum before them, in every word), stored at at; the carry for the
+// next 64.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i storeRunningSums(__m512i w, __m512i carry,
+                                                                                     std::uint16_t* at) {
+  const __m512i last = _mm512_set1_epi16(31);
+  const __m512i low = _mm512_add_epi16(runningSums(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(w))), carry);
+  const __m512i high = _mm512_add_epi16(runningSums(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(w, 1))),
+                                        _mm512_permutexvar_epi16(last, low));
+  _mm512_storeu_si512(at, low);
+  _mm512_storeu_si512(at + 32, high);
+  return _mm512_permutexvar_epi16(last, high);
+}
+
+// One piece is one masked sum of each of two registers; several are the
+// differences of the running sums of the weights (at most 128 x 255, within
+// a word).
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void boundsAvx512(const char* text, std::size_t n,
                                                                          const std::uint8_t (&low)[128],
                                                                          std::uint8_t otherWeight, Pieces pieces,
@@ -240,12 +311,17 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void boundsAvx512(const c
   const __m512i other = _mm512_set1_epi8(static_cast<char>(otherWeight));
   const __m512i head = weights64(text, first, second, other);
   const __m512i tail = n > 64 ? weights64(text + 64, first, second, other) : _mm512_setzero_si512();
-  for (std::size_t k = 0; k <= pieces.count; ++k) {
-    const std::size_t from = pieces.start(k), to = pieces.end(k, n);
-    const __m512i inHead = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(from, to, 0), head), _mm512_setzero_si512());
-    const __m512i inTail = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(from, to, 64), tail), _mm512_setzero_si512());
-    sums[k] = static_cast<std::uint32_t>(_mm512_reduce_add_epi64(_mm512_add_epi64(inHead, inTail)));
+  if (pieces.count > 0) {
+    std::uint16_t before[1 + 128];  // before[i]: the weight of text[0, i)
+    before[0] = 0;
+    const __m512i carry = storeRunningSums(head, _mm512_setzero_si512(), before + 1);
+    if (n > 64) storeRunningSums(tail, carry, before + 65);
+    pieceSums(before, n, pieces, sums);
+    return;
   }
+  const __m512i inHead = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(0, n, 0), head), _mm512_setzero_si512());
+  const __m512i inTail = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(0, n, 64), tail), _mm512_setzero_si512());
+  sums[0] = static_cast<std::uint32_t>(_mm512_reduce_add_epi64(_mm512_add_epi64(inHead, inTail)));
 }
 #endif
 }  // namespace
