@@ -332,7 +332,8 @@ std::size_t LineRenderer::renderMarkedLine(std::string_view text, const ByteMark
   // Most lines: one piece from the line's start, shorter than any line
   // that could pass the right edge, or measured.
   std::size_t drawn = text.size();
-  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text)) < text.size() && !mayCut) return 0;
+  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text)) < text.size() && !mayCut)
+    return 0;
   // The piece's start in one copy, every character escaped, the frame; the
   // steps' overrun.
   char* const start = out_.room(2 * text.size() + LineStartCapacity + 6 + 64);
@@ -344,15 +345,49 @@ std::size_t LineRenderer::renderMarkedLine(std::string_view text, const ByteMark
   return drawn;
 }
 
-std::size_t LineRenderer::plainLength(std::string_view text) {
-  if (text.size() <= ByteWeights::MaxLength) {
-    std::uint32_t bound = 0;
-    weights_[bold_].bounds(text.data(), text.size(), nullptr, 0, &bound);
-    if (static_cast<std::int64_t>(bound) * weightScale_ <= lineRoom_) return text.size();
+const std::uint16_t* LineRenderer::addUpTo(const ByteMarks& marks, const char* base, std::size_t from, std::size_t end) {
+  RunningWeights& running = running_[bold_];
+  if (running.serial != marks.serial() || running.text != base) {
+    running.serial = marks.serial();
+    running.text = base;
+    running.from = running.to = 0;
+    if (running.sums.size() < marks.size() + 64) running.sums.resize(marks.size() + 64);
+    running.sums[0] = 0;
   }
+  // The sums go on where the last ended when this line follows it (past
+  // a line end), as far ahead again as they reach back, up to 4 KB, for the
+  // lines that follow; otherwise they start anew at this line, for it alone.
+  std::size_t ahead = 0;
+  if (from >= running.from && from <= running.to + 2) {
+    ahead = std::min<std::size_t>(running.to - running.from, 4096);
+  } else {
+    running.from = running.to = from;
+    running.sums[from] = 0;
+  }
+  const std::size_t to = std::min(marks.size(), std::max(end, running.to + ahead));
+  weights_[bold_].addUp(base + running.to, to - running.to, running.sums[running.to], running.sums.data() + running.to + 1);
+  running.to = to;
+  return running.sums.data();
+}
+
+std::size_t LineRenderer::plainLength(std::string_view text) {
+  if (text.size() <= ByteWeights::MaxWeighed &&
+      static_cast<std::int64_t>(weights_[bold_].weigh(text.data(), text.size())) * weightScale_ <= lineRoom_)
+    return text.size();
   if (unitsOf(text, bold_) <= lineRoom_) return text.size();
   const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
   return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
+}
+
+std::size_t LineRenderer::piecePlace(std::string_view piece, std::int64_t startUnits, std::int64_t limit,
+                                     std::int16_t nextStop) {
+  const std::int64_t units = startUnits + unitsOf(piece, bold_);
+  if (units <= limit) return piece.size();
+  // The text after the tab would start over this piece's ink: left to
+  // renderLine, which moves it on.
+  if (nextStop != 0 && inkOf(piece, bold_, units) > stopUnits(nextStop)) return std::string_view::npos;
+  const std::size_t past = pastEdge(piece, startUnits, bold_);
+  return past == std::string_view::npos ? piece.size() : past;
 }
 
 std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
@@ -365,8 +400,8 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
   // Pieces between tabs; the first starts the line, each after a tab moves
   // to the stop. Measured, each piece must end before the next stop and
   // within the page: the bound of its bytes' weights settles most.
-  const bool weighed = measured_ && text.size() <= ByteWeights::MaxLength;
-  if (weighed) weights_[bold_].bounds(text.data(), text.size(), tabAt_.data(), tabs, pieceBounds_.data());
+  const std::uint16_t* const before =
+      measured_ && text.size() <= ByteWeights::MaxLength ? weightsBefore(marks, base, offset, end) : nullptr;
   std::int16_t column = 1;
   std::int16_t stop = 0;  // of the last tab
   std::size_t drawnTo = end;
@@ -385,18 +420,16 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
       std::size_t pieceEnd = tab;
       if (measured_) {
         // The end of a line's last piece is the right edge (limitTable_[0]).
-        const std::int64_t limit = static_cast<std::uint16_t>(nextStop) < KeptStops * 8
-                                       ? limitTable_[static_cast<std::size_t>(nextStop / 8)]
-                                       : std::min(rightEdge_, farStopUnits(nextStop));
-        const std::string_view piece(base + from, tab - from);
-        if ((!weighed || static_cast<std::int64_t>(pieceBounds_[k]) * weightScale_ > limit - startUnits) &&
-            startUnits + unitsOf(piece, bold_) > limit) {
-          // The text after the tab would start over this piece's ink: left
-          // to renderLine, which moves it on.
-          if (tab < end && inkOf(piece, bold_, startUnits + unitsOf(piece, bold_)) > stopUnits(nextStop)) return 0;
-          if (const std::size_t past = pastEdge(piece, startUnits, bold_); past != std::string_view::npos) {
+        const auto stopIndex = static_cast<std::uint16_t>(nextStop);
+        const std::int64_t limit = stopIndex < KeptStops * 8 ? limitTable_[stopIndex / 8u]
+                                                             : std::min(rightEdge_, farStopUnits(nextStop));
+        if (before == nullptr || startUnits + static_cast<std::uint16_t>(before[tab] - before[from]) * weightScale_ > limit) {
+          const std::size_t kept = piecePlace(std::string_view(base + from, tab - from), startUnits, limit,
+                                              tab < end ? nextStop : std::int16_t{0});
+          if (kept == std::string_view::npos) return 0;
+          if (kept < tab - from) {
             if (!mayCut) return 0;
-            pieceEnd = std::max(from + past, offset + 1);
+            pieceEnd = std::max(from + kept, offset + 1);
             drawnTo = pieceEnd;
           }
         }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/byte_scan.h"
 #include "postscript/font_metrics.h"
@@ -155,6 +156,23 @@ class LineRenderer {
   // How much of text, a line without tabs or codes longer than quickFit_,
   // fits from the line's start. REQUIRES: ScanSlack bytes readable after it.
   [[gnu::noinline]] std::size_t plainLength(std::string_view text);
+  // The weights of the text the marks tell, in the font in force, summed
+  // along it from base: the weight of base[a, b) for from <= a <= b <= end
+  // is the 16-bit difference of sums[b] and sums[a].
+  const std::uint16_t* weightsBefore(const ByteMarks& marks, const char* base, std::size_t from, std::size_t end) {
+    const RunningWeights& running = running_[bold_];
+    if (running.serial == marks.serial() && running.text == base && from >= running.from && end <= running.to)
+      return running.sums.data();
+    return addUpTo(marks, base, from, end);
+  }
+  [[gnu::noinline]] const std::uint16_t* addUpTo(const ByteMarks& marks, const char* base, std::size_t from,
+                                                 std::size_t end);
+  // A piece of a tabbed line drawn from startUnits whose units may pass
+  // limit, where it must end: its size when it fits, npos when the text
+  // after it (at the tab stop nextStop, 0 for none) would start over its
+  // ink, or the index of its first glyph past the right edge.
+  [[gnu::noinline]] std::size_t piecePlace(std::string_view piece, std::int64_t startUnits, std::int64_t limit,
+                                           std::int16_t nextStop);
   [[gnu::noinline]] std::size_t renderTabbedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
                                                  const SlotText& slotStart, bool mayCut, std::size_t tabs);
   // codes: the line may hold ESC G or ESC H.
@@ -237,10 +255,19 @@ class LineRenderer {
   // sums over a line's pieces bound the pieces' units.
   std::int64_t weightScale_ = 1;
   std::array<ByteWeights, 2> weights_;
-  // The places of the tabs of the line being drawn, and the bounds of the
-  // pieces between them.
+  // The running sums of each font's weights along the text last drawn
+  // from, while its marks tell that text: the weight of a piece of a line
+  // is two lookups. sums[i] is the weight of text[from, i), for i from
+  // from to to.
+  struct RunningWeights {
+    std::uint64_t serial = 0;
+    const char* text = nullptr;
+    std::size_t from = 0, to = 0;
+    std::vector<std::uint16_t> sums;
+  };
+  std::array<RunningWeights, 2> running_;
+  // The places of the tabs of the line being drawn.
   std::array<std::uint8_t, TextCapacity + 1> tabAt_{};
-  std::array<std::uint32_t, ByteWeights::MaxLength + 1> pieceBounds_{};
 };
 
 // Spaces (32 only) at the start of text, counted within its first 127 characters.

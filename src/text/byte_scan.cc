@@ -1,6 +1,7 @@
 #include "text/byte_scan.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "text/vector_instructions.h"
 #ifdef KVL_X86_VECTORS
@@ -105,6 +106,9 @@ ByteMarks::ByteMarks(std::size_t capacity, ScanMethod method)
     : method_(resolvedMethod(method)), stride_((capacity + ScanSlack) / 8 + 16), bits_(ByteKindCount * stride_) {}
 
 void ByteMarks::mark(const char* data, std::size_t n) {
+  static std::atomic<std::uint64_t> markings{0};
+  size_ = n;
+  serial_ = ++markings;
   unsigned char* bits = bits_.data();
   switch (method_) {
 #ifdef KVL_X86_VECTORS
@@ -131,33 +135,6 @@ void ByteMarks::mark(const char* data, std::size_t n) {
 }
 
 namespace {
-// The pieces of text[0, n) between the cuts: [start, end) of piece k.
-struct Pieces {
-  const std::uint8_t* cuts;
-  std::size_t count;
-  std::size_t start(std::size_t k) const { return k == 0 ? 0 : cuts[k - 1] + std::size_t{1}; }
-  std::size_t end(std::size_t k, std::size_t n) const { return k == count ? n : cuts[k]; }
-};
-
-// The bits of the places [from, to) of a 64-byte step at base.
-inline std::uint64_t placesIn(std::size_t from, std::size_t to, std::size_t base) {
-  const std::size_t a = std::clamp(from, base, base + 64) - base, b = std::clamp(to, base, base + 64) - base;
-  if (a >= b) return 0;
-  const std::uint64_t below = b == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1;
-  return below & ~((std::uint64_t{1} << a) - 1);
-}
-
-// The sums of the pieces from the sums before each place of the text.
-inline void pieceSums(const std::uint16_t* before, std::size_t n, Pieces pieces, std::uint32_t* sums) {
-  std::size_t from = 0;
-  for (std::size_t k = 0; k < pieces.count; ++k) {
-    const std::size_t to = pieces.cuts[k];
-    sums[k] = static_cast<std::uint32_t>(before[to] - before[from]);
-    from = to + 1;
-  }
-  sums[pieces.count] = static_cast<std::uint32_t>(before[n] - before[from]);
-}
-
 #ifdef KVL_X86_VECTORS
 // The weights of 16 bytes: the high half of each byte picks its row of 16
 // weights, the low half the weight in the row; bytes outside the rows weigh
@@ -173,6 +150,45 @@ __attribute__((target("ssse3"))) inline __m128i weights16(__m128i v, const std::
   }
   const __m128i inRows = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(hi, _mm_set1_epi8(2)), _mm_set1_epi8(7)), hi);
   return _mm_or_si128(weights, _mm_andnot_si128(inRows, other));
+}
+
+// The 8 words of x added up from the first: word i the sum of words 0..i.
+__attribute__((target("ssse3"))) inline __m128i runningSums8(__m128i x) {
+  x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+  x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+  return _mm_add_epi16(x, _mm_slli_si128(x, 8));
+}
+
+__attribute__((target("ssse3"))) void addUpSsse3(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
+                                                 std::uint8_t otherWeight, std::uint16_t start, std::uint16_t* sums) {
+  const __m128i other = _mm_set1_epi8(static_cast<char>(otherWeight));
+  const __m128i lastWord = _mm_set1_epi16(0x0F0E);
+  __m128i carry = _mm_set1_epi16(static_cast<short>(start));
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i w = weights16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), rows, other);
+    const __m128i low = _mm_add_epi16(runningSums8(_mm_unpacklo_epi8(w, _mm_setzero_si128())), carry);
+    const __m128i high = _mm_add_epi16(runningSums8(_mm_unpackhi_epi8(w, _mm_setzero_si128())), _mm_shuffle_epi8(low, lastWord));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), high);
+    carry = _mm_shuffle_epi8(high, lastWord);
+  }
+}
+
+// The places below n - i of a step of 16 at i, as bytes of all ones.
+__attribute__((target("ssse3"))) inline __m128i placesBelow16(std::size_t n, std::size_t i) {
+  const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(std::min<std::size_t>(n - i, 16))), lane);
+}
+
+__attribute__((target("ssse3"))) std::uint32_t weighSsse3(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
+                                                          std::uint8_t otherWeight) {
+  const __m128i other = _mm_set1_epi8(static_cast<char>(otherWeight));
+  __m128i total = _mm_setzero_si128();
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i w = weights16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), rows, other);
+    total = _mm_add_epi64(total, _mm_sad_epu8(_mm_and_si128(w, placesBelow16(n, i)), _mm_setzero_si128()));
+  }
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(total) + _mm_extract_epi16(total, 4));
 }
 
 // The same, 32 bytes; the rows side by side in both halves.
@@ -191,23 +207,6 @@ __attribute__((target("avx2"))) inline __m256i weights32(__m256i v, const __m256
   return _mm256_or_si256(_mm256_or_si256(a, b), _mm256_andnot_si256(inRows, other));
 }
 
-__attribute__((target("ssse3"))) void boundsSsse3(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
-                                                  std::uint8_t otherWeight, Pieces pieces, std::uint32_t* sums) {
-  const __m128i other = _mm_set1_epi8(static_cast<char>(otherWeight));
-  alignas(16) std::uint8_t weights[ByteWeights::MaxLength];
-  for (std::size_t i = 0; i < n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    _mm_store_si128(reinterpret_cast<__m128i*>(weights + i), weights16(v, rows, other));
-  }
-  for (std::size_t k = 0; k <= pieces.count; ++k) {
-    std::uint32_t total = 0;
-    for (std::size_t i = pieces.start(k); i < pieces.end(k, n); ++i) total += weights[i];
-    sums[k] = total;
-  }
-}
-
-// The weights stay in registers, up to 128 bytes in four; each piece is
-// summed where it overlaps each of them.
 // The 16 words of x added up from the first: word i the sum of words 0..i.
 __attribute__((target("avx2"))) inline __m256i runningSums16(__m256i x) {
   x = _mm256_add_epi16(x, _mm256_bslli_epi128(x, 2));
@@ -224,45 +223,37 @@ __attribute__((target("avx2"))) inline __m256i lastWordOf(__m256i x) {
   return _mm256_permute2x128_si256(last, last, 0x11);
 }
 
-__attribute__((target("avx2"))) void boundsAvx2(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
-                                                std::uint8_t otherWeight, Pieces pieces, std::uint32_t* sums) {
+__attribute__((target("avx2"))) void addUpAvx2(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
+                                               std::uint8_t otherWeight, std::uint16_t start, std::uint16_t* sums) {
+  __m256i table[6];
+  for (int r = 0; r < 6; ++r) table[r] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[r])));
+  const __m256i other = _mm256_set1_epi8(static_cast<char>(otherWeight));
+  __m256i carry = _mm256_set1_epi16(static_cast<short>(start));
+  for (std::size_t i = 0; i < n; i += 32) {
+    const __m256i w = weights32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)), table, other);
+    const __m256i low = _mm256_add_epi16(runningSums16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(w))), carry);
+    const __m256i high = _mm256_add_epi16(runningSums16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(w, 1))), lastWordOf(low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i + 16), high);
+    carry = lastWordOf(high);
+  }
+}
+
+__attribute__((target("avx2"))) std::uint32_t weighAvx2(const char* text, std::size_t n, const std::uint8_t (&rows)[6][16],
+                                                        std::uint8_t otherWeight) {
   __m256i table[6];
   for (int r = 0; r < 6; ++r) table[r] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[r])));
   const __m256i other = _mm256_set1_epi8(static_cast<char>(otherWeight));
   const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                         22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-  __m256i weights[4];
-  const std::size_t steps = n > 64 ? 4 : 2;  // all the text's, and what may be read past it
-  for (std::size_t s = 0; s < steps; ++s)
-    weights[s] = weights32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * s)), table, other);
-  if (pieces.count > 0) {
-    std::uint16_t before[1 + 128];  // before[i]: the weight of text[0, i)
-    before[0] = 0;
-    __m256i carry = _mm256_setzero_si256();
-    for (std::size_t s = 0; s < steps; ++s) {
-      const __m256i low = _mm256_add_epi16(runningSums16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(weights[s]))), carry);
-      const __m256i high = _mm256_add_epi16(runningSums16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(weights[s], 1))),
-                                            lastWordOf(low));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(before + 1 + 32 * s), low);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(before + 17 + 32 * s), high);
-      carry = lastWordOf(high);
-    }
-    pieceSums(before, n, pieces, sums);
-    return;
+  __m256i total = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < n; i += 32) {
+    const __m256i w = weights32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)), table, other);
+    const __m256i kept = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(std::min<std::size_t>(n - i, 32))), lane);
+    total = _mm256_add_epi64(total, _mm256_sad_epu8(_mm256_and_si256(w, kept), _mm256_setzero_si256()));
   }
-  for (std::size_t k = 0; k <= pieces.count; ++k) {
-    const std::size_t from = pieces.start(k), to = pieces.end(k, n);
-    __m256i total = _mm256_setzero_si256();
-    for (std::size_t s = from / 32; s < steps && 32 * s < to; ++s) {
-      // The lanes from a to b of this step.
-      const auto a = static_cast<char>(std::max(from, 32 * s) - 32 * s);
-      const auto b = static_cast<char>(std::min(to, 32 * s + 32) - 32 * s);
-      const __m256i kept = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(a), lane), _mm256_cmpgt_epi8(_mm256_set1_epi8(b), lane));
-      total = _mm256_add_epi64(total, _mm256_sad_epu8(_mm256_and_si256(weights[s], kept), _mm256_setzero_si256()));
-    }
-    const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
-    sums[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(both) + _mm_extract_epi16(both, 4));
-  }
+  const __m128i both = _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(both) + _mm_extract_epi16(both, 4));
 }
 
 // One permute looks up 64 bytes below 128 in the 128 weights; the others
@@ -275,7 +266,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i weights64(
 
 // The 32 words of x added up from the first: word i the sum of words 0..i.
 // Within each 16-byte lane first, then the lanes' totals carried on.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i runningSums(__m512i x) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i runningSums32(__m512i x) {
   x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 2));
   x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 4));
   x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 8));
@@ -286,42 +277,36 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i runningSum
   return _mm512_add_epi16(x, _mm512_alignr_epi64(totals, _mm512_setzero_si512(), 6));
 }
 
-// The running sums of the 64 weights in w, in words, each raised by carry
-// (the sum before them, in every word), stored at at; the carry for the
-// next 64.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i storeRunningSums(__m512i w, __m512i carry,
-                                                                                     std::uint16_t* at) {
-  const __m512i last = _mm512_set1_epi16(31);
-  const __m512i low = _mm512_add_epi16(runningSums(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(w))), carry);
-  const __m512i high = _mm512_add_epi16(runningSums(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(w, 1))),
-                                        _mm512_permutexvar_epi16(last, low));
-  _mm512_storeu_si512(at, low);
-  _mm512_storeu_si512(at + 32, high);
-  return _mm512_permutexvar_epi16(last, high);
-}
-
-// One piece is one masked sum of each of two registers; several are the
-// differences of the running sums of the weights (at most 128 x 255, within
-// a word).
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void boundsAvx512(const char* text, std::size_t n,
-                                                                         const std::uint8_t (&low)[128],
-                                                                         std::uint8_t otherWeight, Pieces pieces,
-                                                                         std::uint32_t* sums) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void addUpAvx512(const char* text, std::size_t n,
+                                                                        const std::uint8_t (&low)[128],
+                                                                        std::uint8_t otherWeight, std::uint16_t start,
+                                                                        std::uint16_t* sums) {
   const __m512i first = _mm512_load_si512(low), second = _mm512_load_si512(low + 64);
   const __m512i other = _mm512_set1_epi8(static_cast<char>(otherWeight));
-  const __m512i head = weights64(text, first, second, other);
-  const __m512i tail = n > 64 ? weights64(text + 64, first, second, other) : _mm512_setzero_si512();
-  if (pieces.count > 0) {
-    std::uint16_t before[1 + 128];  // before[i]: the weight of text[0, i)
-    before[0] = 0;
-    const __m512i carry = storeRunningSums(head, _mm512_setzero_si512(), before + 1);
-    if (n > 64) storeRunningSums(tail, carry, before + 65);
-    pieceSums(before, n, pieces, sums);
-    return;
+  const __m512i last = _mm512_set1_epi16(31);
+  __m512i carry = _mm512_set1_epi16(static_cast<short>(start));
+  for (std::size_t i = 0; i < n; i += 64) {
+    const __m512i w = weights64(text + i, first, second, other);
+    const __m512i lowHalf = _mm512_add_epi16(runningSums32(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(w))), carry);
+    const __m512i highHalf = _mm512_add_epi16(runningSums32(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(w, 1))),
+                                              _mm512_permutexvar_epi16(last, lowHalf));
+    _mm512_storeu_si512(sums + i, lowHalf);
+    _mm512_storeu_si512(sums + i + 32, highHalf);
+    carry = _mm512_permutexvar_epi16(last, highHalf);
   }
-  const __m512i inHead = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(0, n, 0), head), _mm512_setzero_si512());
-  const __m512i inTail = _mm512_sad_epu8(_mm512_maskz_mov_epi8(placesIn(0, n, 64), tail), _mm512_setzero_si512());
-  sums[0] = static_cast<std::uint32_t>(_mm512_reduce_add_epi64(_mm512_add_epi64(inHead, inTail)));
+}
+// Each half of the text one masked sum.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::uint32_t weighAvx512(const char* text, std::size_t n,
+                                                                                 const std::uint8_t (&low)[128],
+                                                                                 std::uint8_t otherWeight) {
+  const __m512i first = _mm512_load_si512(low), second = _mm512_load_si512(low + 64);
+  const __m512i other = _mm512_set1_epi8(static_cast<char>(otherWeight));
+  const auto below = [](std::size_t count) { return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1; };
+  __m512i total = _mm512_sad_epu8(_mm512_maskz_mov_epi8(below(n), weights64(text, first, second, other)), _mm512_setzero_si512());
+  if (n > 64)
+    total = _mm512_add_epi64(total, _mm512_sad_epu8(_mm512_maskz_mov_epi8(below(n - 64), weights64(text + 64, first, second, other)),
+                                                    _mm512_setzero_si512()));
+  return static_cast<std::uint32_t>(_mm512_reduce_add_epi64(total));
 }
 #endif
 }  // namespace
@@ -362,30 +347,49 @@ ByteWeights::ByteWeights(const std::array<std::uint8_t, 256>& weights, Method me
   for (int b = 32; b < 128; ++b) rows_[b / 16 - 2][b % 16] = low_[b];
 }
 
-void ByteWeights::bounds(const char* text, std::size_t n, const std::uint8_t* cuts, std::size_t count,
-                         std::uint32_t* sums) const {
-  const Pieces pieces{cuts, count};
+std::uint16_t ByteWeights::addUp(const char* text, std::size_t n, std::uint16_t start, std::uint16_t* sums) const {
+  if (n == 0) return start;
   switch (method_) {
 #ifdef KVL_X86_VECTORS
     case Method::Avx512:
-      boundsAvx512(text, n, low_, other_, pieces, sums);
-      return;
+      addUpAvx512(text, n, low_, other_, start, sums);
+      break;
     case Method::Avx2:
-      boundsAvx2(text, n, rows_, other_, pieces, sums);
-      return;
+      addUpAvx2(text, n, rows_, other_, start, sums);
+      break;
     case Method::Ssse3:
-      boundsSsse3(text, n, rows_, other_, pieces, sums);
-      return;
+      addUpSsse3(text, n, rows_, other_, start, sums);
+      break;
 #endif
-    default:
-      for (std::size_t k = 0; k <= count; ++k) {
-        std::uint32_t total = 0;
-        for (std::size_t i = pieces.start(k); i < pieces.end(k, n); ++i) {
-          const auto b = static_cast<unsigned char>(text[i]);
-          total += b < 128 ? low_[b] : other_;
-        }
-        sums[k] = total;
+    default: {
+      std::uint16_t sum = start;
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        sums[i] = sum = static_cast<std::uint16_t>(sum + (b < 128 ? low_[b] : other_));
       }
+    }
+  }
+  return sums[n - 1];
+}
+
+std::uint32_t ByteWeights::weigh(const char* text, std::size_t n) const {
+  switch (method_) {
+#ifdef KVL_X86_VECTORS
+    case Method::Avx512:
+      return weighAvx512(text, n, low_, other_);
+    case Method::Avx2:
+      return weighAvx2(text, n, rows_, other_);
+    case Method::Ssse3:
+      return weighSsse3(text, n, rows_, other_);
+#endif
+    default: {
+      std::uint32_t total = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        total += b < 128 ? low_[b] : other_;
+      }
+      return total;
+    }
   }
 }
 

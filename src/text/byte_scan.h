@@ -69,6 +69,12 @@ class ByteMarks {
   // Whether [from, to) holds a byte of kind.
   bool any(ByteKind kind, std::size_t from, std::size_t to) const { return next(kind, from, to) < to; }
 
+  // The size marked last, and a number that no other marking of any
+  // ByteMarks has had (0: never marked), for what is worked out from the
+  // text marked to know when it is that text no more.
+  std::size_t size() const { return size_; }
+  std::uint64_t serial() const { return serial_; }
+
   static constexpr std::size_t WindowLength = 57;  // whole bits in every window
   static constexpr std::uint64_t WindowBits = (std::uint64_t{1} << WindowLength) - 1;
 
@@ -78,19 +84,24 @@ class ByteMarks {
   ScanMethod method_;
   std::size_t stride_;  // bytes of bits of each kind, with room for a window past the end
   std::vector<unsigned char> bits_;
+  std::size_t size_ = 0;
+  std::uint64_t serial_ = 0;
 };
 
 }  // namespace kvl
 
 namespace kvl {
 
-// Small weights of the byte values, added up over the pieces of a text,
-// 16 to 64 bytes a step. A sum is exact for the bytes 32 to 127, the
-// printable ASCII ones, and counts every other byte as the heaviest of the
-// others: a bound that a text of those bytes rarely needs to go beyond.
+// Small weights of the byte values, added up along a text 16 to 64 bytes a
+// step. A weight is exact for the bytes 32 to 127, the printable ASCII ones,
+// and every other byte weighs as the heaviest of the others: a bound that a
+// text of those bytes rarely needs to go beyond.
 class ByteWeights {
  public:
-  static constexpr std::size_t MaxLength = 128;  // of a text weighed at once
+  // The longest stretch whose weight two running sums tell exactly, and the
+  // longest text weighed at once.
+  static constexpr std::size_t MaxLength = 256;
+  static constexpr std::size_t MaxWeighed = 128;
 
   // The instructions used, each giving the same sums; Widest: the best this
   // processor has. Avx512 is AVX-512 with byte permutes (VBMI).
@@ -99,12 +110,17 @@ class ByteWeights {
 
   explicit ByteWeights(const std::array<std::uint8_t, 256>& weights, Method method = Method::Widest);
 
-  // The bounds of the pieces of text[0, n) that the bytes at cuts[0, count)
-  // (ascending places) divide it into, the cut bytes left out: sums[k] of
-  // the piece before cuts[k], sums[count] of the one after the last.
-  // REQUIRES: n <= MaxLength, 64 bytes readable from text and 64 past
-  // text + n (ScanSlack).
-  void bounds(const char* text, std::size_t n, const std::uint8_t* cuts, std::size_t count, std::uint32_t* sums) const;
+  // The running sums along text[0, n): sums[i] is start plus the weight of
+  // text[0, i], in 16 bits, so that the weight of a stretch of at most
+  // MaxLength bytes is the 16-bit difference of the sums at its two ends.
+  // Returns the last sum, start when n is 0.
+  // REQUIRES: text[n, n + 64) readable (ScanSlack); sums has room for
+  // n + 63 (the steps' overrun).
+  std::uint16_t addUp(const char* text, std::size_t n, std::uint16_t start, std::uint16_t* sums) const;
+
+  // The weight of text[0, n), at one go. REQUIRES: n <= MaxWeighed;
+  // text[n, n + 64) readable.
+  std::uint32_t weigh(const char* text, std::size_t n) const;
 
  private:
   // The weights as the sums count them: of the bytes 0..127, then in rows

@@ -191,7 +191,7 @@ std::vector<int> proportionalFonts() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProportionalFonts, TabStops, ::testing::ValuesIn(proportionalFonts()),
-                         [](const ::testing::TestParamInfo<int>& info) { return "Font" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& font) { return "Font" + std::to_string(font.param); });
 
 }  // namespace
 }  // namespace kvl::testing

@@ -59,10 +59,11 @@ TEST_P(ByteMarksWith, EachMethodMarksWhatEachByteIs) {
   }
 }
 
-TEST(ByteWeights, EveryMethodBoundsThePiecesAsThePlainRuleSays) {
+TEST(ByteWeights, EveryMethodAddsUpAndWeighsAsThePlainRuleSays) {
   // Exact for the bytes 32..127, the heaviest other weight for the rest;
-  // texts of every length up to 128, cut at random places, with bytes of
-  // every value after them.
+  // texts of every length up to 300 and a long one whose sums go round 16
+  // bits, from random starts, with bytes of every value after them; each
+  // text of up to 128 weighed whole too.
   std::mt19937 random(5);
   std::array<std::uint8_t, 256> weights;
   for (std::uint8_t& w : weights) w = static_cast<std::uint8_t>(random());
@@ -78,20 +79,26 @@ TEST(ByteWeights, EveryMethodBoundsThePiecesAsThePlainRuleSays) {
     if (!ByteWeights::canUse(method)) continue;
     SCOPED_TRACE(static_cast<int>(method));
     const ByteWeights weighed(weights, method);
-    for (int round = 0; round < 20; ++round) {
-      std::string text(ByteWeights::MaxLength + 128, ' ');
+    for (int round = 0; round < 6; ++round) {
+      std::string text(5000 + 64, ' ');
       for (char& c : text) c = static_cast<char>(round % 2 == 0 ? 32 + random() % 96 : random());
-      for (std::size_t n = 0; n <= ByteWeights::MaxLength; ++n) {
-        std::vector<std::uint8_t> cuts;
-        for (std::size_t i = 0; i < n; ++i)
-          if (random() % (1 + round % 9) == 0) cuts.push_back(static_cast<std::uint8_t>(i));
-        std::vector<std::uint32_t> sums(cuts.size() + 1, 12345);
-        weighed.bounds(text.data(), n, cuts.data(), cuts.size(), sums.data());
-        for (std::size_t k = 0; k <= cuts.size(); ++k) {
-          const std::size_t from = k == 0 ? 0 : cuts[k - 1] + 1u, to = k == cuts.size() ? n : cuts[k];
-          std::uint32_t expected = 0;
-          for (std::size_t i = from; i < to; ++i) expected += weightOf(text[i]);
-          ASSERT_EQ(sums[k], expected) << "round " << round << ", length " << n << ", piece " << k;
+      std::vector<std::size_t> lengths;
+      for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+      lengths.push_back(5000);
+      for (std::size_t n : lengths) {
+        const auto start = static_cast<std::uint16_t>(random());
+        std::vector<std::uint16_t> sums(n + 63, 12345);
+        const std::uint16_t last = weighed.addUp(text.data(), n, start, sums.data());
+        std::uint16_t expected = start;
+        for (std::size_t i = 0; i < n; ++i) {
+          expected = static_cast<std::uint16_t>(expected + weightOf(text[i]));
+          ASSERT_EQ(sums[i], expected) << "round " << round << ", length " << n << ", place " << i;
+        }
+        EXPECT_EQ(last, expected) << "round " << round << ", length " << n;
+        if (n <= ByteWeights::MaxWeighed) {
+          std::uint32_t whole = 0;
+          for (std::size_t i = 0; i < n; ++i) whole += weightOf(text[i]);
+          EXPECT_EQ(weighed.weigh(text.data(), n), whole) << "round " << round << ", length " << n;
         }
       }
     }
