@@ -81,9 +81,22 @@ class ListingJob {
       }
     }
     if (fast_ && set_.rightPad.empty() && text.find('\f') == std::string_view::npos) {
-      wrap(text, [&](std::string_view piece) {
-        if (piece.empty() || drawMarked(piece, line, false) == 0) draw(piece);
-      });
+      // Pieces by count, each drawn straight from the line where it can be
+      // and cut there where it passes the right edge; as wrapLine cuts them.
+      while (!text.empty()) {
+        PieceBounds bounds = pieceBounds(set_, text);
+        makeRoom();
+        const std::string_view piece = text.substr(0, bounds.shown);
+        const std::size_t drawn = piece.empty() ? 0 : drawMarked(piece, line, true);
+        std::size_t kept = drawn;
+        if (drawn == 0) {
+          kept = renderer_.fittingLength(piece);
+          draw(piece.substr(0, kept));
+        }
+        if (kept < bounds.shown) bounds = {kept, std::min(bounds.taken, kept)};
+        nextSlot();
+        text.remove_prefix(std::min(bounds.taken, text.size()));
+      }
       return;
     }
     listText(text);

@@ -351,18 +351,23 @@ const std::uint16_t* LineRenderer::addUpTo(const ByteMarks& marks, const char* b
     running.serial = marks.serial();
     running.text = base;
     running.from = running.to = 0;
+    running.lastEnd = SIZE_MAX;
     if (running.sums.size() < marks.size() + 64) running.sums.resize(marks.size() + 64);
-    running.sums[0] = 0;
   }
-  // The sums go on where the last ended when this line follows it (past
-  // a line end), as far ahead again as they reach back, up to 4 KB, for the
-  // lines that follow; otherwise they start anew at this line, for it alone.
+  // The sums go on where they ended when this line follows (past a line
+  // end), as far ahead again as they reach back, up to 4 KB, for the lines
+  // that follow; they start at a line that follows the last one asking,
+  // for it alone. A line apart gets none: its pieces are weighed one by one.
+  const bool follows = from >= running.lastEnd && from <= running.lastEnd + 2;
+  running.lastEnd = end;
   std::size_t ahead = 0;
-  if (from >= running.from && from <= running.to + 2) {
+  if (running.to > running.from && from >= running.from && from <= running.to + 2) {
     ahead = std::min<std::size_t>(running.to - running.from, 4096);
-  } else {
+  } else if (follows) {
     running.from = running.to = from;
     running.sums[from] = 0;
+  } else {
+    return nullptr;
   }
   const std::size_t to = std::min(marks.size(), std::max(end, running.to + ahead));
   weights_[bold_].addUp(base + running.to, to - running.to, running.sums[running.to], running.sums.data() + running.to + 1);
@@ -380,7 +385,10 @@ std::size_t LineRenderer::plainLength(std::string_view text) {
 }
 
 std::size_t LineRenderer::piecePlace(std::string_view piece, std::int64_t startUnits, std::int64_t limit,
-                                     std::int16_t nextStop) {
+                                     std::int16_t nextStop, bool weighFirst) {
+  if (weighFirst && piece.size() <= ByteWeights::MaxWeighed &&
+      startUnits + static_cast<std::int64_t>(weights_[bold_].weigh(piece.data(), piece.size())) * weightScale_ <= limit)
+    return piece.size();
   const std::int64_t units = startUnits + unitsOf(piece, bold_);
   if (units <= limit) return piece.size();
   // The text after the tab would start over this piece's ink: left to
@@ -399,7 +407,9 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
   char* p = start;
   // Pieces between tabs; the first starts the line, each after a tab moves
   // to the stop. Measured, each piece must end before the next stop and
-  // within the page: the bound of its bytes' weights settles most.
+  // within the page: the bound of its bytes' weights settles most (in a
+  // line apart from other tabbed lines, its length times the widest glyph,
+  // then its weight).
   const std::uint16_t* const before =
       measured_ && text.size() <= ByteWeights::MaxLength ? weightsBefore(marks, base, offset, end) : nullptr;
   std::int16_t column = 1;
@@ -423,9 +433,10 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
         const auto stopIndex = static_cast<std::uint16_t>(nextStop);
         const std::int64_t limit = stopIndex < KeptStops * 8 ? limitTable_[stopIndex / 8u]
                                                              : std::min(rightEdge_, farStopUnits(nextStop));
-        if (before == nullptr || startUnits + static_cast<std::uint16_t>(before[tab] - before[from]) * weightScale_ > limit) {
+        if (startUnits + (before != nullptr ? static_cast<std::uint16_t>(before[tab] - before[from]) * weightScale_
+                                            : static_cast<std::int64_t>(tab - from) * widest_) > limit) {
           const std::size_t kept = piecePlace(std::string_view(base + from, tab - from), startUnits, limit,
-                                              tab < end ? nextStop : std::int16_t{0});
+                                              tab < end ? nextStop : std::int16_t{0}, before == nullptr);
           if (kept == std::string_view::npos) return 0;
           if (kept < tab - from) {
             if (!mayCut) return 0;

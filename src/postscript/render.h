@@ -158,7 +158,8 @@ class LineRenderer {
   [[gnu::noinline]] std::size_t plainLength(std::string_view text);
   // The weights of the text the marks tell, in the font in force, summed
   // along it from base: the weight of base[a, b) for from <= a <= b <= end
-  // is the 16-bit difference of sums[b] and sums[a].
+  // is the 16-bit difference of sums[b] and sums[a]. Null for a line apart
+  // from others that ask.
   const std::uint16_t* weightsBefore(const ByteMarks& marks, const char* base, std::size_t from, std::size_t end) {
     const RunningWeights& running = running_[bold_];
     if (running.serial == marks.serial() && running.text == base && from >= running.from && end <= running.to)
@@ -170,9 +171,10 @@ class LineRenderer {
   // A piece of a tabbed line drawn from startUnits whose units may pass
   // limit, where it must end: its size when it fits, npos when the text
   // after it (at the tab stop nextStop, 0 for none) would start over its
-  // ink, or the index of its first glyph past the right edge.
+  // ink, or the index of its first glyph past the right edge. weighFirst:
+  // its weight may settle that it fits.
   [[gnu::noinline]] std::size_t piecePlace(std::string_view piece, std::int64_t startUnits, std::int64_t limit,
-                                           std::int16_t nextStop);
+                                           std::int16_t nextStop, bool weighFirst);
   [[gnu::noinline]] std::size_t renderTabbedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
                                                  const SlotText& slotStart, bool mayCut, std::size_t tabs);
   // codes: the line may hold ESC G or ESC H.
@@ -263,6 +265,7 @@ class LineRenderer {
     std::uint64_t serial = 0;
     const char* text = nullptr;
     std::size_t from = 0, to = 0;
+    std::size_t lastEnd = SIZE_MAX;  // of the last line that asked
     std::vector<std::uint16_t> sums;
   };
   std::array<RunningWeights, 2> running_;
