@@ -35,5 +35,6 @@ expect cp1252 CP1252.TXT '“double”, ‘single’, „low“ and ‚low‘' '
 expect UTF-8 TWIN.TXT '“double”, ‘single’, „low“ and ‚low‘' 'en – and em — … an ellipsis, • a bullet' \
   '5 € or ƒ 3, 2 ‰, Trade™' 'Œuvre and œuf, Šárka and Škoda, Žižka and žal, Ÿvette'
 if grep -qF '?Windows-1252 sample' printed.txt; then echo "TWIN.TXT: the byte order mark printed"; exit 1; fi
-expect latin1 LATIN1.TXT 'dit la mère à l’élève naïf' 'Ærø, Åsa, Øyvind' '10¢, 5 £, 7 ¥, § 3' \
+# LATIN1.TXT writes the ASCII apostrophe, which prints as itself.
+expect latin1 LATIN1.TXT "dit la mère à l'élève naïf" 'Ærø, Åsa, Øyvind' '10¢, 5 £, 7 ¥, § 3' \
   'C1 controls print as ?: [?] [?] [?] [?]'

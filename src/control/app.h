@@ -3,6 +3,9 @@
 // to what needs more than one of its parts.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "os/console.h"
 #include "os/keyboard.h"
 #include "os/services.h"
@@ -22,6 +25,20 @@ struct Services {
   Diagnostics& diagnostics;
 };
 
+// A message on the menu's bottom row. It stays until the next key, which
+// then does its work.
+struct RowMessage {
+  std::string text;  // fits the row
+  Intensity intensity = Intensity::Normal;
+};
+
+// The .MEM rule as the command line's file name applied it to the menu's
+// settings: said after the menu's first listing, when it lists that name.
+struct MemoRuleApplied {
+  std::string name;
+  bool overrodePrinter = false;  // it took the output from the printer (-6)
+};
+
 struct App {
   explicit App(const Services& s)
       : console(s.console), keyboard(s.keyboard), tone(s.tone), diagnostics(s.diagnostics),
@@ -37,6 +54,9 @@ struct App {
   // Where the input encoding may come from besides the command line: main
   // reads the environment and the locale.
   EncodingSources encodings;
+  // The menu's state besides the settings.
+  std::optional<RowMessage> message;
+  std::optional<MemoRuleApplied> memoRule;
 };
 
 }  // namespace kvl

@@ -54,6 +54,7 @@ std::vector<BatchListing> prepareAll(App& app, const std::vector<std::string>& f
 
 void runBatch(App& app, const std::vector<std::string>& files) {
   ListingSettings& set = app.settings;
+  const ListingSettings asked = set;  // before the .MEM rule, whose changes are announced
   if (std::any_of(files.begin(), files.end(), [](const std::string& name) { return isMemName(name); }))
     set.outputTarget = OutputTarget::Disk;
   Console& console = app.console;
@@ -81,11 +82,15 @@ void runBatch(App& app, const std::vector<std::string>& files) {
       drawMenu(console, listing.settings);
       console.flush();  // no key is read before the listing: show the menu now
     }
+    const std::string name(listedName(listing.settings));
+    if (memoRuleChanges(asked, listing.settings.fileName))
+      app.diagnostics.report(
+          memoRuleNote(name, listing.settings, asked.outputTarget == OutputTarget::Printer, NoteForm::Line));
     const ListingResult result =
         runListing(listing.prepared, app.document, shown ? static_cast<ProgressSink&>(screen) : none);
     listing.prepared.input.close();  // its memory is the next one's
-    if (result.cutLines > 0)
-      app.diagnostics.report(cutLinesNote(std::string(listedName(listing.settings)), result.cutLines));
+    if (result.ctrlZ) app.diagnostics.report(ctrlZNote(name, *result.ctrlZ, NoteForm::Line));
+    if (result.cutLines > 0) app.diagnostics.report(cutLinesNote(name, result.cutLines));
   }
   if (shown) drawMenu(console, set);
   quit(app);

@@ -190,6 +190,11 @@ ListingSettings settingsFor(const ListingSettings& set, const std::string& name)
   return listed;
 }
 
+bool memoRuleChanges(const ListingSettings& set, std::string_view name) {
+  return isMemName(name) && (set.pageFeed != Toggle::Off || set.headerLine != Toggle::Off ||
+                             set.outputTarget != OutputTarget::Disk);
+}
+
 void showHelp(Console& console) {
   console.clearScreen();
   for (std::string_view line : HelpLines) console.writeLine(line);

@@ -50,6 +50,9 @@ bool isMemName(std::string_view name);
 // input) is listed with: set's, with that name, and for a .MEM name page
 // breaks only at form feeds, no header line and the disk file as output.
 ListingSettings settingsFor(const ListingSettings& set, const std::string& name);
+// Whether settingsFor(set, name) changes set's page feed, header line or
+// output by the .MEM rule: a rule that changes something is announced.
+bool memoRuleChanges(const ListingSettings& set, std::string_view name);
 
 // Shows the help screen and ends the program.
 [[noreturn]] void showHelp(Console& console);

@@ -15,13 +15,22 @@ constexpr const char* SmallWindowText = "kvl needs at least 80 columns and 25 ro
 bool holdsMenu(WindowSize w) { return w.columns >= MenuSize.columns && w.rows >= MenuSize.rows; }
 }  // namespace
 
-void openFullScreen(Console& console) {
+void openFullScreen(App& app) {
+  Console& console = app.console;
   if (console.isDumbTerminal()) {
     const char* term = std::getenv("TERM");
     const std::string which = term != nullptr && *term != '\0' ? "TERM=" + std::string(term) : "TERM is not set";
     throw ProgramExit{exitcode::DumbTerminal,
                       "this terminal cannot show the menu (" + which + "); list a file with -G FILE"};
   }
+  // Keys typed at a screen nobody sees, or a file's text taken for keys on
+  // a screen: no menu. With neither a terminal a script drives the menu.
+  if (console.isTerminal() && !app.keyboard.isTerminal())
+    throw ProgramExit{exitcode::DumbTerminal,
+                      "standard input is not a terminal: no menu; list a file with -G FILE"};
+  if (!console.isTerminal() && app.keyboard.isTerminal())
+    throw ProgramExit{exitcode::DumbTerminal,
+                      "standard output is not a terminal: no menu; list a file with -G FILE"};
   console.enterFullScreen();
 }
 
@@ -38,6 +47,7 @@ void waitForWindow(App& app) {
 void redrawMenu(App& app) {
   waitForWindow(app);
   drawMenu(app.console, app.settings);
+  drawMessage(app);
 }
 
 }  // namespace kvl

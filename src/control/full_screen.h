@@ -8,11 +8,11 @@ class Console;
 struct App;
 
 // Before the menu's document starts: on a terminal that cannot place the
-// cursor the menu ends with exitcode::DumbTerminal and a message (a "-G" run
-// with a file name, which does not come here, works on any terminal);
-// otherwise the session enters the full screen (a terminal's alternate
-// screen).
-void openFullScreen(Console& console);
+// cursor, and when only one of the keys and the screen is a terminal, the
+// menu ends with exitcode::DumbTerminal and a message (a "-G" run with a
+// file name, which does not come here, works anywhere); otherwise the
+// session enters the full screen (a terminal's alternate screen).
+void openFullScreen(App& app);
 
 // While the window is smaller than 80x25: one line asks for a larger one;
 // ESC and Q quit as in the menu, other keys do nothing. Returns as soon as

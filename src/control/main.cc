@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   kvl::TerminalKeyboard keyboard(console);
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock(fixedInstant);
-  kvl::SystemOutputTargets targets(outputClosed);
   kvl::StandardErrorLines diagnostics;
+  kvl::SystemOutputTargets targets(outputClosed, &diagnostics);
   kvl::App app({console, keyboard, tone, clock, targets, diagnostics});
   if (const char* value = std::getenv(kvl::InputEncodingVariable); value != nullptr && *value != '\0')
     app.encodings.variable = value;

@@ -132,7 +132,7 @@ const MenuEntry Menu[] = {
      .change =
          [](App& app) {
            app.settings.outputTarget = flipped(app.settings.outputTarget);
-           app.document.reopen(app.settings);
+           app.document.reopen(app.settings, Document::Opening::AtFirstListing);
          }},
     {.key = '7',
      .row = 11,
@@ -203,6 +203,7 @@ const MenuEntry Menu[] = {
     {.key = 'G', .change = listFromMenu},
     {.key = EscapeKey, .change = quit},
     {.key = 'Q', .change = quit},
+    // Z asks for the output now: output.ps is created or emptied at once.
     {.key = 'Z', .change = [](App& app) { app.document.reopen(app.settings); }},
 };
 
@@ -239,9 +240,10 @@ void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& 
 
 // Asks on the prompt row. An answer that is no integer sounds the warning
 // tone and is asked for again; the setting keeps its value until then.
+// False when the answer was abandoned (ESC): the setting keeps its value.
 // While the answer is typed the screen may be drawn again (a new window
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
-void ask(App& app, const MenuEntry& e) {
+bool ask(App& app, const MenuEntry& e) {
   writePrompt(app.console, app.settings, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
@@ -250,13 +252,16 @@ void ask(App& app, const MenuEntry& e) {
                             writePrompt(app.console, app.settings, e);
                           }};
   if (e.answer == Answer::FileName) {
-    app.settings.fileName = readTextLine(app.keyboard, FileNameCapacity, field);
-    return;
+    const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
+    if (name) app.settings.fileName = *name;
+    return name.has_value();
   }
   for (;;) {
-    if (const auto value = readInteger(app.keyboard, field)) {
-      app.settings.*e.field = *value;
-      return;
+    const IntegerAnswer answer = readInteger(app.keyboard, field);
+    if (answer.abandoned) return false;
+    if (answer.value) {
+      app.settings.*e.field = *answer.value;
+      return true;
     }
     warningTone(app.tone);
     app.console.goTo(1, app.settings.promptRow);
@@ -271,21 +276,36 @@ void clearProgressRow(Console& console, const ListingSettings& set) {
   console.clearToEndOfLine();
 }
 
-// Shows why a listing cannot start until the next key, which only
-// dismisses it.
+// Shows why a listing cannot start, with the warning tone; the menu stays
+// as it was.
 void showRefusal(App& app, const std::string& message) {
-  app.console.goTo(1, progressRow(app.settings));
-  app.console.clearToEndOfLine();
-  app.console.setIntensity(Intensity::High);
   warningTone(app.tone);
-  app.console.write(message);
-  if (readMenuKey(app.keyboard) == RedrawKey) redrawMenu(app);  // a new window size dismisses it too
-  clearProgressRow(app.console, app.settings);
+  showMessage(app, {message, Intensity::High});
 }
 
-// The key "G": lists the file named into the document and draws the menu
-// again; a listing that cannot start is shown on the progress row until
-// the next key, and the menu stays as it was.
+// What the bottom row says after a listing: that a Ctrl-Z ended it early,
+// the .MEM rule the first time it lists the command line's .MEM name, the
+// lines cut, or else the pages listed.
+std::string afterListing(App& app, const ListingResult& result) {
+  const Console& console = app.console;
+  const std::string& name = app.settings.fileName;
+  std::optional<MemoRuleApplied> memoRule;
+  std::swap(memoRule, app.memoRule);  // said once, after the first listing
+  if (result.ctrlZ)
+    return noteOnRow(console, name, [&](const std::string& n) { return ctrlZNote(n, *result.ctrlZ, NoteForm::Row); });
+  if (memoRule && memoRule->name == name)
+    return noteOnRow(console, name, [&](const std::string& n) {
+      return memoRuleNote(n, app.settings, memoRule->overrodePrinter, NoteForm::Row);
+    });
+  if (result.cutLines > 0)
+    return noteOnRow(console, name, [&](const std::string& n) { return cutLinesNote(n, result.cutLines); });
+  return noteOnRow(console, name, [&](const std::string& n) { return pagesNote(n, result.pages); });
+}
+
+// The key "G": lists the file named into the document (the first listing
+// creates or empties output.ps), draws the menu again and says on the
+// bottom row what it did; a listing that cannot start is shown there, and
+// the menu stays as it was.
 void listFromMenu(App& app) {
   if (app.settings.fileName.empty()) return;
   auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Menu);
@@ -297,17 +317,45 @@ void listFromMenu(App& app) {
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
   app.document.flush();  // the listing is in output.ps while the menu waits
   drawMenu(app.console, app.settings);
-  if (result.cutLines > 0) {
-    // The name is cut so that the note fits its row.
-    const std::size_t room = ScreenColumns - cutLinesNote("", result.cutLines).size();
-    app.console.goTo(1, progressRow(app.settings));
-    app.console.write(cutLinesNote(app.console.shown(app.settings.fileName, room), result.cutLines));
+  showMessage(app, {afterListing(app, result), Intensity::Normal});
+}
+
+// A print job failed: the bottom row shows what its command said first and
+// how it ended, until a key; then the failure ends the program, which
+// writes it on standard error once the screen is left.
+void showJobFailure(App& app, const ProgramExit& failure) {
+  showMessage(app, {app.console.shown(failure.detail.empty() ? failure.message : failure.detail, ScreenColumns),
+                    Intensity::High});
+  warningTone(app.tone);
+  app.console.goTo(WaitColumn, app.settings.promptRow);
+  try {
+    while (readMenuKey(app.keyboard) == RedrawKey) {
+      drawMenu(app.console, app.settings);
+      drawMessage(app);
+      app.console.goTo(WaitColumn, app.settings.promptRow);
+    }
+  } catch (const ProgramExit& other) {
+    if (other.signal != 0) throw;  // a signal ends kvl as signals do; the end of input does not hide the failure
   }
 }
 
 }  // namespace
 
 int progressRow(const ListingSettings& set) { return set.promptRow + ProgressRowsBelowPrompt; }
+
+void showMessage(App& app, RowMessage message) {
+  app.message = std::move(message);
+  drawMessage(app);
+}
+
+void drawMessage(App& app) {
+  if (!app.message) return;
+  app.console.goTo(1, progressRow(app.settings));
+  app.console.setIntensity(app.message->intensity);
+  app.console.clearToEndOfLine();
+  app.console.write(app.message->text);
+  app.console.setIntensity(Intensity::Normal);
+}
 
 void quit(App& app) {
   checkInterrupt();  // a document cut short by a signal gets no trailer
@@ -321,10 +369,13 @@ bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
 
 const std::string& noticeRow() { return NoticeRow; }
 
+// The row is cleared to its end: nothing of a long answer stays behind.
 void drawOptionPrompt(Console& console, const ListingSettings& set) {
   console.goTo(1, set.promptRow);
   console.setIntensity(Intensity::Normal);
-  console.writeLine("   Enter Option Choice" + spaces(48));
+  console.write("   Enter Option Choice" + spaces(48));
+  console.clearToEndOfLine();
+  console.write("\n");
   console.goTo(ValueColumn, set.promptRow);
 }
 
@@ -348,7 +399,10 @@ void handleMenuKey(App& app, int key) {
     e->change(app);
     return;
   }
-  if (e->answer != Answer::None) ask(app, *e);
+  if (e->answer != Answer::None && !ask(app, *e)) {  // abandoned: nothing changes
+    drawOptionPrompt(app.console, app.settings);
+    return;
+  }
   if (e->change) e->change(app);
   rewrite(app.console, app.settings, *e);
   if (e->alsoRewrites != 0) rewrite(app.console, app.settings, *entryAt(e->alsoRewrites));
@@ -364,10 +418,22 @@ void keyLoop(App& app) {
       if (key == RedrawKey) {
         redrawMenu(app);
         app.console.goTo(WaitColumn, app.settings.promptRow);
+        continue;
+      }
+      // A message stays until this key, which then does its work.
+      if (app.message) {
+        app.message.reset();
+        clearProgressRow(app.console, app.settings);
+        app.console.goTo(WaitColumn, app.settings.promptRow);
       }
       if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     } while (!isCommandKey(key));
-    handleMenuKey(app, key);
+    try {
+      handleMenuKey(app, key);
+    } catch (const ProgramExit& end) {
+      if (end.code == exitcode::PrinterFailure && end.signal == 0) showJobFailure(app, end);
+      throw;
+    }
   }
 }
 

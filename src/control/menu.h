@@ -8,6 +8,7 @@ namespace kvl {
 class Console;
 struct App;
 struct ListingSettings;
+struct RowMessage;
 
 // The keys the key loop accepts: ESC, "0" to "9", F G L N P Q R Z.
 bool isCommandKey(int key);
@@ -20,6 +21,12 @@ int progressRow(const ListingSettings& set);
 
 void drawMenu(Console& console, const ListingSettings& set);
 void drawOptionPrompt(Console& console, const ListingSettings& set);
+// Shows message on the bottom row until the next key, which the key loop
+// then hands on as usual.
+void showMessage(App& app, RowMessage message);
+// The message shown, written again after the whole screen was drawn.
+void drawMessage(App& app);
+
 // key: one of the command keys, letters in upper case.
 void handleMenuKey(App& app, int key);
 [[noreturn]] void keyLoop(App& app);

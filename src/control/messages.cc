@@ -58,6 +58,37 @@ std::string refusalLine(const Refusal& refusal, const ListingSettings& set) {
   return "ERROR...Illegal margin size";
 }
 
+std::size_t nameRoom(std::size_t restOfNote) {
+  constexpr std::size_t Fewest = 12;
+  return restOfNote + Fewest < ScreenColumns ? ScreenColumns - restOfNote : Fewest;
+}
+
+namespace {
+std::string count(std::int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+}  // namespace
+
+std::string ctrlZNote(const std::string& fileName, const CtrlZStop& stop, NoteForm form) {
+  const std::string line = std::to_string(stop.line);
+  const std::string rest = stop.linesAfter ? count(*stop.linesAfter, "more line", "more lines") + " not listed"
+                                           : "the text after it was not listed";
+  if (form == NoteForm::Row) return fileName + ": Ctrl-Z ended the listing on line " + line + "; " + rest;
+  return fileName + ": listing stopped at the Ctrl-Z end-of-file mark on line " + line + "; " + rest;
+}
+
+std::string memoRuleNote(const std::string& fileName, const ListingSettings& set, bool overrodePrinter,
+                         NoteForm form) {
+  if (form == NoteForm::Row)
+    return fileName + ": .MEM name: page feed Off, header Off, disk file" + (overrodePrinter ? " (not -6)" : "");
+  return fileName + ": a name with \".MEM\": page feed Off, header line Off, output to " + outputName(set.outputFile) +
+         (overrodePrinter ? ", not the printer (-6)" : "");
+}
+
+std::string pagesNote(const std::string& fileName, std::int64_t pages) {
+  return fileName + ": " + count(pages, "page", "pages") + " listed";
+}
+
 std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines) {
   const bool one = cutLines == 1;
   return fileName + ": " + std::to_string(cutLines) + (one ? " line" : " lines") + " longer than " +

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "os/console.h"
 #include "postscript/listing.h"
 
 namespace kvl {
@@ -17,9 +18,37 @@ class Tone;
 std::string refusalOnScreen(const Refusal& refusal, const ListingSettings& set, const Console& console);
 std::string refusalLine(const Refusal& refusal, const ListingSettings& set);
 
+// Notes about a listing, "NAME: ...": as a line for standard error, or as
+// the menu's bottom row shows it, shorter where the line would not fit.
+enum class NoteForm { Line, Row };
+
 // "NAME: N lines longer than 127 characters were cut".
 std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines);
+// "NAME: listing stopped at the Ctrl-Z end-of-file mark on line 2; 1 more
+// line not listed".
+std::string ctrlZNote(const std::string& fileName, const CtrlZStop& stop, NoteForm form);
+// That the .MEM rule set page feed Off, header line Off and the disk file
+// (set's) for the name, and overrode -6 when overrodePrinter.
+std::string memoRuleNote(const std::string& fileName, const ListingSettings& set, bool overrodePrinter,
+                         NoteForm form);
+// "NAME: 3 pages listed".
+std::string pagesNote(const std::string& fileName, std::int64_t pages);
+
+// A note about fileName as the bottom row of console shows it: the name
+// shown visibly and cut so that the note fits the row (a note too long
+// even so is cut at the row's end). note makes the note of a name.
+template <typename Note>
+std::string noteOnRow(const Console& console, const std::string& fileName, Note note);
 
 void warningTone(Tone& tone);
+
+// The columns a note about a name leaves for the name: the row's less the
+// rest of the note, but never less than a few.
+std::size_t nameRoom(std::size_t restOfNote);
+
+template <typename Note>
+std::string noteOnRow(const Console& console, const std::string& fileName, Note note) {
+  return console.shown(note(console.shown(fileName, nameRoom(note("").size()))), ScreenColumns);
+}
 
 }  // namespace kvl

@@ -36,11 +36,16 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
     }
   }
   // The menu lists the last file named; standard input gives it its keys.
-  if (!app.settings.fileName.empty()) app.settings = settingsFor(app.settings, app.settings.fileName);
+  if (const std::string name = app.settings.fileName; !name.empty()) {
+    if (memoRuleChanges(app.settings, name))
+      app.memoRule = MemoRuleApplied{name, app.settings.outputTarget == OutputTarget::Printer};
+    app.settings = settingsFor(app.settings, name);
+  }
   if (writesStandardOutput(app.settings))
     throw ProgramExit{exitcode::BadCommandLine, "-o -: standard output is the menu's screen; list with -G FILE"};
-  openFullScreen(app.console);
-  app.document.start(app.settings);
+  openFullScreen(app);
+  // The last document stays as it is until the first listing (or Z).
+  app.document.start(app.settings, Document::Opening::AtFirstListing);
   waitForWindow(app);
   drawMenu(app.console, app.settings);
   keyLoop(app);

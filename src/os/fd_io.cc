@@ -39,6 +39,11 @@ bool readyNow(int fd, short events) {
 }  // namespace
 
 WaitResult waitFor(int fd, short events, int timeoutMs, bool redrawEnds) {
+  pollfd p{fd, events, 0};
+  return waitForAny(&p, 1, timeoutMs, redrawEnds);
+}
+
+WaitResult waitForAny(pollfd* fds, std::size_t count, int timeoutMs, bool redrawEnds) {
   const long long deadline = timeoutMs < 0 ? 0 : monotonicMs() + timeoutMs;
   const BlockedFlagSignals blocked;
   for (;;) {
@@ -51,8 +56,7 @@ WaitResult waitFor(int fd, short events, int timeoutMs, bool redrawEnds) {
       const long long left = std::max(0LL, deadline - monotonicMs());
       slice = {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
     }
-    pollfd p{fd, events, 0};
-    const int ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &slice, &blocked.previous());
+    const int ready = ppoll(fds, count, timeoutMs < 0 ? nullptr : &slice, &blocked.previous());
     if (ready > 0) return WaitResult::Ready;  // also a hang-up or an error: the read or write tells
     if (ready == 0) return WaitResult::TimedOut;
     if (errno != EINTR) return WaitResult::Ready;

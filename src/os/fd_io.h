@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <poll.h>
 #include <string_view>
 
 namespace kvl {
@@ -12,6 +13,9 @@ enum class WaitResult { Ready, TimedOut, RedrawDue };
 // pending, or arrives while waiting, throws its ProgramExit at once; with
 // redrawEnds a request to redraw ends the wait as well.
 WaitResult waitFor(int fd, short events, int timeoutMs, bool redrawEnds);
+// The same over several descriptors: Ready once one of them is (its
+// revents set; a negative fd is left out, as poll does).
+WaitResult waitForAny(pollfd* fds, std::size_t count, int timeoutMs, bool redrawEnds);
 
 // What a write does once a signal is pending: Finish writes on while fd
 // takes the bytes without waiting (the document keeps its buffered part);

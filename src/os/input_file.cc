@@ -97,6 +97,7 @@ void InputFile::startReading() {
   pos_ = len_ = held_ = 0;
   physicalEnd_ = ended_ = lfMayFollow_ = false;
   atStart_ = true;
+  lineEnds_ = 0;
 }
 
 void InputFile::makeRereadable() {
@@ -235,6 +236,43 @@ std::size_t InputFile::longestLine(std::size_t capacity, std::size_t enough) {
     pos_ = len_;
   }
   return std::min(std::max(longest, before), capacity);
+}
+
+std::optional<CtrlZStop> InputFile::textAfterCtrlZ() {
+  if (!ended_ || pos_ >= len_ || text_[pos_] != CtrlZ) return std::nullopt;
+  const std::int64_t line = lineEnds_ + 1;
+  bool text = false;
+  bool afterCr = false;
+  bool firstSegment = true;  // the rest of the Ctrl-Z's own line
+  std::size_t segment = 0;   // characters of the line being counted
+  std::int64_t lines = 0;
+  std::size_t at = pos_ + 1;
+  for (;;) {
+    for (; at < len_; ++at) {
+      const char c = text_[at];
+      if (c == '\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      afterCr = c == '\r';
+      if (c == '\r' || c == '\n') {
+        if (!firstSegment || segment > 0) ++lines;
+        firstSegment = false;
+        segment = 0;
+        continue;
+      }
+      ++segment;
+      text = text || c != CtrlZ;
+    }
+    pos_ = len_;
+    if (!regular_ || !fill()) break;
+    at = pos_;
+  }
+  if (segment > 0) ++lines;
+  if (!text) return std::nullopt;
+  CtrlZStop stop{line, std::nullopt};
+  if (regular_) stop.linesAfter = lines;
+  return stop;
 }
 
 InputLine InputFile::lineAcrossBlocks(std::size_t capacity) {

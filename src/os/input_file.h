@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,15 @@ struct InputLine {
   std::string_view text;
   const ByteMarks* marks;
   std::size_t offset;
+};
+
+// Where a Ctrl-Z ended the input with text after it: the line it stands
+// on, 1-based, and the lines after it that were not listed (the rest of
+// its own line counting as one when it holds anything); no count for an
+// input that is read once, whose rest was not read.
+struct CtrlZStop {
+  std::int64_t line = 0;
+  std::optional<std::int64_t> linesAfter;
 };
 
 class InputFile {
@@ -115,6 +125,15 @@ class InputFile {
   // Like nextLine, but only measures: the line's length, at most capacity.
   std::size_t skipLine(std::size_t capacity) { return nextLine(capacity).text.size(); }
 
+  // Once the input has ended: where a Ctrl-Z ended it early, when text
+  // (anything but line ends and more Ctrl-Z bytes) follows the Ctrl-Z;
+  // nothing at the physical end, nor for the DOS end of file (a Ctrl-Z
+  // last, or followed by line ends only). Reads a file that can be read
+  // again to its end; of a pipe or a terminal only the block already read
+  // is looked at, since reading on could wait for ever. Read failures
+  // throw ProgramExit. REQUIRES: atEnd() has answered true.
+  std::optional<CtrlZStop> textAfterCtrlZ();
+
   // Reads on as skipLine would until the end of input, or until a line of
   // enough characters or more; returns the length of the longest line read,
   // at most capacity. Lines are measured from the marks of the line ends
@@ -146,6 +165,7 @@ class InputFile {
       return;
     }
     pos_ = end + 1;
+    ++lineEnds_;
     if (stop != '\r') return;
     if (pos_ < len_) pos_ += text_[pos_] == '\n';
     else lfMayFollow_ = true;  // the LF of a CR LF split by the block end
@@ -168,7 +188,8 @@ class InputFile {
   std::size_t held_ = 0;  // bytes of a cut UTF-8 character kept for the next block
   char heldBytes_[MaxUtf8Bytes] = {};
   bool physicalEnd_ = false;
-  bool ended_ = false;  // a Ctrl-Z was reached
+  bool ended_ = false;  // a Ctrl-Z was reached; pos_ is at it
+  std::int64_t lineEnds_ = 0;  // passed since reading started
   bool lfMayFollow_ = false;  // a CR ended the last block: an LF at the next start is its
   bool atStart_ = true;  // nothing has been decoded since reading started
   InputEncoding encoding_ = InputEncoding::Bytes;

@@ -16,11 +16,14 @@ constexpr int Backspace = 8;
 constexpr int CtrlU = 21;
 constexpr int CtrlW = 23;
 constexpr int Delete = 127;
+constexpr char ReplacementCharacter[] = "\xef\xbf\xbd";  // U+FFFD
 
-// An answer being typed: what was typed and how much of it is on the screen
-// (a character whose bytes are not all in yet waits to be shown). The echo
-// keeps to the room left on its row: a longer answer shows its last
-// characters, so that it never wraps or scrolls the screen.
+// An answer being typed: what was typed and the characters it was shown as
+// (a character whose bytes are not all in yet waits to be shown). Each
+// character keeps the columns it took when shown, so that a byte typed
+// later never changes what the echo takes. The echo keeps to the room left
+// on its row: a longer answer shows its last characters, so that it never
+// wraps or scrolls the screen.
 class AnswerEditor {
  public:
   AnswerEditor(Console& echo, std::size_t room) : echo_(echo), charset_(echo.charset()), room_(room) {}
@@ -31,17 +34,20 @@ class AnswerEditor {
     text_.push_back(byte);
     showNew(false);
   }
+  // Takes back the last character with the marks that combine with it.
   void takeBackOne() {
     if (text_.empty()) return;
-    if (shown_ < text_.size()) {  // only an unfinished character, not on the screen yet
-      text_.resize(shown_);
+    if (shownEnd() < text_.size()) {  // only an unfinished character, not on the screen yet
+      text_.resize(shownEnd());
       return;
     }
-    const std::size_t start = lastCharacterStart();
-    const std::size_t columns = width(start, shown_);
-    text_.resize(start);
-    shown_ = start;
-    if (firstShown_ > 0) rewrite();  // characters scrolled off come back
+    std::size_t first = shown_.size() - 1;
+    while (first > 0 && shown_[first].columns == 0) --first;
+    const std::size_t columns = width(first, shown_.size());
+    const bool scrolled = firstShown_ > 0;
+    shown_.resize(first);
+    text_.resize(shownEnd());
+    if (scrolled) rewrite();  // characters scrolled off come back
     else erase(columns);
   }
   // Ctrl-W: the blanks before the cursor, then the word before them.
@@ -51,74 +57,87 @@ class AnswerEditor {
     while (!text_.empty() && !lastIsBlank()) takeBackOne();
   }
   void takeBackAll() {
-    erase(width(firstShown_, shown_));
+    erase(onScreen_);
     text_.clear();
-    shown_ = firstShown_ = 0;
+    shown_.clear();
+    firstShown_ = 0;
   }
-  void showAgain() { echo_.write(visible(firstShown_, shown_)); }
+  // After the screen was drawn again, behind the prompt.
+  void showAgain() {
+    onScreen_ = 0;
+    show(firstShown_, shown_.size());
+  }
   void finish() {
     showNew(true);
     echo_.write("\n");
   }
 
  private:
-  // Shows the characters typed since the last call; all of them when all.
+  struct Shown {
+    std::size_t end;      // the character's bytes end here in text_
+    std::size_t columns;  // what it took on the screen
+  };
+
+  std::size_t shownEnd() const { return shown_.empty() ? 0 : shown_.back().end; }
+  std::size_t startOf(std::size_t i) const { return i == 0 ? 0 : shown_[i - 1].end; }
+  std::string_view bytesOf(std::size_t i) const {
+    return std::string_view(text_).substr(startOf(i), shown_[i].end - startOf(i));
+  }
+  std::size_t width(std::size_t from, std::size_t to) const {
+    std::size_t columns = 0;
+    for (std::size_t i = from; i < to; ++i) columns += shown_[i].columns;
+    return columns;
+  }
+
+  // Shows the characters typed since the last call; all of them when all
+  // (the bytes of one cut short then stand alone).
   void showNew(bool all) {
-    std::string_view rest = std::string_view(text_).substr(shown_);
-    std::size_t complete = 0;
-    while (complete < rest.size()) {
-      const std::size_t length = characterLength(rest.substr(complete), charset_);
-      if (length == 0) break;
-      complete += length;
+    const std::size_t before = shown_.size();
+    for (std::size_t at = shownEnd(); at < text_.size();) {
+      std::size_t length = characterLength(std::string_view(text_).substr(at), charset_);
+      if (length == 0 && !all) break;
+      if (length == 0) length = 1;
+      at += length;
+      shown_.push_back({at, columnsOf(std::string_view(text_).substr(at - length, length), charset_)});
     }
-    if (all) complete = rest.size();
-    const std::size_t before = shown_;
-    shown_ += complete;
-    if (width(firstShown_, shown_) > room_) {
+    if (width(firstShown_, shown_.size()) > room_) {
       rewrite();
       return;
     }
-    echo_.write(visible(before, shown_));
+    show(before, shown_.size());
   }
   // Shows the answer again: whole when it fits the room, else its last
   // characters in half the room, so that typing goes on a while before the
-  // next rewrite.
+  // next rewrite. A character keeps the marks that combine with it.
   void rewrite() {
-    echo_.write(std::string(onScreen_, '\b') + std::string(onScreen_, ' ') + std::string(onScreen_, '\b'));
-    onScreen_ = 0;
+    erase(onScreen_);
     firstShown_ = 0;
-    if (width(0, shown_) > room_) {
-      std::vector<std::size_t> starts;
-      for (std::size_t at = 0; at < shown_;) {
-        starts.push_back(at);
-        const std::size_t length = characterLength(std::string_view(text_).substr(at, shown_ - at), charset_);
-        at += length == 0 ? 1 : length;
-      }
-      std::size_t columns = 0, end = shown_;
-      for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-        columns += width(*start, end);
+    if (width(0, shown_.size()) > room_) {
+      firstShown_ = shown_.size();  // none, if not even the last character fits
+      std::size_t columns = 0;
+      for (std::size_t i = shown_.size(); i-- > 0;) {
+        columns += shown_[i].columns;
+        if (columns > room_) break;
+        if (shown_[i].columns == 0 && i > 0) continue;  // a mark goes with the character before it
+        firstShown_ = i;
         if (columns > room_ / 2) break;
-        firstShown_ = end = *start;
       }
     }
-    echo_.write(visible(firstShown_, shown_));
+    show(firstShown_, shown_.size());
   }
-  std::string visible(std::size_t from, std::size_t to) {
-    const std::string_view part = std::string_view(text_).substr(from, to - from);
-    onScreen_ += visibleWidth(part, charset_);
-    return visibleText(part, charset_);
-  }
-  std::size_t width(std::size_t from, std::size_t to) const {
-    return visibleWidth(std::string_view(text_).substr(from, to - from), charset_);
-  }
-  std::size_t lastCharacterStart() const {
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < shown_;) {
-      start = at;
-      const std::size_t length = characterLength(std::string_view(text_).substr(at, shown_ - at), charset_);
-      at += length == 0 ? 1 : length;
+  // In UTF-8 a byte that is no part of a character is shown as U+FFFD, as
+  // the terminal would show it: written as it is, it could join a byte
+  // shown after it into a character of another width.
+  void show(std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::string_view bytes = bytesOf(i);
+      const bool stray = charset_ == TerminalCharset::Utf8 && bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) >= 0xA0;
+      if (stray) out += ReplacementCharacter;
+      else out += visibleText(bytes, charset_);
     }
-    return start;
+    echo_.write(out);
+    onScreen_ += width(from, to);
   }
   void erase(std::size_t columns) {
     const std::string back(columns, '\b');
@@ -130,8 +149,8 @@ class AnswerEditor {
   TerminalCharset charset_;
   std::size_t room_;            // columns the echo may take
   std::string text_;
-  std::size_t shown_ = 0;       // bytes of text_ that are whole characters, on the screen or scrolled off
-  std::size_t firstShown_ = 0;  // the first byte on the screen
+  std::vector<Shown> shown_;    // the characters shown, on the screen or scrolled off
+  std::size_t firstShown_ = 0;  // the first of them on the screen
   std::size_t onScreen_ = 0;    // columns the echo takes now
 };
 }  // namespace
@@ -143,24 +162,57 @@ int readKey(Keyboard& keyboard) {
   }
   std::string pending(1, static_cast<char>(*first));
   for (;;) {
-    const DecodedKey decoded = decodeKey(pending);
-    if (decoded.status == DecodedKey::Status::Key) return decoded.key;
-    const auto next = keyboard.readByte(EscapeWaitMs);
-    if (!next) return decodeAtTimeout(pending).key;
-    pending.push_back(static_cast<char>(*next));
+    DecodedKey decoded = decodeKey(pending, keyboard.charset());
+    if (decoded.status == DecodedKey::Status::Incomplete) {
+      const auto next = keyboard.readByte(EscapeWaitMs);
+      if (next) {
+        pending.push_back(static_cast<char>(*next));
+        continue;
+      }
+      decoded = decodeAtTimeout(pending);
+    }
+    if (decoded.length < pending.size()) keyboard.putBack(std::string_view(pending).substr(decoded.length));
+    return decoded.key;
+  }
+}
+
+PastedText readPastedText(Keyboard& keyboard) {
+  PastedText paste;
+  auto take = [&](char byte) {
+    if (byte != '\r' && byte != '\n' && paste.text.size() < AnswerLimit) paste.text.push_back(byte);
+  };
+  std::string marker;  // bytes that may be the start of the end marker
+  for (;;) {
+    const auto byte = keyboard.readByte(-1);
+    if (!byte) {
+      paste.redraw = keyboard.takeRedraw() || paste.redraw;
+      continue;
+    }
+    marker.push_back(static_cast<char>(*byte));
+    for (;;) {
+      const PasteEndMatch match = matchPasteEnd(marker, keyboard.charset());
+      if (match == PasteEndMatch::Whole) return paste;
+      if (match == PasteEndMatch::SoFar) break;
+      take(marker.front());  // no marker after all: its first byte is text
+      marker.erase(0, 1);
+      if (marker.empty()) break;
+    }
   }
 }
 
 int readMenuKey(Keyboard& keyboard) {
   const int key = readKey(keyboard);
   if (key != PasteStart) return key;
-  bool redraw = false;
-  for (int pasted; (pasted = readKey(keyboard)) != PasteEnd;) redraw = redraw || pasted == RedrawKey;
-  return redraw ? RedrawKey : NotACommand;
+  return readPastedText(keyboard).redraw ? RedrawKey : NotACommand;
 }
 
-std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field) {
+std::optional<std::string> editLine(Keyboard& keyboard, Console& echo, const AnswerField& field) {
   AnswerEditor answer(echo, field.room);
+  auto drawAgain = [&] {
+    if (!field.redraw) return;
+    field.redraw();
+    answer.showAgain();
+  };
   for (;;) {
     const int key = readKey(keyboard);
     switch (key) {
@@ -168,6 +220,8 @@ std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field
       case '\n':
         answer.finish();
         return answer.text();
+      case EscapeKey:
+        return std::nullopt;
       case Backspace:
       case Delete:
         answer.takeBackOne();
@@ -182,14 +236,15 @@ std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field
         if (answer.text().empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
         break;
       case RedrawKey:
-        if (field.redraw) {
-          field.redraw();
-          answer.showAgain();
-        }
+        drawAgain();
         break;
+      case PasteStart: {
+        const PastedText paste = readPastedText(keyboard);
+        for (char byte : paste.text) answer.add(byte);
+        if (paste.redraw) drawAgain();
+        break;
+      }
       case NotACommand:
-      case EscapeKey:
-      case PasteStart:
       case PasteEnd:
         break;
       default:
@@ -198,22 +253,28 @@ std::string editLine(Keyboard& keyboard, Console& echo, const AnswerField& field
   }
 }
 
-std::string readTextLine(Keyboard& keyboard, std::size_t capacity, const AnswerField& field) {
-  std::string line = keyboard.readLine(field);
-  if (line.size() > capacity) line.resize(capacity);
+std::optional<std::string> plainAnswer(std::string line) {
+  if (line == "\x1b") return std::nullopt;
   return line;
 }
 
-std::optional<std::int16_t> readInteger(Keyboard& keyboard, const AnswerField& field) {
+std::optional<std::string> readTextLine(Keyboard& keyboard, std::size_t capacity, const AnswerField& field) {
+  std::optional<std::string> line = keyboard.readLine(field);
+  if (line && line->size() > capacity) line->resize(capacity);
+  return line;
+}
+
+IntegerAnswer readInteger(Keyboard& keyboard, const AnswerField& field) {
   auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
   for (;;) {
-    const std::string line = keyboard.readLine(field);
+    const std::optional<std::string> line = keyboard.readLine(field);
+    if (!line) return {.abandoned = true, .value = std::nullopt};
     std::size_t start = 0;
-    while (start < line.size() && isBlank(line[start])) ++start;
-    if (start == line.size()) continue;  // an empty answer waits for another line
+    while (start < line->size() && isBlank((*line)[start])) ++start;
+    if (start == line->size()) continue;  // an empty answer waits for another line
     std::size_t end = start;
-    while (end < line.size() && !isBlank(line[end])) ++end;
-    return convertAnswer(std::string_view(line).substr(start, end - start));
+    while (end < line->size() && !isBlank((*line)[end])) ++end;
+    return {.value = convertAnswer(std::string_view(*line).substr(start, end - start))};
   }
 }
 

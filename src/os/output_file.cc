@@ -18,8 +18,9 @@ namespace kvl {
 
 namespace {
 
-// Not O_TRUNC: the file is emptied only once the lock is held.
-constexpr int WriteFlags = O_WRONLY | O_CREAT | O_CLOEXEC;
+// Not O_TRUNC: the file is emptied only once the lock is held. Not
+// waiting: a FIFO without a reader, or a device, would hold the open.
+constexpr int WriteFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
 
 [[noreturn]] void refuse(const char* name, const char* reason) {
   throw ProgramExit{exitcode::OpenFailure, std::string(name) + ": " + reason};
@@ -50,6 +51,32 @@ std::deque<std::string> namesOf(std::string_view path) {
   return names;
 }
 
+// In a shared folder, a regular file or a FIFO that belongs neither to the
+// caller nor to the folder's owner was put there by someone else: it is
+// not written into (the kernel's protected_regular and protected_fifos).
+bool isForeign(const struct stat& folder, const struct stat& st) {
+  return isSharedFolder(folder) && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && st.st_uid != geteuid() &&
+         st.st_uid != folder.st_uid;
+}
+
+[[noreturn]] void refuseForeign(const char* name, const struct stat& st) {
+  refuse(name, S_ISFIFO(st.st_mode) ? ForeignFifoReason : ForeignFileReason);
+}
+
+// Before the open: an existing entry at name in folderFd.
+void refuseForeignFile(int folderFd, const char* entry, const char* name) {
+  struct stat folder {}, st {};
+  if (fstat(folderFd, &folder) != 0 || fstatat(folderFd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (isForeign(folder, st)) refuseForeign(name, st);
+}
+
+// After it: the file opened, should it have been put in place meanwhile.
+void refuseForeignOpened(int folderFd, int fd, const char* name) {
+  struct stat folder {}, st {};
+  if (fstat(folderFd, &folder) != 0 || fstat(fd, &st) != 0) return;
+  if (isForeign(folder, st)) refuseForeign(name, st);
+}
+
 // Opens name in folder for writing as the kernel does with protected
 // symlinks on: each symbolic link met on the way, the one named as the output
 // and any it leads to, is followed only when it does not lie in a shared
@@ -69,8 +96,15 @@ int openFollowingTrustedLinks(int folderFd, const char* name) {
       folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
       continue;
     }
+    if (last) refuseForeignFile(folder.get(), next.c_str(), name);
     const int fd = last ? ::openat(folder.get(), next.c_str(), WriteFlags | O_NOFOLLOW, 0666)
                         : ::openat(folder.get(), next.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && last) {
+      // Something put in place between the look and the open is caught here.
+      ScopedFd opened(fd);
+      refuseForeignOpened(folder.get(), opened.get(), name);
+      return opened.release();
+    }
     // A link stops O_NOFOLLOW with ELOOP (ENOTDIR on the way), or with
     // EACCES where the kernel refuses another's link in a sticky folder.
     if (fd >= 0) {
@@ -108,7 +142,11 @@ OpenedOutputFile openOutputFile(const char* name) {
   struct stat folder {};
   if (folderFd.get() < 0 || fstat(folderFd.get(), &folder) != 0) failWith(exitcode::OpenFailure, name, errno);
   ScopedFd fd(openFollowingTrustedLinks(folderFd.get(), name));
+  if (fd.get() < 0 && errno == ENXIO) refuse(name, NoReaderReason);  // a FIFO nobody reads
   if (fd.get() < 0) failWith(exitcode::OpenFailure, name, errno);
+  // Opened without waiting; written as any file is.
+  if (const int flags = fcntl(fd.get(), F_GETFL); flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    failWith(exitcode::OpenFailure, name, errno);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) failWith(exitcode::OpenFailure, name, errno);
   if (S_ISREG(st.st_mode)) {

@@ -24,7 +24,14 @@ struct OpenedOutputFile {
 //   only when it belongs to the user running kvl or to the folder's owner,
 //   the kernel's protected_symlinks rule ("NAME: not following a symbolic
 //   link in a shared folder"). Elsewhere links are followed.
+// - there, too, an existing regular file or FIFO is written into only when
+//   it belongs to the user or to the folder's owner, the kernel's
+//   protected_regular and protected_fifos rules ("NAME: not writing into
+//   another user's file in a shared folder"), looked at before the open
+//   and again after it.
 // - devices and FIFOs are opened as they are: neither locked nor emptied.
+//   Nothing waits in the open: a FIFO without a reader is refused ("NAME:
+//   a FIFO that nobody reads"); the writes then wait as they do on a pipe.
 // Failures throw ProgramExit with exitcode::OpenFailure.
 OpenedOutputFile openOutputFile(const char* name);
 
@@ -37,5 +44,8 @@ std::optional<FileIdentity> outputFileOf(int fd);
 // Texts of the refusals, without "kvl: NAME: ".
 constexpr const char* InUseReason = "in use by another kvl";
 constexpr const char* SharedLinkReason = "not following a symbolic link in a shared folder";
+constexpr const char* ForeignFileReason = "not writing into another user's file in a shared folder";
+constexpr const char* ForeignFifoReason = "not writing into another user's FIFO in a shared folder";
+constexpr const char* NoReaderReason = "a FIFO that nobody reads; start its reader first";
 
 }  // namespace kvl

@@ -4,13 +4,20 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include "os/fd_io.h"
 #include "os/signals.h"
 #include "os/output_file.h"
 #include "os/program_exit.h"
+#include "os/scoped_fd.h"
 
 extern char** environ;
 
@@ -65,25 +72,64 @@ class StandardOutputSink : public OutputSink {
   bool regular_;
 };
 
-// The job's bytes go to the print command's standard input. The command is
-// started at the first write, so that closing an unused channel submits
-// nothing; closing waits for it and fails when it did.
+// What a print command says on its standard error is kept up to this
+// many bytes; the rest is read and dropped, so that it never waits on kvl.
+constexpr std::size_t KeptCommandErrors = 4096;
+
+constexpr std::string_view NotReadWhole = "print command ended without reading the whole job";
+
+// The first line of text that is not blank, without its line end.
+std::string firstLine(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") != std::string_view::npos) return std::string(line);
+    at = end + 1;
+  }
+  return {};
+}
+
+// The job's bytes go to the print command's standard input; what it writes
+// on its standard error is collected, never shown on the screen, and passed
+// on as Diagnostics::relay when the job ends. The command is started at the
+// first write, so that closing an unused channel submits nothing; closing
+// waits for it and fails when it failed or did not read the whole job: kvl
+// keeps a read end of the job's pipe, so the pipe never breaks and the
+// bytes left in it can be counted once the command has ended.
 class PrinterSink : public OutputSink {
  public:
-  PrinterSink() : command_(printCommand()) {}
-  // A job dropped after a failure: its input ends, and the command is waited
-  // for unless a signal ends kvl meanwhile.
+  explicit PrinterSink(Diagnostics* diagnostics) : command_(printCommand()), diagnostics_(diagnostics) {}
+  // A job dropped after a failure: its input and standard error end, and
+  // the command is waited for unless a signal ends kvl meanwhile.
   ~PrinterSink() override {
-    if (fd_ >= 0) ::close(fd_);
+    job_.reset(-1);
+    jobReader_.reset(-1);
+    errors_.reset(-1);
     int status = 0;
-    if (pid_ > 0) waitForCommand(pid_, status);
+    if (pid_ > 0 && !ended_) waitForCommand(pid_, status);
   }
   void write(std::string_view bytes) override {
     if (bytes.empty()) return;
     if (pid_ <= 0) start();
-    if (const int err = writeAll(fd_, bytes)) {
-      if (err == EPIPE) finish();  // the command stopped reading: report how it ended
-      failWith(exitcode::PrinterFailure, command_, err);
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(job_.get(), bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) {
+        checkInterrupt();
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN) failWith(exitcode::PrinterFailure, command_, errno);
+      // The pipe is full: wait until the command takes more of the job or
+      // ends; one that ended has left the rest of its job unread.
+      await(true);
+      if (ended_) {
+        finish();
+        throw ProgramExit{exitcode::PrinterFailure, command_ + ": " + std::string(NotReadWhole)};
+      }
     }
   }
   void close() override {
@@ -92,12 +138,21 @@ class PrinterSink : public OutputSink {
 
  private:
   void start() {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) failWith(exitcode::PrinterFailure, command_, errno);
+    if (command_.find_first_not_of(" \t\n") == std::string::npos)
+      throw ProgramExit{exitcode::PrinterFailure,
+                        std::string(PrintCommandVariable) + " is blank: there is no command to print with"};
+    int jobPipe[2], errorPipe[2];
+    if (pipe2(jobPipe, O_CLOEXEC) != 0) failWith(exitcode::PrinterFailure, command_, errno);
+    ScopedFd jobReader(jobPipe[0]);
+    job_.reset(jobPipe[1]);
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) failWith(exitcode::PrinterFailure, command_, errno);
+    errors_.reset(errorPipe[0]);
+    const ScopedFd errorWriter(errorPipe[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, jobReader.get(), 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorWriter.get(), 2);
     // The command starts clean: every signal kvl changed back at its default
     // (SIGPIPE above all, or "yes | head" in it would say "Broken pipe"),
     // nothing blocked.
@@ -115,30 +170,77 @@ class PrinterSink : public OutputSink {
     const int err = posix_spawn(&pid_, sh, &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[0]);
-    fd_ = pipeFds[1];
     if (err != 0) {
       pid_ = -1;
       failWith(exitcode::PrinterFailure, command_, err);
     }
+    jobReader_ = std::move(jobReader);
+    ended_ = false;
+    said_.clear();
+    // kvl's ends never wait: a full pipe waits in await, where the
+    // command's standard error is read and its end is seen.
+    fcntl(job_.get(), F_SETFL, fcntl(job_.get(), F_GETFL) | O_NONBLOCK);
+    fcntl(errors_.get(), F_SETFL, fcntl(errors_.get(), F_GETFL) | O_NONBLOCK);
+#ifdef SYS_pidfd_open
+    exitWatch_.reset(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+#endif
   }
-  // Closes the job's input and waits; a command that failed is an output
-  // failure. A signal ends the wait: the command goes on without kvl.
-  void finish() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    const pid_t pid = pid_;
-    pid_ = -1;
-    int status = 0;
-    if (const int err = waitForCommand(pid, status)) {
-      checkInterrupt();
-      failWith(exitcode::PrinterFailure, command_, err);
+
+  // Waits until the job's pipe has room (forRoom), the command writes on
+  // its standard error, or it ends; then reads what it wrote and reaps it
+  // when it ended. A signal ends the wait (ProgramExit).
+  void await(bool forRoom) {
+    pollfd fds[] = {{forRoom ? job_.get() : -1, POLLOUT, 0}, {errors_.get(), POLLIN, 0}, {exitWatch_.get(), POLLIN, 0}};
+    // Without a descriptor for its end the command is looked at now and then.
+    constexpr int LookAgainMs = 50;
+    waitForAny(fds, std::size(fds), exitWatch_.get() < 0 ? LookAgainMs : -1, false);
+    readErrors();
+    if (ended_) return;
+    const pid_t reaped = waitpid(pid_, &status_, WNOHANG);
+    if (reaped == pid_) ended_ = true;
+    else if (reaped < 0 && errno != EINTR) failWith(exitcode::PrinterFailure, command_, errno);
+  }
+
+  // What the command has written on its standard error so far; at its end
+  // the pipe is closed.
+  void readErrors() {
+    while (errors_.get() >= 0) {
+      char block[4096];
+      const ssize_t n = ::read(errors_.get(), block, sizeof block);
+      if (n > 0) {
+        said_.append(block, std::min(static_cast<std::size_t>(n), KeptCommandErrors - std::min(KeptCommandErrors, said_.size())));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || errno != EAGAIN) errors_.reset(-1);
+      return;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    const std::string how = WIFEXITED(status)
-                                ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                : "signal " + std::to_string(WTERMSIG(status));
-    throw ProgramExit{exitcode::PrinterFailure, command_ + ": print command failed (" + how + ")"};
+  }
+
+  // Ends the job's input and waits for the command, reading its standard
+  // error meanwhile; a command that failed, or ended with bytes of its job
+  // still in the pipe, is an output failure. A signal ends the wait: the
+  // command goes on without kvl.
+  void finish() {
+    job_.reset(-1);
+    while (!ended_) await(false);
+    readErrors();  // what it wrote before it ended; a child of it that holds on is not waited for
+    errors_.reset(-1);
+    int unread = 0;
+    if (ioctl(jobReader_.get(), FIONREAD, &unread) != 0) unread = 0;
+    jobReader_.reset(-1);
+    exitWatch_.reset(-1);
+    pid_ = -1;
+    if (diagnostics_ != nullptr && !said_.empty()) diagnostics_->relay(said_);
+    const bool succeeded = WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    if (succeeded && unread == 0) return;
+    const std::string how = !succeeded            ? WIFEXITED(status_) ? "exit status " + std::to_string(WEXITSTATUS(status_))
+                                                                         : "signal " + std::to_string(WTERMSIG(status_))
+                            : "job not read whole";
+    const std::string said = firstLine(said_);
+    const std::string message = succeeded ? command_ + ": " + std::string(NotReadWhole)
+                                          : command_ + ": print command failed (" + how + ")";
+    throw ProgramExit{exitcode::PrinterFailure, message, 0, said.empty() ? "" : said + " (" + how + ")"};
   }
 
   // Waits for the command to end; 0, or EINTR when a signal came first, or
@@ -152,8 +254,15 @@ class PrinterSink : public OutputSink {
   }
 
   std::string command_;
+  Diagnostics* diagnostics_;
   pid_t pid_ = -1;
-  int fd_ = -1;
+  ScopedFd job_;        // the write end of the job's pipe
+  ScopedFd jobReader_;  // kvl's read end of it, never read
+  ScopedFd errors_;     // the read end of the command's standard error
+  ScopedFd exitWatch_;  // readable once the command has ended (a pidfd); -1 where the kernel has none
+  std::string said_;    // the first KeptCommandErrors bytes of its standard error
+  bool ended_ = false;  // the command has ended and been reaped, with status_
+  int status_ = 0;
 };
 
 }  // namespace
@@ -166,7 +275,7 @@ std::string printCommand() {
 std::string outputName(const std::string& file) { return file == StandardOutputName ? "standard output" : file; }
 
 std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target, const std::string& file) {
-  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>();
+  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(commandErrors_);
   if (file != StandardOutputName) return std::make_unique<FileSink>(file);
   if (standardOutputClosed_) failWith(exitcode::WriteFailure, outputName(file), EBADF);
   return std::make_unique<StandardOutputSink>();

@@ -16,20 +16,25 @@ class SystemOutputTargets : public OutputTargets {
  public:
   // standardOutputClosed: standard output was closed when the program
   // started (and now writes /dev/null): a document for it is a failure.
-  explicit SystemOutputTargets(bool standardOutputClosed = false) : standardOutputClosed_(standardOutputClosed) {}
+  // commandErrors: where what a print command says on its standard error
+  // is relayed when its job ends (none: it is dropped).
+  explicit SystemOutputTargets(bool standardOutputClosed = false, Diagnostics* commandErrors = nullptr)
+      : standardOutputClosed_(standardOutputClosed), commandErrors_(commandErrors) {}
   std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
   std::optional<FileIdentity> diskFile(const std::string& file) const override;
 
  private:
   bool standardOutputClosed_;
+  Diagnostics* commandErrors_;
 };
 
 // The disk output as messages name it: the file's name, or "standard output".
 std::string outputName(const std::string& file);
 
 // The print command: $KVL_PRINT_COMMAND when set and not empty, else "lp"
-// (which honours PRINTER and LPDEST). It runs through /bin/sh and reads the
-// job on its standard input.
+// (which honours PRINTER and LPDEST). It runs through /bin/sh, reads the
+// job on its standard input and must read it whole; its standard output
+// goes to /dev/null, its standard error is collected. A blank one fails.
 std::string printCommand();
 
 }  // namespace kvl

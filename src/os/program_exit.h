@@ -26,6 +26,10 @@ struct ProgramExit {
   int code = exitcode::Ok;
   std::string message;  // one line for standard error, without "kvl: "; empty for none
   int signal = 0;       // nonzero: re-raise this signal once everything is flushed
+  // What a screen shows of the failure when it has more to say in a line
+  // than message: a print command's first line on standard error and how
+  // it ended. Empty: message.
+  std::string detail = {};
 };
 
 // "kvl: NAME: strerror(errnum)" style failure.

@@ -52,6 +52,9 @@ class Diagnostics {
  public:
   virtual ~Diagnostics() = default;
   virtual void report(const std::string& line) = 0;
+  // What another program (a print command) wrote on its standard error,
+  // passed on as it wrote it, among kvl's own lines in the order they came.
+  virtual void relay(const std::string& text) { report(text); }
 };
 
 class OutputTargets {

@@ -1,6 +1,9 @@
 #include "os/signals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <poll.h>
 #include <unistd.h>
 
 #include "os/program_exit.h"
@@ -12,6 +15,7 @@ namespace {
 // program keeps process-wide state.
 volatile std::sig_atomic_t pendingSignal = 0;
 volatile std::sig_atomic_t redrawPending = 0;
+volatile std::sig_atomic_t continuedCount = 0;  // SIGCONTs seen
 struct TerminalUndo {
   volatile std::sig_atomic_t haveMode = 0;
   int modeFd = -1;
@@ -33,7 +37,12 @@ constexpr char ResetAttributes[] = "\033[0m";
 constexpr char EnterAlternate[] = "\033[?1049h\033[?2004h";
 constexpr char LeaveAlternate[] = "\033[?2004l\033[?1049l";
 
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// How long giving the terminal back waits for it to take each of its few
+// bytes: a terminal whose output is stopped or that reads nothing must not
+// hold kvl's end.
+constexpr int RestoreWaitMs = 500;
 constexpr int FixedDeadlySignals[] = {
     SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
 #ifdef SIGPWR
@@ -51,29 +60,64 @@ void forEachDeadlySignal(Take take) {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
 }
 
-void writeFixed(int fd, const char* text, std::size_t length) {
-  ssize_t ignored = write(fd, text, length);
-  (void)ignored;
+long long monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Writes text when the terminal takes it within RestoreWaitMs; false when
+// it did not, and from then on no write waits. Async-signal-safe.
+volatile std::sig_atomic_t terminalTookNothing = 0;
+bool writeFixed(int fd, const char* text, std::size_t length) {
+  const long long deadline = monotonicMs() + (terminalTookNothing ? 0 : RestoreWaitMs);
+  while (length > 0) {
+    pollfd p{fd, POLLOUT, 0};
+    const long long left = std::max(0LL, deadline - monotonicMs());
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR && left > 0) continue;
+    if (ready <= 0 || (p.revents & POLLOUT) == 0) {
+      terminalTookNothing = 1;
+      return false;
+    }
+    const ssize_t n = write(fd, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool backgroundOn(int fd) {
+  const pid_t owner = tcgetpgrp(fd);
+  return owner > 0 && owner != getpgrp();
 }
 
 void showAlternate() {
-  if (!undo.alternateWanted || undo.alternateShown) return;
+  if (!undo.alternateWanted || undo.alternateShown || backgroundOn(undo.screenFd)) return;
   undo.alternateShown = 1;
   writeFixed(undo.screenFd, EnterAlternate, sizeof EnterAlternate - 1);
 }
 
+// A terminal that does not take the bytes stays marked, so the next way
+// out tries again.
 void hideAlternate() {
-  if (!undo.alternateShown) return;
-  undo.alternateShown = 0;
-  writeFixed(undo.screenFd, LeaveAlternate, sizeof LeaveAlternate - 1);
+  if (!undo.alternateShown || backgroundOn(undo.screenFd)) return;
+  if (writeFixed(undo.screenFd, LeaveAlternate, sizeof LeaveAlternate - 1)) undo.alternateShown = 0;
 }
 
-// After a stop: the working mode and the alternate screen again, and a
-// redraw, since the shell has used the screen meanwhile. Async-signal-safe.
+// After a stop, when kvl is the terminal's foreground job: the working
+// mode and the alternate screen again. Either way a redraw is asked for:
+// the shell has used the screen meanwhile, and a wait for keys in the
+// background ends, to stop again before it reads (waitForForeground).
+// Async-signal-safe.
 void resumeTerminal() {
-  if (undo.haveMode && undo.haveWorkingMode) tcsetattr(undo.modeFd, TCSANOW, &undo.workingMode);
-  showAlternate();
+  continuedCount = continuedCount + 1;
   redrawPending = 1;
+  if (undo.haveMode && undo.haveWorkingMode && !backgroundOn(undo.modeFd))
+    tcsetattr(undo.modeFd, TCSANOW, &undo.workingMode);
+  showAlternate();
 }
 
 extern "C" void onSignal(int sig) {
@@ -105,17 +149,25 @@ extern "C" void onRedraw(int sig) {
 
 void installStopHandler();
 
+// Sends sig, whose default stops the process, to kvl (wholeGroup: to its
+// process group, as the kernel does for a background job) and returns
+// once kvl is continued. Async-signal-safe.
+void stopUntilContinued(int sig, bool wholeGroup) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  if (wholeGroup) kill(0, sig);
+  else std::raise(sig);  // stops here until SIGCONT
+}
+
 // Ctrl-Z: give the shell its terminal back while stopped, take ours again on
 // continuing (here too, in case SIGCONT was ignored at start-up).
 extern "C" void onStop(int) {
   const int savedErrno = errno;
   restoreTerminal();
   std::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(SIGTSTP);  // stops here until SIGCONT
+  stopUntilContinued(SIGTSTP, false);
   installStopHandler();
   resumeTerminal();
   errno = savedErrno;
@@ -179,6 +231,26 @@ const sigset_t& flagSignals() {
 
 bool redrawRequested() { return redrawPending != 0; }
 
+bool inBackground(int fd) { return backgroundOn(fd); }
+
+bool waitForForeground(int fd) {
+  while (backgroundOn(fd)) {
+    checkInterrupt();
+    struct sigaction ttou {};
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigaction(SIGTTOU, nullptr, &ttou) != 0 || ttou.sa_handler != SIG_DFL || sigismember(&blocked, SIGTTOU))
+      return false;
+    const int continuedBefore = continuedCount;
+    stopUntilContinued(SIGTTOU, true);
+    // Not stopped at all: an orphaned process group, which the kernel does
+    // not stop and no shell can bring to the foreground.
+    if (continuedCount == continuedBefore && backgroundOn(fd)) return false;
+  }
+  checkInterrupt();
+  return true;
+}
+
 bool takeRedrawRequest() {
   if (redrawPending == 0) return false;
   redrawPending = 0;
@@ -225,12 +297,15 @@ void endAlternateScreen() {
   hideAlternate();
 }
 
-// Async-signal-safe: tcsetattr and write only. Leaving the alternate screen
-// brings back the attributes saved on entering it; the reset comes after.
+// Async-signal-safe: tcsetattr, poll and write only. Leaving the alternate
+// screen brings back the attributes saved on entering it; the reset comes
+// after. A terminal another job holds in the foreground is that job's: kvl
+// changes nothing on it (it gave it back when it stopped).
 void restoreTerminal() {
-  if (undo.haveMode) tcsetattr(undo.modeFd, TCSANOW, &undo.mode);
+  if (undo.haveMode && !backgroundOn(undo.modeFd)) tcsetattr(undo.modeFd, TCSANOW, &undo.mode);
   hideAlternate();
-  if (undo.haveAttributes) writeFixed(undo.attributesFd, ResetAttributes, sizeof ResetAttributes - 1);
+  if (undo.haveAttributes && !backgroundOn(undo.attributesFd))
+    writeFixed(undo.attributesFd, ResetAttributes, sizeof ResetAttributes - 1);
 }
 
 }  // namespace kvl

@@ -11,12 +11,18 @@ namespace kvl {
 
 class StandardErrorLines : public Diagnostics {
  public:
-  void report(const std::string& line) override { lines_.push_back(line); }
-  // Writes every line reported, in order, then forgets them.
+  void report(const std::string& line) override { lines_.push_back({line, false}); }
+  void relay(const std::string& text) override { lines_.push_back({text, true}); }
+  // Writes every line reported ("kvl: " before it) and every text relayed
+  // (as it is), in order, then forgets them.
   void writeOut();
 
  private:
-  std::vector<std::string> lines_;
+  struct Entry {
+    std::string text;
+    bool relayed;
+  };
+  std::vector<Entry> lines_;
 };
 
 // One line "kvl: LINE" on standard error.

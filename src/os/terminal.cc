@@ -66,6 +66,13 @@ void TerminalConsole::write(std::string_view text) {
   if (buffer_.size() >= ConsoleBufferLimit) flush();
 }
 
+void TerminalConsole::waitToWrite() {
+  if (!isTerminal_ || !inBackground(fd_)) return;
+  termios mode{};
+  const bool stopsWrites = tcgetattr(fd_, &mode) == 0 && (mode.c_lflag & TOSTOP) != 0;
+  if ((fullScreen_ || stopsWrites) && !waitForForeground(fd_)) failWith(exitcode::WriteFailure, StandardOutput, EIO);
+}
+
 void TerminalConsole::flush() {
   if (buffer_.empty()) return;
   struct Emptied {  // on every way out, a failure or a signal included
@@ -75,6 +82,7 @@ void TerminalConsole::flush() {
   // A terminal that a signal has given back gets nothing more; a pipe or a
   // file still gets what it takes without waiting.
   if (isTerminal_ && signalPending()) return;
+  waitToWrite();
   if (startedClosed_) failWith(exitcode::WriteFailure, StandardOutput, EBADF);
   if (const int err = writeAll(fd_, buffer_, isTerminal_ ? AfterSignal::Stop : AfterSignal::Finish))
     failWith(exitcode::WriteFailure, StandardOutput, err);
@@ -89,13 +97,17 @@ WindowSize TerminalConsole::windowSize() {
 
 void TerminalConsole::enterFullScreen() {
   if (!controls_) return;
+  fullScreen_ = true;
   flush();
+  // Not drawn over the shell's screen by a job in the background.
+  if (!waitForForeground(fd_)) failWith(exitcode::WriteFailure, StandardOutput, EIO);
   startAlternateScreen(fd_);
 }
 
 void TerminalConsole::leaveFullScreen() {
   if (!controls_) return;
   flush();
+  fullScreen_ = false;
   endAlternateScreen();
 }
 
@@ -112,6 +124,7 @@ void TerminalKeyboard::enterKeyMode() {
   rememberTerminal(fd_, original);
   termios t = original;
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON);  // Ctrl-S and Ctrl-Q are keys, as in full-screen programs
   t.c_lflag |= ISIG;  // Ctrl-C ends the program like SIGINT
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -142,6 +155,7 @@ std::optional<unsigned char> TerminalKeyboard::readByte(int timeoutMs) {
   skipLineFeed_ = false;
   if (at_ == buffer_.size()) {
     console_.flush();
+    if (isTerminal_ && !waitForForeground(fd_)) failWith(exitcode::ReadFailure, StandardInput, EIO);
     enterKeyMode();
     // Only an endless wait gives way to a redraw: a sequence being read
     // must not be cut into keys.
@@ -150,11 +164,16 @@ std::optional<unsigned char> TerminalKeyboard::readByte(int timeoutMs) {
   return static_cast<unsigned char>(buffer_[at_++]);
 }
 
+void TerminalKeyboard::putBack(std::string_view bytes) {
+  buffer_.replace(0, at_, bytes);
+  at_ = 0;
+}
+
 bool TerminalKeyboard::takeRedraw() { return takeRedrawRequest(); }
 
-std::string TerminalKeyboard::readLine(const AnswerField& field) {
+std::optional<std::string> TerminalKeyboard::readLine(const AnswerField& field) {
   if (isTerminal_) return editLine(*this, console_, field);
-  return plainLine();
+  return plainAnswer(plainLine());
 }
 
 // A line of at most AnswerLimit bytes; the rest of it is read and dropped,

@@ -13,7 +13,10 @@ namespace kvl {
 
 // ANSI console on fd. Control sequences are written only to a terminal
 // that can place the cursor (TERM set, and not "dumb"); elsewhere only text.
-// Output is buffered; flush() writes it out.
+// Output is buffered; flush() writes it out. In the full screen, and on a
+// terminal that stops background writes (TOSTOP), kvl in the background
+// waits until it is in the foreground before it writes
+// (waitForForeground).
 class TerminalConsole : public Console {
  public:
   // startedClosed: fd was closed when the program started (and now reads
@@ -38,25 +41,33 @@ class TerminalConsole : public Console {
 
  private:
   void control(std::string_view sequence);
+  // Waits while kvl is a background job that must not write here now.
+  void waitToWrite();
   int fd_;
   bool startedClosed_;
+  bool fullScreen_ = false;
   bool isTerminal_;
   bool controls_;  // control sequences are understood
   TerminalCharset charset_;
   std::string buffer_;
 };
 
-// Keys and lines from fd. On a terminal, input is read with echo and line
-// buffering off, and kvl edits answer lines itself (editLine), so that a
-// redraw can show them again; the original mode comes back on every way
-// out (restoreTerminal). From anything else answers are plain lines. Reads
-// flush the console first.
+// Keys and lines from fd. On a terminal, input is read with echo, line
+// buffering and XON/XOFF flow control off (Ctrl-S does not freeze the
+// screen), and kvl edits answer lines itself (editLine), so that a redraw
+// can show them again; the original mode comes back on every way out
+// (restoreTerminal). Keys are read, and the mode set, only in the
+// foreground: in the background kvl stops until it is brought back
+// (waitForForeground). From anything else answers are plain lines
+// (plainAnswer). Reads flush the console first.
 class TerminalKeyboard : public Keyboard {
  public:
   TerminalKeyboard(Console& console, int fd = 0);
   std::optional<unsigned char> readByte(int timeoutMs) override;
+  void putBack(std::string_view bytes) override;
   bool takeRedraw() override;
-  std::string readLine(const AnswerField& field) override;
+  TerminalCharset charset() const override { return console_.charset(); }
+  std::optional<std::string> readLine(const AnswerField& field) override;
   bool isTerminal() const override { return isTerminal_; }
 
  private:

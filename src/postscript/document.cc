@@ -78,7 +78,7 @@ std::string documentTitle(std::string_view fileName) {
   return title;
 }
 
-void Document::start(const ListingSettings& set) {
+void Document::start(const ListingSettings& set, Opening opening) {
   used_ = UsedResources{};
   listed_ = false;
   headerWritten_ = false;
@@ -86,11 +86,18 @@ void Document::start(const ListingSettings& set) {
   pages_ = 0;
   paper_ = paperOf(set.paper);
   created_ = dateStamp();
-  out_.open(set.outputTarget, set.outputFile);
-  if (frame_ == DocumentFrame::Classic) writeClassicHeader(set);
+  startCopies_ = set.copies;
+  waiting_ = true;
+  if (opening == Opening::Now) open(set);
 }
 
-void Document::writeClassicHeader(const ListingSettings& set) {
+void Document::open(const ListingSettings& set) {
+  out_.open(set.outputTarget, set.outputFile);
+  waiting_ = false;
+  if (frame_ == DocumentFrame::Classic) writeClassicHeader();
+}
+
+void Document::writeClassicHeader() {
   headerWritten_ = true;
   out_.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
   out_.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
@@ -99,7 +106,7 @@ void Document::writeClassicHeader(const ListingSettings& set) {
   out_.writeLine("%%BoundingBox: (atend)");
   out_.writeLine("%%DocumentFonts: (atend)");
   out_.writeLine("%%CreationDate: " + created_);
-  out_.writeLine("%%Pages: " + std::to_string(set.copies));
+  out_.writeLine("%%Pages: " + std::to_string(startCopies_));
   out_.writeLine("%%EndComments");
   out_.writeLine("%%EndProlog");
   out_.writeLine(std::string("% ") + MakerNotice);
@@ -126,12 +133,13 @@ void Document::writeHeader(std::string_view title, bool latin1) {
   out_.writeLine("%%EndProlog");
 }
 
-void Document::reopen(const ListingSettings& set) {
+void Document::reopen(const ListingSettings& set, Opening opening) {
   finish(set);
-  start(set);
+  start(set, opening);
 }
 
 void Document::abandon() {
+  waiting_ = false;
   if (isEmptyPrintJob()) out_.discard();
   else out_.close();
 }
@@ -142,6 +150,7 @@ std::optional<FileIdentity> Document::file(const ListingSettings& set) const {
 }
 
 OutputChannel& Document::beginListing(const ListingSettings& set, bool latin1) {
+  if (waiting_) open(set);
   if (!headerWritten_) writeHeader(listedName(set).empty() ? UntitledDocument : documentTitle(listedName(set)), latin1);
   listed_ = true;
   used_.formats[set.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
@@ -177,6 +186,7 @@ void Document::endPage() {
 }
 
 void Document::finish(const ListingSettings& set) {
+  waiting_ = false;
   if (!out_.isOpen()) return;
   if (isEmptyPrintJob()) {
     out_.discard();

@@ -53,17 +53,26 @@ class Document {
   void useFrame(DocumentFrame frame) { frame_ = frame; }
   DocumentFrame frame() const { return frame_; }
 
-  // Creates or empties the target set.outputTarget names (the disk target:
-  // set.outputFile). The classic frame writes its header now; the Dsc
-  // header waits for the first listing, which names the document, or for
-  // the end.
-  void start(const ListingSettings& set);
+  // When a document's target is created or emptied. Now: at its start.
+  // AtFirstListing: when its first listing begins (the menu's way, so that
+  // a session that lists nothing leaves the last document as it was);
+  // until then the target is not touched, and finish writes nothing.
+  enum class Opening { Now, AtFirstListing };
+
+  // Starts a document in the target set.outputTarget names (the disk
+  // target: set.outputFile), created or emptied as opening says; it takes
+  // the target's lock when it opens it. The classic frame writes its
+  // header when the target opens, with the copies and the date of the
+  // start; the Dsc header waits for the first listing, which names the
+  // document, or for the end.
+  void start(const ListingSettings& set, Opening opening = Opening::Now);
   // Writes the trailer and closes the output. A print job with no listing
-  // in it is not submitted. Nothing when no document is open.
+  // in it is not submitted. Nothing when no document is open; a document
+  // still waiting for its first listing is dropped.
   void finish(const ListingSettings& set);
   // Finishes the document in the open target and starts one in the target
   // set.outputTarget names: every target gets a whole document.
-  void reopen(const ListingSettings& set);
+  void reopen(const ListingSettings& set, Opening opening = Opening::Now);
   // Closes a document cut short, keeping what was written; a print job with
   // no listing in it is not submitted.
   void abandon();
@@ -71,6 +80,8 @@ class Document {
   void flush() { out_.flush(); }
 
   bool isOpen() const { return out_.isOpen(); }
+  // Started and not finished: open, or waiting for its first listing.
+  bool isStarted() const { return out_.isOpen() || waiting_; }
   // The file the document is written to: while open, the one being
   // written; before (a run checks its files first) the disk file that set
   // would write, when it exists. None for the printer.
@@ -80,7 +91,8 @@ class Document {
   // trailer, and it writes into the channel returned, until it ends. In
   // the Dsc frame the first listing writes the header (titled by the name
   // of what it lists, listedName) and the prolog, with the fonts' re-encoding when latin1.
-  // REQUIRES: isOpen().
+  // A document waiting for its first listing opens its target here, with
+  // set's target. REQUIRES: isStarted().
   OutputChannel& beginListing(const ListingSettings& set, bool latin1);
 
   // Dsc pages: opens the next page of the document, labelled with its page
@@ -99,7 +111,8 @@ class Document {
     std::array<bool, 3> formats{};            // by pageFormat 1 portrait, 2 landscape
   };
   bool isEmptyPrintJob() const { return out_.target() == OutputTarget::Printer && !listed_; }
-  void writeClassicHeader(const ListingSettings& set);
+  void open(const ListingSettings& set);
+  void writeClassicHeader();
   void writeClassicTrailer(const ListingSettings& set);
   void writeHeader(std::string_view title, bool latin1);
   void writeTrailer(const ListingSettings& set);
@@ -115,7 +128,9 @@ class Document {
   // Dsc: the header waits for the first listing, which names the document.
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
+  bool waiting_ = false;          // started, its target not yet opened
   std::string created_;           // the date stamp of the start
+  std::int16_t startCopies_ = 1;  // the copies at the start, for the classic header
   std::int64_t pages_ = 0;        // pages begun in the document
   std::string pageSetup_;         // the running listing's, after each %%Page: line
 };

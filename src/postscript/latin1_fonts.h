@@ -15,9 +15,10 @@ struct EncodingChange {
   unsigned char byte;
   const char* glyph;
 };
-// ISOLatin1Encoding puts the minus sign at "-"; the hyphen keeps ASCII text
-// looking as it does in the fonts' standard encoding.
-inline constexpr EncodingChange Latin1Changes[] = {{45, "hyphen"}};
+// ISOLatin1Encoding puts the minus sign at "-" and curly quotes at "'" and
+// "`": the hyphen, quotesingle and grave print ASCII text as it reads, as
+// the fonts' standard encoding does for the hyphen.
+inline constexpr EncodingChange Latin1Changes[] = {{45, "hyphen"}, {39, "quotesingle"}, {96, "grave"}};
 
 // The glyph each byte draws: in bytes mode the fonts' StandardEncoding, in
 // a decoding mode the re-encoded fonts' latin1encoding, as the prolog makes

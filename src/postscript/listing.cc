@@ -1,5 +1,7 @@
 #include "postscript/listing.h"
 
+#include <algorithm>
+
 #include "os/signals.h"
 #include "postscript/page_state.h"
 #include "postscript/render.h"
@@ -17,16 +19,6 @@ std::string headerPageNumber(std::int64_t page) {
   return digits;
 }
 
-// The file name as the page header line prints it: its tabs, form feeds
-// and ESCs as "?", since the line is drawn as text is.
-std::string headerName(std::string_view fileName, InputEncoding encoding) {
-  std::string name = printedFileName(fileName, encoding);
-  for (char& c : name) {
-    if (c == '\t' || c == '\f' || c == '\x1b') c = '?';
-  }
-  return name;
-}
-
 // One run of runListing: the settings, where it writes and who watches.
 class ListingJob {
  public:
@@ -34,11 +26,14 @@ class ListingJob {
   ListingJob(const ListingSettings& set, Document& doc, ProgressSink& progress, ListingPaths paths, bool latin1)
       : set_(set), doc_(doc), out_(doc.beginListing(set, latin1)), progress_(progress), renderer_(set, out_, latin1),
         stamp_(doc.dateStamp()), fast_(paths == ListingPaths::Fast), classic_(doc.frame() == DocumentFrame::Classic),
-        latin1_(latin1), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)),
-        wholeName_(headerName(listedName(set), set.inputEncoding)), fileName_(shownName(wholeName_)) {}
+        latin1_(latin1), onePieceLimit_(onePieceLimit(set)), lastSlot_(lastSlot(set)) {}
 
   ListingResult run(InputFile& input) {
     writeProlog();
+    wholeName_ = printedFileName(listedName(set_), input.encoding());
+    fileName_ = shownName(wholeName_);
+    nameHoldsControls_ = std::any_of(wholeName_.begin(), wholeName_.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 32; });
     try {
       do {
         if (page_.lineOnPage == 1) writePageTop();
@@ -50,7 +45,7 @@ class ListingJob {
     }
     reportSlots();
     writeEpilog();
-    return {cutLines_, page_.pageNumber};
+    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ()};
   }
 
  private:
@@ -244,7 +239,10 @@ class ListingJob {
         buildHeader(line, name, form.pad, number);
       }
     }
-    draw(line);
+    // A name's codes are not acted on, and its line ends cannot end a line
+    // of the document; a name without them is drawn as any line is.
+    if (nameHoldsControls_) renderer_.renderLiteralLine(line, page_.lineOnPage);
+    else draw(line);
     ++slotsUsed_;
     page_.lineOnPage = 2;
   }
@@ -276,7 +274,7 @@ class ListingJob {
     if (headerFormUnits_ == numberUnits) return headerForm_;
     headerFormUnits_ = numberUnits;
     headerForm_ = {pad, false, 0};
-    if (renderer_.fittingLength(line) == line.size()) return headerForm_;
+    if (renderer_.normalUnits(line) <= renderer_.lineRoom()) return headerForm_;
     const std::int64_t blank = renderer_.normalUnits(" ");
     const std::int64_t room = renderer_.lineRoom() - renderer_.normalUnits("File: ") -
                               renderer_.normalUnits(stamp_) - renderer_.normalUnits("Page ") - numberUnits;
@@ -329,8 +327,9 @@ class ListingJob {
   const bool pageFeedOff_ = set_.pageFeed == Toggle::Off;
   std::string buffer_;  // a piece with its right pad (capacity 255)
   std::string header_;  // the page header line
-  const std::string wholeName_;  // the file name, its codes made plain
-  const std::string fileName_;  // as the header line shows it
+  std::string wholeName_;  // the file name as printed
+  std::string fileName_;  // as the header line shows it
+  bool nameHoldsControls_ = false;  // bytes below 32 in the name
   std::int64_t headerFormUnits_ = -1;  // the page number's units headerForm_ holds for
   HeaderForm headerForm_{};
   std::int64_t cutLines_ = 0;

@@ -53,6 +53,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
 struct ListingResult {
   std::int64_t cutLines = 0;  // lines longer than the 127 characters listed
   std::int64_t pages = 0;     // pages the listing filled
+  std::optional<CtrlZStop> ctrlZ;  // a Ctrl-Z ended the file before its text did
 };
 
 // Whether a line of the settings' font and size holds a character between
@@ -64,7 +65,7 @@ bool marginsLeaveRoom(const ListingSettings& set);
 enum class ListingPaths { Fast, Plain };
 
 // Lists a prepared listing into doc. Read and write failures end the
-// program through ProgramExit. REQUIRES: doc.isOpen().
+// program through ProgramExit. REQUIRES: doc.isStarted().
 ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress,
                          ListingPaths paths = ListingPaths::Fast);
 

@@ -123,6 +123,13 @@ class LineRenderer {
   std::int64_t normalUnits(std::string_view text) const;
   std::int64_t lineRoom() const { return measured_ ? lineRoom_ : 0; }
 
+  // Draws line in the slot as one piece from column 1, each byte a
+  // character: tabs, form feeds, ESC G and ESC H are not acted on, and
+  // every byte below 32 is written as its string escape, so that the line
+  // (a page header holding a file name) keeps to its slot and to one line
+  // of the document. For a line without such bytes, what renderLine draws.
+  void renderLiteralLine(std::string_view line, std::int16_t slot);
+
   // renderLine of a text of 1 to 255 characters whose bytes the marks tell
   // (bit offset + i for text[i]) and after which ScanSlack bytes can be
   // read; returns how many characters of it the slot holds. Where the text
@@ -182,8 +189,9 @@ class LineRenderer {
   void walkLine(std::string_view line, bool codes, LineDrawState& state);
   template <Walk mode>
   void drawSegment(std::string_view segment, LineDrawState& state);
+  // literal: bytes below 32 are escaped too.
   template <Walk mode>
-  void drawPiece(std::string_view piece, LineDrawState& state);
+  void drawPiece(std::string_view piece, LineDrawState& state, bool literal = false);
   template <Walk mode>
   void switchFont(int font, LineDrawState& state);
   // The first index of text at which the ink passes the right edge; npos

@@ -1,5 +1,6 @@
 #include "text/visible_text.h"
 
+#include "text/character_width.h"
 
 namespace kvl {
 
@@ -37,6 +38,19 @@ int c1Code(std::string_view character, TerminalCharset charset) {
     if (second <= 0x9F) return second;
   }
   return -1;
+}
+
+// The code point of a well-formed UTF-8 sequence of 2 to 4 bytes.
+char32_t codePointOf(std::string_view character) {
+  const auto lead = static_cast<unsigned char>(character[0]);
+  char32_t cp = lead & (0x7F >> character.size());
+  for (std::size_t i = 1; i < character.size(); ++i) cp = (cp << 6) | (static_cast<unsigned char>(character[i]) & 0x3F);
+  return cp;
+}
+
+bool isControl(std::string_view character, TerminalCharset charset) {
+  const auto first = static_cast<unsigned char>(character[0]);
+  return first < 0x20 || first == 0x7F || c1Code(character, charset) >= 0;
 }
 
 void appendCaret(std::string& out, unsigned char code) {  // code 0..31 or 127
@@ -95,17 +109,24 @@ std::string visibleText(std::string_view text, TerminalCharset charset) {
   return out;
 }
 
+std::size_t columnsOf(std::string_view character, TerminalCharset charset) {
+  if (isControl(character, charset)) return visibleText(character, charset).size();  // a mark is ASCII
+  if (charset == TerminalCharset::Utf8 && character.size() > 1) {
+    return static_cast<std::size_t>(characterColumns(codePointOf(character)));
+  }
+  return 1;
+}
+
 std::string visibleText(std::string_view text, TerminalCharset charset, std::size_t columns) {
   std::string out;
   std::size_t width = 0;
   bool full = false;
   forEachCharacter(text, charset, [&](std::string_view character) {
     if (full) return;
-    const std::string shown = visibleText(character, charset);
-    const std::size_t w = shown.size() == character.size() ? 1 : shown.size();  // a mark is ASCII
+    const std::size_t w = columnsOf(character, charset);
     full = width + w > columns;
     if (full) return;
-    out += shown;
+    out += visibleText(character, charset);
     width += w;
   });
   return out;
@@ -113,7 +134,7 @@ std::string visibleText(std::string_view text, TerminalCharset charset, std::siz
 
 std::size_t visibleWidth(std::string_view text, TerminalCharset charset) {
   std::size_t width = 0;
-  forEachCharacter(visibleText(text, charset), charset, [&](std::string_view) { ++width; });
+  forEachCharacter(text, charset, [&](std::string_view character) { width += columnsOf(character, charset); });
   return width;
 }
 

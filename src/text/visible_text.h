@@ -33,10 +33,17 @@ std::size_t characterLength(std::string_view text, TerminalCharset charset);
 // ASCII, Latin-1 letters, well-formed UTF-8 characters, passes unchanged.
 std::string visibleText(std::string_view text, TerminalCharset charset);
 
-// The columns visibleText(text) takes on the terminal, one per character.
+// The columns one character (as characterLength splits text) takes once
+// shown: the length of its mark for a control character; for a UTF-8
+// character 0, 1 or 2 (characterColumns: a wide character takes two, a
+// combining mark none); 1 for any other byte.
+std::size_t columnsOf(std::string_view character, TerminalCharset charset);
+
+// The columns visibleText(text) takes on the terminal.
 std::size_t visibleWidth(std::string_view text, TerminalCharset charset);
 
-// visibleText(text) cut to its first whole characters that fit columns.
+// visibleText(text) cut to its first whole characters that fit columns;
+// the marks that combine with the last of them come along.
 std::string visibleText(std::string_view text, TerminalCharset charset, std::size_t columns);
 
 }  // namespace kvl

@@ -95,12 +95,15 @@ TEST(Binary, TheOutputDocumentIsNeverListed) {
     EXPECT_EQ(r.err, "kvl: output.ps: this is the output document\n");
     EXPECT_EQ(dir.read("output.ps"), previous);
   }
-  // From the menu: shown until the next key; the document stays whole.
+  // From the menu: shown until the next key; the last document stays as it
+  // was.
   ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello, world\r\nTotal (net): 42\r\n");
+  ASSERT_EQ(runBinary({"-G", "NOTES.TXT"}, dir.path(), {Epoch}).exitCode, 0);
   const BinaryRun menu = runBinary({}, dir.path(), {Epoch}, "Foutput.ps\nGxq");
   EXPECT_EQ(menu.exitCode, 0) << menu.err;
   EXPECT_NE(menu.out.find("   -- Error! --   output.ps: this is the output document"), std::string::npos);
-  EXPECT_TRUE(dir.read("output.ps").ends_with("\r\n%%EOF\r\n"));
+  EXPECT_EQ(dir.read("output.ps"), testing::readFile(testing::goldenPath("dsc/worked_example.ps")));
   // To the printer, output.ps is a file like any other.
   const BinaryRun printed = runBinary({"-6", "-G", "output.ps"}, dir.path(), {Epoch, "KVL_PRINT_COMMAND=cat > job.ps"});
   EXPECT_EQ(printed.exitCode, 0) << printed.err;

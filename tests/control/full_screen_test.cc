@@ -55,17 +55,20 @@ TEST(Redraw, AnAnswerFinishedAfterARedrawIsTaken) {
   EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : a.txt");
 }
 
-// Window sizes at start-up: smaller than 80x25 in either direction waits
-// with one line; Q quits from there with a whole, empty document.
-TEST(Redraw, ARefusalOnRow25GivesWayToTheWholeMenu) {
+// A new window size is no key: the menu is drawn whole and the message on
+// row 25 with it, until the next key.
+TEST(Redraw, ARefusalOnRow25StaysWithTheWholeMenu) {
   Kvl kvl;
   kvl.keys.press("g").redraw();
   EXPECT_EQ(kvl.run({"missing.txt"}).code, exitcode::EndOfInput);
   EXPECT_EQ(count(kvl.screen.transcript(), Title), 2u);
-  EXPECT_EQ(kvl.screen.row(25), "");
+  EXPECT_EQ(kvl.screen.row(25), "   -- Error! --   file missing.txt not found");
+  EXPECT_EQ(kvl.screen.intensityAt(4, 25), Intensity::High);
   EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : missing.txt");
 }
 
+// Window sizes at start-up: smaller than 80x25 in either direction waits
+// with one line; Q quits from there, leaving the output as it was.
 TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
   const struct {
     WindowSize window;
@@ -82,7 +85,7 @@ TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
     EXPECT_EQ(end.code, exitcode::Ok);
     EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), c.waits ? 2u : 0u);  // once more after "x"
     EXPECT_EQ(count(kvl.screen.transcript(), Title), c.waits ? 0u : 1u);
-    EXPECT_TRUE(kvl.targets.disk.ends_with("\r\n%%EOF\r\n"));
+    EXPECT_EQ(kvl.targets.diskOpens, 0);  // nothing listed, nothing written
   }
 }
 
@@ -121,6 +124,41 @@ TEST(TerminalKind, TheMenuRefusesATerminalThatCannotPlaceTheCursor) {
   EXPECT_TRUE(end.message.ends_with("); list a file with -G FILE")) << end.message;
   EXPECT_EQ(kvl.targets.diskOpens, 0);  // output.ps is not touched
   EXPECT_EQ(kvl.screen.transcript(), "");
+}
+
+// The menu wants the terminal for its keys and its screen alike: keys from
+// a file would be the file's text taken for commands, a screen into a file
+// would wait for keys nobody sees to press. Neither a terminal: a script
+// drives the menu.
+TEST(TerminalKind, TheMenuWantsBothKeysAndScreenOnTheTerminal) {
+  const struct {
+    const char* what;
+    bool screen, keys;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"keys from a file", true, false, exitcode::DumbTerminal,
+       "standard input is not a terminal: no menu; list a file with -G FILE"},
+      {"the screen into a file", false, true, exitcode::DumbTerminal,
+       "standard output is not a terminal: no menu; list a file with -G FILE"},
+      {"a script", false, false, exitcode::Ok, ""},
+      {"the terminal", true, true, exitcode::Ok, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Kvl kvl;
+    kvl.screen.terminal = c.screen;
+    kvl.keys.terminal = c.keys;
+    kvl.keys.press("z").press("q");
+    const ProgramExit end = kvl.run({});
+    EXPECT_EQ(end.code, c.code);
+    EXPECT_EQ(end.message, c.message);
+    // "z" empties output.ps when the menu runs; refused, nothing is touched.
+    EXPECT_EQ(kvl.targets.diskOpens, c.code == exitcode::Ok ? 1 : 0);
+    if (c.code != exitcode::Ok) {
+      EXPECT_EQ(kvl.screen.transcript(), "");
+    }
+  }
 }
 
 TEST(TerminalKind, AGoRunWorksOnAnyTerminal) {
@@ -202,7 +240,8 @@ TEST(OutsideText, ThePageHeaderKeepsTheNameAsTyped) {
   dir.write(name, "Hello\r\n");
   Kvl kvl;
   EXPECT_EQ(kvl.run({"-G", name}).code, exitcode::Ok);
-  EXPECT_NE(kvl.targets.disk.find("(File: a\x01" "b.txt"), std::string::npos);
+  // The byte is written as its escape, which prints it as it is.
+  EXPECT_NE(kvl.targets.disk.find("(File: a\\001b.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ TEST(GoRun, SeveralFilesAreOneDocument) {
   Kvl kvl;
   kvl.screen.terminal = false;
   ASSERT_EQ(kvl.run({"-G", "a.txt", "b.MEM", "a.txt"}).code, 0);
-  EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{});  // nobody is told a file was dropped
+  // The .MEM rule is said, for the file it applies to.
+  EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{
+                                       "b.MEM: a name with \".MEM\": page feed Off, header line Off, output to output.ps"});
   EXPECT_NE(kvl.targets.disk.find("%%Title: a.txt\r\n"), std::string::npos);
   EXPECT_EQ(kvl.targets.diskOpens, 1);
   const std::string& doc = kvl.targets.disk;
@@ -80,6 +82,34 @@ TEST(GoRun, SeveralFilesAreOneDocument) {
   EXPECT_LT(first, memo);
   EXPECT_LT(memo, last);
   EXPECT_NE(last, std::string::npos);
+}
+
+// A name holding ".MEM" lists with page feed Off, header line Off, to the
+// disk file: said in a line for each file it changed something for.
+TEST(GoRun, TheMemoRuleIsSaid) {
+  const std::string note = ": a name with \".MEM\": page feed Off, header line Off, output to ";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"-G", "team.members.txt"}, {"team.members.txt" + note + "output.ps"}},
+      {{"-6", "-G", "notes.mem"}, {"notes.mem" + note + "output.ps, not the printer (-6)"}},
+      {{"-o", "week.ps", "-G", "notes.mem"}, {"notes.mem" + note + "week.ps"}},
+      {{"-2", "-5", "-G", "notes.mem"}, {}},  // it changed nothing
+      {{"-2", "-5", "-6", "-G", "notes.mem"}, {"notes.mem" + note + "output.ps, not the printer (-6)"}},
+      {{"-G", "memo.txt"}, {}},
+      {{"-G", "a.txt", "notes.mem", "team.members.txt"},
+       {"notes.mem" + note + "output.ps", "team.members.txt" + note + "output.ps"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    ScopedTempDir dir;
+    for (const char* name : {"team.members.txt", "notes.mem", "memo.txt", "a.txt"}) dir.write(name, Sample);
+    Kvl kvl;
+    ASSERT_EQ(kvl.run(c.args).code, 0);
+    EXPECT_EQ(kvl.diagnostics.lines, c.lines);
+    EXPECT_TRUE(kvl.targets.printerJobs.empty());
+  }
 }
 
 // Where the screen is standard output, the document cannot go there too.

@@ -49,6 +49,7 @@ shows() { screen | grep -qF -- "$1"; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 shows_match() { screen | grep -qE -- "$1"; }
+cursor_is_row() { [ "$(cursor | cut -d, -f2)" = "$1" ]; }
 holds() { grep -qaF -- "$2" "$1" 2>/dev/null; }
 # Waits until the screen holds the fixed text.
 wait_for() {
@@ -91,14 +92,16 @@ expect_no_change() {
 }
 # kvl has ended with status CODE, the shell is back and its terminal takes
 # lines with echo: the typed command must show, and run.
+# CODE "-": the status is not looked at (a job that was stopped and ended).
 expect_shell_works() {
   wait_match 'ready\$$' || return
   command_line 'echo rc=$?; stty -a > stty.txt; echo shell-ok-$((40 + 2))'
   wait_for 'echo rc=$?; stty -a > stty.txt; echo shell-ok-$((40 + 2))' || { fail "$2: typing does not echo"; return; }
   wait_match '^shell-ok-42$' || { fail "$2: the shell did not run the command"; return; }
-  screen | grep -qx "rc=$1" || fail "$2: the exit status is not $1"
+  [ "$1" = - ] || screen | grep -qx "rc=$1" || fail "$2: the exit status is not $1"
   tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx icanon || fail "$2: canonical input is off"
   tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx echo || fail "$2: echo is off"
+  tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx ixon || fail "$2: XON/XOFF is off"
   tm capture-pane -p -e -t kvl | grep -F "shell-ok-42" | grep -qF $'\e[2m' && fail "$2: the shell's text is dim"
   command_line "clear"
   wait_row 1 "ready\$"
@@ -229,7 +232,7 @@ wait_row 19 "   F := File Name                : one.txt"
 keys g
 wait_file "$work/output.ps" "(First file"
 wait_row 23 "   Enter Option Choice"
-wait_row 25 ""
+wait_row 25 "one.txt: 1 page listed"
 wait_row 4 "   0 := Font Size                : 10   (pitch =  14.4)"
 expect_cursor 34,22 "after the first listing"
 keys p && wait_row 16 "   P := Page Format              : Landscape"
@@ -410,6 +413,244 @@ expect_shell_works 0 "text piped into -G"
 grep -qa "(File: stdin " "$work/output.ps" || fail "the text piped into -G was not listed"
 grep -qa "(6) s" "$work/output.ps" || fail "the text piped into -G lost a line"
 [ -e "$work/job.ps" ] && fail "a 6 piped into -G started a print job"
+
+# --- ESC abandons the answer at every prompt: the value stays, the prompt
+# row reads "Enter Option Choice" again.
+declare -A prompt_of=([0]="Enter new fontsize:" [1]="Enter new linespacing:"
+  [7]="Enter number of extra top spaces:" [8]="Enter number of extra bottom spaces:"
+  [l]="Enter number of extra left margin spaces:" [r]="Enter number of extra right margin spaces:"
+  [n]="Enter number of copies:" [f]="Enter name of file to list:")
+command_line "$kvl"
+wait_row 1 "$title"
+for key in 0 1 7 8 l r n f; do
+  keys "$key" && wait_for "${prompt_of[$key]}" && keys 4 2 && wait_row 23 "   ${prompt_of[$key]} 42"
+  keys Escape
+  wait_row 23 "   Enter Option Choice"
+  expect_cursor 34,22 "after ESC at the $key prompt"
+done
+expect_whole_menu "after ESC at every prompt"
+
+# --- However long the answer, the prompt row is left clean.
+keys 8 && wait_for "Enter number of extra bottom spaces:" && keys -l "$(printf '%031d' 5)" && keys Enter
+wait_row 12 "   8 := Extra Bottom Blank Lines : 5"
+wait_row 23 "   Enter Option Choice"
+expect_cursor 34,22 "after a 31-digit answer"
+keys 8 && wait_for "Enter number of extra bottom spaces:" && keys 0 Enter
+wait_row 12 "   8 := Extra Bottom Blank Lines : 0"
+long=$(printf 'n%.0s' $(seq 100))
+keys f && wait_for "Enter name of file to list:" && keys -l "$long" && wait_match 'nnnnnnnnnn$' && keys Enter
+wait_row 19 "   F := File Name                : ${long:0:45}"
+wait_row 23 "   Enter Option Choice"
+wait_row 24 ""
+expect_cursor 34,22 "after a 100-character name"
+
+# --- Wide characters take two columns: a typed answer stays on the prompt
+# row, a name on its row.
+cjk() { local i; for i in $(seq "$1"); do printf '\xe4\xb8\x80'; done; }
+keys f && wait_for "Enter name of file to list:" && keys -l "$(cjk 60)" && wait_match "$(cjk 10)\$"
+[ "$(row 24)" = "" ] || fail "60 wide characters at the prompt wrapped onto row 24: $(row 24)"
+poll_until 30 cursor_is_row 22 || fail "the cursor left the prompt row: $(cursor)"
+keys Enter
+wait_row 19 "   F := File Name                : $(cjk 22)"
+wait_row 20 ""
+wait_row 23 "   Enter Option Choice"
+keys q
+expect_shell_works 0 "after the prompts"
+command_line "$kvl $(cjk 44)"
+wait_row 1 "$title"
+wait_row 19 "   F := File Name                : $(cjk 22)"
+wait_row 20 ""
+keys q
+expect_shell_works 0 "after a wide name"
+
+# --- A paste is text: at a prompt its line break does not end the answer,
+# at the menu nothing of it is a key (Z would empty output.ps, 6 switch to
+# the printer).
+rm -f "$work/output.ps"
+command_line "$kvl one.txt"
+wait_row 1 "$title"
+keys g && wait_file "$work/output.ps" "(First file" && wait_row 23 "   Enter Option Choice"
+paste() { tm set-buffer -b kvl-paste -- "$1" && tm paste-buffer -p -d -b kvl-paste -t kvl; }
+keys f && wait_for "Enter name of file to list:" && paste $'my notes\nZ'
+wait_row 23 "   Enter name of file to list: my notesZ"
+keys Enter
+wait_row 19 "   F := File Name                : my notesZ"
+paste Z6
+keys 2 && wait_row 6 "   2 := Page Feed                : Off"  # kvl has read the paste
+keys 2 && wait_row 6 "   2 := Page Feed                : On"
+row_is 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper" || fail "a pasted 6 switched the output"
+holds "$work/output.ps" "(First file" || fail "a pasted Z emptied output.ps"
+# ESC ESC in one read: two presses, the second quits.
+keys 0 && wait_for "Enter new fontsize:" && keys 9 && tm send-keys -t kvl -H 1b 1b
+expect_shell_works 0 "after ESC ESC at a prompt"
+holds "$work/output.ps" "(First file" || fail "output.ps lost its listing"
+command_line "$kvl"
+wait_row 1 "$title"
+tm send-keys -t kvl -H 1b 1b
+expect_shell_works 0 "after ESC ESC at the menu"
+
+# --- Outside UTF-8 the 8-bit controls are read as the sequences they stand
+# for: an 8-bit OSC string holding Q, an 8-bit paste of "06" and an 8-bit
+# cursor key are no keys.
+command_line "LC_ALL=C $kvl"
+wait_for "Postscript File Listing Utility for Apple LaserWriter - Version 2.13"
+before=$(screen)
+tm send-keys -t kvl -H 9d 32 3b 51 9c
+tm send-keys -t kvl -H 9b 32 30 30 7e 30 36 9b 32 30 31 7e
+tm send-keys -t kvl -H 9b 41
+keys 2 && wait_row 6 "   2 := Page Feed                : Off"  # kvl has read what came before
+keys 2 && wait_row 6 "   2 := Page Feed                : On"
+[ "$(screen)" = "$before" ] || fail "8-bit controls acted as keys"
+keys q
+expect_shell_works 0 "after 8-bit controls"
+
+# --- Ctrl-S is a key, as in full-screen programs: the menu goes on.
+command_line "$kvl"
+wait_row 1 "$title"
+stty -a -F "$(tm display-message -p -t kvl '#{pane_tty}')" | tr ' ;' '\n\n' | grep -qx -- -ixon ||
+  fail "the menu's terminal mode keeps XON/XOFF"
+keys C-s 2
+wait_row 6 "   2 := Page Feed                : Off"
+keys C-q 2
+wait_row 6 "   2 := Page Feed                : On"
+keys q
+expect_shell_works 0 "after Ctrl-S in the menu"
+
+# --- A stopped or background menu: a signal ends it once it goes on (a
+# shell's kill sends SIGCONT after it), and in the background kvl never
+# takes the terminal: it stops itself before it draws or reads.
+state_is() { [ "$(awk '{print $3}' "/proc/$(cat "$work/kvl.pid")/stat" 2>/dev/null)" = "$1" ]; }
+gone() { ! kill -0 "$(cat "$work/kvl.pid")" 2>/dev/null || state_is Z; }
+as_job() { command_line "sh -c 'echo \$\$ > kvl.pid; exec \"\$0\"' $kvl $1"; }
+rm -f "$work/kvl.pid"
+as_job ""
+wait_row 1 "$title"
+keys C-z
+wait_match 'ready\$ *$'
+poll_until 30 state_is T || fail "Ctrl-Z did not stop kvl"
+kill -TERM "$(cat "$work/kvl.pid")"
+kill -CONT "$(cat "$work/kvl.pid")"
+poll_until 30 gone || fail "SIGTERM and SIGCONT did not end a stopped kvl"
+expect_shell_works - "after SIGTERM to a stopped kvl"
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 0 ] || fail "the alternate screen came back from the background"
+
+rm -f "$work/kvl.pid"
+as_job "&"
+poll_until 30 test -s "$work/kvl.pid" && poll_until 30 state_is T || fail "kvl in the background did not stop"
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 0 ] || fail "kvl in the background took the screen"
+shows "$title" && fail "kvl in the background drew its menu"
+command_line "fg"
+expect_whole_menu "brought to the foreground"
+keys C-z
+wait_match 'ready\$ *$'
+command_line "bg"
+poll_until 30 state_is T || fail "kvl continued in the background did not stop"
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 0 ] || fail "kvl continued in the background took the screen"
+kill -TERM "$(cat "$work/kvl.pid")"
+kill -CONT "$(cat "$work/kvl.pid")"
+poll_until 30 gone || fail "SIGTERM and SIGCONT did not end kvl in the background"
+expect_shell_works - "after SIGTERM to kvl in the background"
+shows "$title" && fail "the menu was drawn from the background"
+
+# --- The last document stays as it was until the menu lists: Q, ESC, a
+# file not found, settings changed, the printer and back. Z asks for the
+# output at once.
+printf 'the last document\n' > "$work/last.ps"
+cp "$work/last.ps" "$work/output.ps"
+for quit in q Escape; do
+  command_line "$kvl one.txt"
+  wait_row 1 "$title"
+  keys 2 3 6 6 P && wait_row 16 "   P := Page Format              : Landscape"
+  keys "$quit"
+  expect_shell_works 0 "$quit before a listing"
+  cmp -s "$work/last.ps" "$work/output.ps" || fail "$quit before a listing changed output.ps"
+done
+command_line "$kvl missing.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "   -- Error! --   file missing.txt not found"
+keys q
+expect_shell_works 0 "after a file not found"
+cmp -s "$work/last.ps" "$work/output.ps" || fail "a file not found changed output.ps"
+command_line "$kvl"
+wait_row 1 "$title"
+keys z 2 && wait_row 6 "   2 := Page Feed                : Off"
+holds "$work/output.ps" "the last document" && fail "Z did not empty output.ps"
+keys q
+expect_shell_works 0 "after Z"
+grep -qa "%%Title: kvl document without listings" "$work/output.ps" || fail "Z then Q did not leave an empty document"
+
+# --- A message on row 25 stays until the next key, which does its work:
+# "f" asks for the name at once and the name typed is the answer.
+command_line "$kvl missing.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "   -- Error! --   file missing.txt not found"
+keys f
+wait_row 23 "   Enter name of file to list:"
+wait_row 25 ""
+keys -l "paper.txt" && keys Enter
+wait_row 19 "   F := File Name                : paper.txt"
+wait_row 16 "   P := Page Format              : Portrait"
+keys q
+expect_shell_works 0 "after a key that took a message away"
+
+# --- After a listing row 25 says what it did: the pages, a Ctrl-Z that
+# ended the file early, the .MEM rule the first time.
+printf 'one\n\032\nthree\n' > "$work/z.txt"
+printf 'memo\n' > "$work/team.members.txt"
+command_line "$kvl z.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "z.txt: Ctrl-Z ended the listing on line 2; 1 more line not listed"
+keys f && wait_for "Enter name of file to list:" && command_line two.txt
+wait_row 25 ""
+keys g && wait_row 25 "two.txt: 2 pages listed"
+keys q
+expect_shell_works 0 "after the notes of a listing"
+command_line "$kvl -6 team.members.txt"
+wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
+keys g && wait_row 25 "team.members.txt: .MEM name: page feed Off, header Off, disk file (not -6)"
+keys g && wait_row 25 "team.members.txt: 1 page listed"
+keys q
+expect_shell_works 0 "after the .MEM rule"
+
+# --- Print commands do not write into the screen: a job that succeeds
+# leaves no trace there (what its command said follows kvl's end); one that
+# fails shows its first line and status on row 25 until a key, and kvl ends
+# with 160, its complaint on the shell's screen.
+rm -f "$work/job.ps"
+command_line "KVL_PRINT_COMMAND='echo printer-warning >&2; cat > job.ps' $kvl -6 one.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "one.txt: 1 page listed"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
+wait_file "$work/job.ps" "(First file"
+screen | grep -qF printer-warning && fail "the print command wrote into the menu"
+keys q
+expect_shell_works 0 "after a print job that succeeded"
+command_line "KVL_PRINT_COMMAND='echo lp: no such queue >&2; exit 1' $kvl -6 one.txt"
+wait_row 1 "$title"
+keys g && wait_row 25 "one.txt: 1 page listed"
+screen | grep -qF "no such queue" && fail "the failing print command wrote into the menu"
+keys q
+wait_row 25 "lp: no such queue (exit status 1)"
+[ "$(tm display-message -p -t kvl '#{alternate_on}')" = 1 ] || fail "kvl left the menu before the failure was seen"
+keys x
+wait_match '^kvl: echo lp: no such queue >&2; exit 1: print command failed \(exit status 1\)$'
+screen | grep -qx 'lp: no such queue' || fail "what the print command said is not on the shell's screen"
+expect_shell_works 160 "after a print job that failed"
+
+# --- The menu needs the terminal for both its keys and its screen: with
+# either one a file or a pipe it is refused with 108, output.ps untouched.
+cp "$work/last.ps" "$work/output.ps"
+command_line "$kvl one.txt < one.txt"
+wait_for "kvl: standard input is not a terminal: no menu; list a file with -G FILE"
+expect_shell_works 108 "keys from a file"
+command_line "$kvl one.txt > screen.txt"
+wait_for "kvl: standard output is not a terminal: no menu; list a file with -G FILE"
+expect_shell_works 108 "the screen into a file"
+[ -s "$work/screen.txt" ] && fail "the refused menu wrote into the file"
+command_line "env -u TERM $kvl < /dev/null"
+wait_for "kvl: this terminal cannot show the menu (TERM is not set); list a file with -G F"
+expect_shell_works 108 "without TERM, keys from /dev/null"
+cmp -s "$work/last.ps" "$work/output.ps" || fail "a refused menu changed output.ps"
 
 # --- The help screen is on the normal screen and stays there.
 command_line "$kvl ?"

@@ -245,16 +245,115 @@ TEST(Menu, FileNameKeyChangesNothingElse) {
   EXPECT_EQ(s.outputTarget, before.outputTarget);
 }
 
-TEST(Menu, LongFileNameIsKeptWholeShownCutAndItsEchoStaysBeyondThePrompt) {
-  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";  // 50
-  Menu menu;
-  menu.kvl.keys.press("F").type(typed);
-  menu.loop();
-  EXPECT_EQ(menu.settings().fileName, typed);
-  // The prompt (31 characters) and the echo reach column 81; the redrawn
-  // prompt row covers 70 of them.
-  EXPECT_EQ(menu.screen().rowRaw(23), "   Enter Option Choice" + std::string(48, ' ') + typed.substr(39, 10));
-  EXPECT_EQ(menu.screen().row(19), "   F := File Name                : " + typed.substr(0, 45));
+// U+4E00, a CJK character two columns wide, n times.
+std::string cjk(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "\xe4\xb8\x80";
+  return text;
+}
+
+// Each character of text as a key press of its own (a UTF-8 character's
+// bytes together).
+void pressEach(testing::ScriptedKeyboard& keys, const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = characterLength(std::string_view(text).substr(at), TerminalCharset::Utf8);
+    if (length == 0) length = 1;
+    keys.press(text.substr(at, length));
+    at += length;
+  }
+}
+
+// After any answer, however long, the prompt row reads "   Enter Option
+// Choice" and nothing else, nothing has wrapped onto row 24, and the
+// cursor waits at column 35.
+TEST(Menu, AnswersLeaveThePromptRowClean) {
+  const struct {
+    const char* what;
+    std::string key, typed, end;
+  } cases[] = {
+      {"31 digits at the bottom spaces prompt", "8", std::string(31, '7'), "\r"},
+      {"31 digits at the right margin prompt", "R", std::string(31, '1'), "\r"},
+      {"a number longer than the row", "N", std::string(120, '2'), "\r"},
+      {"a file name longer than the row", "F", std::string(100, 'n'), "\r"},
+      {"a name with control characters, shown two columns each", "F", std::string(40, '\x01'), "\r"},
+      {"60 wide characters at the file name prompt", "F", cjk(60), "\r"},
+      {"a long answer abandoned", "0", std::string(70, '9'), "\x1b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Menu menu;
+    menu.kvl.keys.press(c.key);
+    pressEach(menu.kvl.keys, c.typed);
+    menu.kvl.keys.press(c.end);
+    EXPECT_EQ(menu.loop().code, exitcode::EndOfInput);
+    EXPECT_EQ(menu.screen().row(23), "   Enter Option Choice");
+    EXPECT_EQ(menu.screen().row(24), "");
+    EXPECT_EQ(menu.screen().cursorColumn(), 35);
+    EXPECT_EQ(menu.screen().cursorRow(), 23);
+    if (c.key == "F" && c.end == "\r") {
+      EXPECT_EQ(menu.settings().fileName, c.typed);
+    }
+  }
+  Menu wide;
+  wide.kvl.keys.press("F");
+  pressEach(wide.kvl.keys, cjk(60));
+  wide.kvl.keys.press("\r");
+  wide.loop();
+  EXPECT_EQ(wide.screen().row(19), "   F := File Name                : " + cjk(22));  // 44 of the 45 columns
+}
+
+// A name is shown cut by the columns it takes: wide characters two each.
+TEST(Menu, WideNamesKeepToTheirRows) {
+  Menu menu([](ListingSettings& s) { s.fileName = cjk(44); });
+  EXPECT_EQ(menu.screen().row(19), "   F := File Name                : " + cjk(22));
+  EXPECT_EQ(menu.screen().row(20), "");
+  Menu mixed([](ListingSettings& s) { s.fileName = std::string(44, 'a') + cjk(1) + "e\xcc\x81"; });
+  EXPECT_EQ(mixed.screen().row(19), "   F := File Name                : " + std::string(44, 'a'));
+  Menu marks([](ListingSettings& s) { s.fileName = std::string(44, 'a') + "e\xcc\x81" + cjk(1); });
+  EXPECT_EQ(marks.screen().row(19), "   F := File Name                : " + std::string(44, 'a') + "e\xcc\x81");
+}
+
+// ESC at any prompt abandons the answer: the setting keeps its value, the
+// prompt row reads "Enter Option Choice" again, no tone sounds, and no
+// other row changes.
+TEST(Menu, EscAbandonsEveryPrompt) {
+  for (const char* key : {"0", "1", "7", "8", "L", "R", "N", "F"}) {
+    SCOPED_TRACE(key);
+    // A right margin of 0 beside five blanks of pad, as "-R=5 -R=x" leaves
+    // them: a key that went on would make the pad empty.
+    Menu menu([](ListingSettings& s) {
+      s.fileName = "keep.txt";
+      s.rightPad = "     ";
+    });
+    const ListingSettings before = menu.settings();
+    const std::vector<std::string> rows = menu.rows();
+    menu.kvl.keys.press(key).press("1").press("2").press("\x1b");
+    EXPECT_EQ(menu.loop().code, exitcode::EndOfInput);
+    EXPECT_EQ(menu.settings(), before);
+    EXPECT_EQ(menu.kvl.tone.sounds, 0);
+    for (int r = 1; r <= MemoryScreen::Rows; ++r) {
+      if (r != 23) {
+        EXPECT_EQ(menu.screen().rowRaw(r), rows[r - 1]) << "row " << r;
+      }
+    }
+    EXPECT_EQ(menu.screen().row(23), "   Enter Option Choice");
+    EXPECT_EQ(menu.screen().cursorColumn(), 35);
+    EXPECT_EQ(menu.screen().cursorRow(), 23);
+  }
+  // After an answer that is no integer; and from a pipe, a line of ESC alone.
+  Menu again;
+  again.kvl.keys.press("0").type("x").press("\x1b").press("1").type("\x1b").press("F").type("\x1b");
+  again.loop();
+  EXPECT_EQ(again.settings(), Menu().settings());
+  EXPECT_EQ(again.kvl.tone.sounds, 1);
+  EXPECT_EQ(again.screen().row(23), "   Enter Option Choice");
+  // An empty answer is handled as before: a number prompt waits, the name
+  // becomes empty.
+  Menu empty([](ListingSettings& s) { s.fileName = "keep.txt"; });
+  empty.kvl.keys.press("0").type("").type("9").press("F").type("");
+  empty.loop();
+  EXPECT_EQ(empty.settings().fontSize, 9);
+  EXPECT_EQ(empty.settings().fileName, "");
 }
 
 TEST(Menu, PromptsAskOnTheOptionRow) {
@@ -329,40 +428,67 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
   EXPECT_TRUE(t.kvl.screen.row(1).empty());  // quitting clears the screen
 }
 
+// "6" finishes the document of one target; the other's waits for its first
+// listing. Each target gets a whole document, in both frames.
 TEST(MenuSession, OutputSwitchedTwiceGivesEachTargetAWholeDocument) {
-  Session2 t;
-  t.dir.write("a.txt", First);
-  t.kvl.keys.press("6").press("G").press("6").press("Q");
-  t.run({"a.txt"});
-  ASSERT_EQ(t.end.code, 0) << t.end.message;
-  ASSERT_EQ(t.kvl.targets.printerJobs.size(), 1u);
-  EXPECT_EQ(t.kvl.targets.printerJobs[0], testing::listing(First, {}, "a.txt"));
-  EXPECT_FALSE(t.kvl.targets.printerOpen);
-  EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
+  for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
+    SCOPED_TRACE(frame == DocumentFrame::Dsc ? "standard frame" : "classic frame");
+    ScopedTempDir dir;
+    dir.write("a.txt", First);
+    Kvl kvl(frame);
+    kvl.targets.disk = "the last document";
+    kvl.keys.press("6").press("G").press("6").press("Q");
+    EXPECT_EQ(kvl.run({"a.txt"}).code, 0);
+    ASSERT_EQ(kvl.targets.printerJobs.size(), 1u);
+    EXPECT_EQ(kvl.targets.printerJobs[0], testing::listing(First, {}, "a.txt", frame));
+    EXPECT_FALSE(kvl.targets.printerOpen);
+    EXPECT_EQ(kvl.targets.diskOpens, 0);  // back on the disk, nothing was listed
+    EXPECT_EQ(kvl.targets.disk, "the last document");
+
+    Kvl both(frame);
+    both.keys.press("G").press("6").press("G").press("6").press("G").press("Q");
+    EXPECT_EQ(both.run({"a.txt"}).code, 0);
+    ASSERT_EQ(both.targets.printerJobs.size(), 1u);
+    EXPECT_EQ(both.targets.printerJobs[0], testing::listing(First, {}, "a.txt", frame));
+    // The disk file was emptied once more, by the listing after the printer.
+    EXPECT_EQ(both.targets.emptiedDisks, (std::vector<std::string>{testing::listing(First, {}, "a.txt", frame)}));
+    EXPECT_EQ(both.targets.disk, testing::listing(First, {}, "a.txt", frame));
+  }
 }
 
-// Sessions without a listing leave the header and a trailer naming no font,
-// and submit no print job.
-TEST(MenuSession, SessionsWithoutAListingLeaveAnEmptyDocument) {
+// A session that lists nothing leaves the last document as it was and
+// submits no print job; "Z" asks for the output at once: an empty document.
+TEST(MenuSession, SessionsWithoutAListingLeaveTheLastDocument) {
   const struct {
     const char* what;
     std::vector<std::string> keys;  // the entry after "F" is its answer
+    bool emptied;
   } cases[] = {
-      {"ESC at once", {"\x1b"}},
-      {"G without a file name", {"G", "F", "", "G", "Q"}},
-      {"to the printer and back, emptied twice", {"6", "Z", "Z", "6", "6", "Q"}},
+      {"ESC at once", {"\x1b"}, false},
+      {"G without a file name", {"G", "F", "", "G", "Q"}, false},
+      {"to the printer and back, emptied twice there", {"6", "Z", "Z", "6", "6", "6", "Q"}, false},
+      {"every setting changed", {"2", "3", "4", "5", "9", "P", "3", "Q"}, false},
+      {"Z", {"Z", "Q"}, true},
+      {"Z, then to the printer and back", {"Z", "6", "6", "Q"}, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Session2 t;
-    for (std::size_t i = 0; i < c.keys.size(); ++i) {
-      if (i > 0 && c.keys[i - 1] == "F") t.kvl.keys.type(c.keys[i]);
-      else t.kvl.keys.press(c.keys[i]);
+  for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (frame == DocumentFrame::Classic ? ", classic frame" : ""));
+      ScopedTempDir dir;
+      Kvl kvl(frame);
+      kvl.targets.disk = "the last document";
+      for (std::size_t i = 0; i < c.keys.size(); ++i) {
+        if (i > 0 && c.keys[i - 1] == "F") kvl.keys.type(c.keys[i]);
+        else kvl.keys.press(c.keys[i]);
+      }
+      const ProgramExit end = kvl.run({});
+      ASSERT_EQ(end.code, 0) << end.message;
+      EXPECT_TRUE(kvl.targets.printerJobs.empty());
+      EXPECT_EQ(kvl.targets.diskOpens, c.emptied ? 1 : 0);
+      const std::string empty =
+          frame == DocumentFrame::Dsc ? emptyDocument() : testing::classicHeader() + testing::classicTrailer({});
+      EXPECT_EQ(kvl.targets.disk, c.emptied ? empty : "the last document");
     }
-    t.run();
-    ASSERT_EQ(t.end.code, 0) << t.end.message;
-    EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
-    EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
   }
 }
 
@@ -390,7 +516,7 @@ TEST(MenuSession, OutputNamedOnTheCommandLine) {
                                              "   6 := Output Goes To           : Printer, Letter paper",
                                              "   6 := Output Goes To           : Disk File: week/notes.ps, Letter paper"}));
   EXPECT_EQ(t.kvl.targets.diskName, "week/notes.ps");
-  EXPECT_EQ(t.kvl.targets.diskOpens, 3);  // start-up, Z, and back from the printer
+  EXPECT_EQ(t.kvl.targets.diskOpens, 2);  // the listing and Z; back from the printer nothing was listed
   EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
   EXPECT_TRUE(t.kvl.targets.printerJobs.empty());
 
@@ -439,11 +565,42 @@ TEST(MenuSession, AnswerThatIsNoIntegerIsAskedForAgain) {
   EXPECT_EQ(u.end.code, 0);
   EXPECT_EQ(u.kvl.app.settings.fontSize, 10);
   EXPECT_EQ(u.kvl.screen.transcript().find("invalid"), std::string::npos);
-  EXPECT_EQ(u.kvl.targets.disk, emptyDocument());
+  EXPECT_EQ(u.kvl.targets.diskOpens, 0);
+}
+
+// Two ESC in one read at a prompt: the first abandons the answer, the
+// second quits, as two presses would.
+TEST(MenuSession, EscEscAtAPromptAbandonsAndQuits) {
+  Session2 t;
+  t.kvl.keys.press("0").press("4").press("\x1b\x1b");
+  t.run();
+  EXPECT_EQ(t.end.code, 0);
+  EXPECT_EQ(t.kvl.app.settings.fontSize, 12);
+  EXPECT_EQ(t.kvl.targets.diskOpens, 0);  // nothing was listed
+}
+
+// Nothing of a paste reaches the menu as keys: not at the menu, not after
+// a line break in a paste at a prompt.
+TEST(MenuSession, PastesAreTextNeverKeys) {
+  const std::string Start = "\x1b[200~", End = "\x1b[201~";
+  Session2 t;
+  t.dir.write("a.txt", "a\n");
+  t.kvl.keys.press("G");                                     // output.ps holds a listing
+  t.kvl.keys.press(Start).press("Z6").press(End);            // at the menu: nothing
+  t.kvl.keys.press("F").press(Start).press("my notes\rZ").press(End).press("\r");
+  t.kvl.keys.press("F").press(Start + "b.txt\r\n" + End + "\r");
+  t.run({"a.txt"});
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+  EXPECT_EQ(t.kvl.app.settings.fileName, "b.txt");
+  EXPECT_EQ(t.kvl.app.settings.outputTarget, OutputTarget::Disk);
+  EXPECT_EQ(t.kvl.targets.diskOpens, 1);
+  EXPECT_NE(t.kvl.targets.disk.find("(a) s"), std::string::npos);
+  EXPECT_NE(t.kvl.screen.transcript().find("my notesZ"), std::string::npos);
+  EXPECT_EQ(t.kvl.screen.row(23), "   Enter Option Choice");
 }
 
 // A listing that cannot start is shown on row 25 until the next key, which
-// does nothing else; the document stays whole.
+// then does its work; the output is not touched.
 TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
   const struct {
     const char* what;
@@ -456,6 +613,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       {"no room with automatic margins", {"-0=0", "-9", "a.txt"}, "ERROR...Illegal margin size"},
       {"a long name is cut to fit the row", {std::string(60, 'n')},
        "   -- Error! --   file " + std::string(47, 'n') + " not found"},
+      {"a wide name is cut by its columns", {cjk(60)}, "   -- Error! --   file " + cjk(23) + " not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -478,16 +636,25 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
     Session2 t;
     t.dir.write("a.txt", "a\n");
     std::filesystem::create_directory(t.dir.path() + "/folder");
-    t.kvl.keys.press("G").press("3").press("Q");
-    const ListingSettings before = [&] {
+    std::string row25AfterTheKey, row7AfterTheKey;
+    t.kvl.keys.press("G").press("3").redraw([&] {
+      row25AfterTheKey = t.kvl.screen.row(25);
+      row7AfterTheKey = t.kvl.screen.row(7);
+    });
+    t.kvl.keys.press("Q");
+    ListingSettings after = [&] {
       ListingSettings set;
       parseCommandLine(set, c.args);
       return set;
     }();
+    after.normalFont = 2;  // "3" took the message away and stepped the font
+    refreshMetrics(after);
     t.run(c.args);
     EXPECT_EQ(t.end.code, 0);
-    EXPECT_EQ(t.kvl.app.settings, before);  // "3" only took the message away
-    EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
+    EXPECT_EQ(t.kvl.app.settings, after);
+    EXPECT_EQ(row25AfterTheKey, "");
+    EXPECT_EQ(row7AfterTheKey, "   3 := Normal Font              : Times-Roman");
+    EXPECT_EQ(t.kvl.targets.diskOpens, 0);
   }
 }
 
@@ -518,7 +685,7 @@ TEST(MenuSession, ATerminalIsNoFileToListFromTheMenu) {
   close(master);
   EXPECT_EQ(t.end.code, 0);
   EXPECT_NE(t.kvl.screen.transcript().find("   -- Error! --   file " + terminal + " is a terminal"), std::string::npos);
-  EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
+  EXPECT_EQ(t.kvl.targets.diskOpens, 0);
 }
 
 TEST(MenuSession, CutLinesAreCountedOnRow25) {
@@ -531,6 +698,99 @@ TEST(MenuSession, CutLinesAreCountedOnRow25) {
   EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
   EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
   EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
+}
+
+// After a listing row 25 says what it did, or what the user must know of
+// it: a Ctrl-Z that ended the file early, the .MEM rule after the first
+// listing of the name it came from, the lines cut.
+TEST(MenuSession, RowTwentyFiveSaysWhatTheListingDid) {
+  const std::string longMem = std::string(70, 'm') + ".mem";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> keys;  // the entry after "F" is its answer
+    std::string row25;
+  } cases[] = {
+      {"pages", {"three.txt"}, {"G"}, "three.txt: 3 pages listed"},
+      {"one page", {"a.txt"}, {"G"}, "a.txt: 1 page listed"},
+      {"cut lines", {"long.txt"}, {"G"}, "long.txt: 1 line longer than 127 characters was cut"},
+      {"Ctrl-Z with text after it", {"z.txt"}, {"G"}, "z.txt: Ctrl-Z ended the listing on line 2; 1 more line not listed"},
+      {"Ctrl-Z and cut lines", {"zlong.txt"}, {"G"}, "zlong.txt: Ctrl-Z ended the listing on line 2; 2 more lines not listed"},
+      {"Ctrl-Z as the DOS end of file", {"dos.txt"}, {"G"}, "dos.txt: 1 page listed"},
+      {".MEM rule", {"team.members.txt"}, {"G"},
+       "team.members.txt: .MEM name: page feed Off, header Off, disk file"},
+      {".MEM rule over -6", {"-6", "notes.MEM"}, {"G"},
+       "notes.MEM: .MEM name: page feed Off, header Off, disk file (not -6)"},
+      {".MEM rule, said once", {"team.members.txt"}, {"G", "G"}, "team.members.txt: 1 page listed"},
+      {".MEM rule that changed nothing", {"-2", "-5", "team.members.txt"}, {"G"}, "team.members.txt: 1 page listed"},
+      {".MEM rule, another file listed", {"team.members.txt"}, {"F", "a.txt", "G"}, "a.txt: 1 page listed"},
+      {"a long name cut to fit", {longMem}, {"G"},
+       longMem.substr(0, 31) + ": .MEM name: page feed Off, header Off, disk file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session2 t;
+    t.dir.write("a.txt", "a\n");
+    t.dir.write("three.txt", "1\f2\f3\n");
+    t.dir.write("long.txt", std::string(128, 'x') + "\n");
+    t.dir.write("z.txt", "one\n\x1a\nthree\n");
+    t.dir.write("zlong.txt", std::string(128, 'x') + "\n\x1atwo\nthree\n");
+    t.dir.write("dos.txt", "one\r\ntwo\r\n\x1a");
+    t.dir.write("team.members.txt", "a\n");
+    t.dir.write("notes.MEM", "a\n");
+    t.dir.write(longMem, "a\n");
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      if (i > 0 && c.keys[i - 1] == "F") t.kvl.keys.type(c.keys[i]);
+      else t.kvl.keys.press(c.keys[i]);
+    }
+    t.run(c.args);
+    EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+    EXPECT_EQ(t.kvl.screen.row(25), c.row25);
+    EXPECT_EQ(t.kvl.screen.intensityAt(1, 25), Intensity::Normal);
+    EXPECT_EQ(t.kvl.screen.row(1), TitleRow);  // the menu drawn whole, the row after it
+    EXPECT_EQ(t.kvl.screen.cursorRow(), 23);
+    EXPECT_EQ(t.kvl.screen.cursorColumn(), 35);
+  }
+}
+
+// The key after a message on row 25 takes the message away and does its
+// work: "F" asks for the name at once, and the name typed is the answer,
+// not menu keys ("p" in it would turn the page).
+TEST(MenuSession, TheKeyAfterAMessageDoesItsWork) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"not found", {"missing.txt"}},
+      {"illegal margins", {"-L=50", "-R=43", "a.txt"}},
+      {"cut lines", {"long.txt"}},
+      {"the .MEM rule", {"team.members.txt"}},
+      {"a finished listing", {"a.txt"}},
+      {"a Ctrl-Z", {"z.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session2 t;
+    t.dir.write("a.txt", "a\n");
+    t.dir.write("long.txt", std::string(128, 'x') + "\n");
+    t.dir.write("team.members.txt", "a\n");
+    t.dir.write("z.txt", "one\n\x1a\nthree\n");
+    std::string row25WithMessage, row25AfterTheKey;
+    t.kvl.keys.press("G").redraw([&] { row25WithMessage = t.kvl.screen.row(25); });
+    t.kvl.keys.press("F").type("paper.txt").redraw([&] { row25AfterTheKey = t.kvl.screen.row(25); });
+    const std::string format = [&] {
+      ListingSettings set;
+      parseCommandLine(set, c.args);
+      return std::string(textOf(set.pageFormat));
+    }();
+    t.run(c.args);
+    EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+    EXPECT_NE(row25WithMessage, "");  // a new window size keeps the message
+    EXPECT_EQ(row25AfterTheKey, "");
+    EXPECT_EQ(t.kvl.app.settings.fileName, "paper.txt");
+    EXPECT_EQ(textOf(t.kvl.app.settings.pageFormat), format);
+    EXPECT_EQ(t.kvl.screen.row(19), "   F := File Name                : paper.txt");
+  }
 }
 
 TEST(MenuSession, GoRedrawsTheWholeMenu) {
@@ -546,7 +806,8 @@ TEST(MenuSession, GoRedrawsTheWholeMenu) {
   fresh.loop();
   EXPECT_EQ(t.kvl.screen.cursorRow(), 23);
   EXPECT_EQ(t.kvl.screen.cursorColumn(), 35);
-  for (int r = 1; r <= MemoryScreen::Rows; ++r) EXPECT_EQ(t.kvl.screen.rowRaw(r), fresh.screen().rowRaw(r)) << r;
+  for (int r = 1; r < MemoryScreen::Rows; ++r) EXPECT_EQ(t.kvl.screen.rowRaw(r), fresh.screen().rowRaw(r)) << r;
+  EXPECT_EQ(t.kvl.screen.row(25), "a.txt: 1 page listed");
   EXPECT_EQ(t.kvl.screen.intensityAt(36, 6), Intensity::Low);  // the key's normal intensity is gone
 }
 

@@ -76,6 +76,73 @@ TEST(InputFaults, CtrlZEndsTheInputWhereverItStands) {
   EXPECT_EQ(listing("\x1a" "after the end\r\n"), listing(""));
 }
 
+// A Ctrl-Z with text after it ends the listing there, and a -G run says
+// where and what was not listed; the DOS end of file (a Ctrl-Z last, or
+// followed by line ends or more Ctrl-Z bytes only) says nothing.
+TEST(InputFaults, CtrlZBeforeTheTextEndsIsReported) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"on a line of its own", "one\n\x1a\nthree\n", {},
+       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 1 more line not listed"}},
+      {"in a line", "one\ntw\x1ao\nthree", {},
+       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 2 more lines not listed"}},
+      {"at the start", "\x1a" "after the end\r\n\r\n\r\nlast\r\n", {},
+       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 1; 4 more lines not listed"}},
+      {"lone CRs count as line ends", "a\rb\r\x1a\rc\rd", {},
+       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 3; 2 more lines not listed"}},
+      {"with automatic margins", "one\n\x1a\nthree\n", {"-9"},
+       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 1 more line not listed"}},
+      {"with cut lines", std::string(128, 'x') + "\n\x1a" "rest", {},
+       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 1 more line not listed",
+        "z.txt: 1 line longer than 127 characters was cut"}},
+      {"the last byte", "one\r\ntwo\r\n\x1a", {}, {}},
+      {"followed by line ends", "one\r\n\x1a\r\n\n\r", {}, {}},
+      {"padding of Ctrl-Z bytes", "one\r\n\x1a\x1a\x1a\x1a", {}, {}},
+      {"none", "one\r\n", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.write("z.txt", c.text);
+    Kvl kvl;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-G", "z.txt"});
+    ASSERT_EQ(kvl.run(args).code, 0);
+    EXPECT_EQ(kvl.diagnostics.lines, c.lines);
+    EXPECT_EQ(kvl.targets.disk, listing(c.text.substr(0, c.text.find('\x1a')), c.options, "z.txt"));
+  }
+  // UTF-8 decoding and blocks far longer than a read: the same count.
+  ScopedTempDir dir;
+  std::string text = "caf\xC3\xA9\n\x1a";
+  for (int i = 0; i < 100000; ++i) text += "l\xC3\xA9ne " + std::to_string(i) + "\r\n";
+  dir.write("z.txt", text);
+  Kvl kvl;
+  ASSERT_EQ(kvl.run({"--encoding=utf-8", "-G", "z.txt"}).code, 0);
+  EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{
+                                       "z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 100000 more "
+                                       "lines not listed"});
+}
+
+// From a pipe only what was read with the listing is looked at: kvl never
+// waits for more of it.
+TEST(InputFaults, CtrlZInAPipeIsReportedWithoutReadingOn) {
+  ScopedTempDir dir;
+  const BinaryRun piped = runBinary({"-G"}, dir.path(), {FixedEpoch}, "one\n\x1a\nthree\n", BinaryStreams{.inputPipe = true});
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "kvl: stdin: listing stopped at the Ctrl-Z end-of-file mark on line 2; the text after it was not listed\n");
+  // A writer that never ends: kvl stops at the Ctrl-Z all the same (and
+  // says so when the text after it came with the listing's last read).
+  const ShellRun endless = runShell("cd '" + dir.path() + "' && ({ printf 'one\\n\\032'; yes; } | " +
+                                    "env SOURCE_DATE_EPOCH=637232730 " KVL_BINARY " -G -o stopped.ps)");
+  EXPECT_EQ(endless.status, 0) << endless.output;
+  EXPECT_NE(dir.read("stopped.ps").find("(one) s"), std::string::npos);
+  EXPECT_EQ(dir.read("stopped.ps").find("(y) s"), std::string::npos);
+}
+
 TEST(InputFaults, LastLineWithoutLineEndIsListed) {
   EXPECT_EQ(listing("one\r\ntwo"), listing("one\r\ntwo\r\n"));
   EXPECT_EQ(listing("one\r\ntwo\r"), listing("one\r\ntwo\r\n"));
@@ -100,13 +167,15 @@ void PrintTo(const EndOfInputCase& c, std::ostream* os) { *os << c.name; }
 
 class EndOfInput : public ::testing::TestWithParam<EndOfInputCase> {};
 
-// Nothing was cut short when the keys ran out: the document gets its end.
-TEST_P(EndOfInput, EndsTheRunWithAWholeDocument) {
+// The keys ran out before anything was listed: the last document stays as
+// it was.
+TEST_P(EndOfInput, EndsTheRunAndLeavesTheLastDocument) {
   ScopedTempDir dir;
+  dir.write("output.ps", "the last document");
   const BinaryRun run = runBinary({}, dir.path(), {FixedEpoch}, GetParam().input);
   EXPECT_EQ(run.exitCode, GetParam().code);
   EXPECT_EQ(run.err, std::string("kvl: ") + GetParam().message + "\n");
-  EXPECT_EQ(dir.read("output.ps"), dscHeader("") + dscTrailer(0, {}));
+  EXPECT_EQ(dir.read("output.ps"), "the last document");
 }
 
 TEST(InputFaults, EndOfInputAfterAListingKeepsTheWholeListing) {

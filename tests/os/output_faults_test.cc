@@ -103,13 +103,65 @@ INSTANTIATE_TEST_SUITE_P(
                    "cat > job.ps; exit 3: print command failed (exit status 3)", std::string::npos},
         PrintFault{"DiesOfASignal", "cat > job.ps; kill -TERM $$", false,
                    "cat > job.ps; kill -TERM $$: print command failed (signal 15)", std::string::npos},
-        PrintFault{"StopsReading", "head -c 100 > job.ps", true, "head -c 100 > job.ps: Broken pipe", 100}),
+        // A command that ends before it has read its whole job did not take
+        // it, whatever its status says and however short the job is.
+        PrintFault{"StopsReading", "head -c 100 > job.ps", true,
+                   "head -c 100 > job.ps: print command ended without reading the whole job", 100},
+        PrintFault{"StopsReadingAShortJob", "head -c 10 > job.ps", false,
+                   "head -c 10 > job.ps: print command ended without reading the whole job", 10},
+        PrintFault{"ReadsNothing", "exit 0", false, "exit 0: print command ended without reading the whole job", 0},
+        PrintFault{"ReadsNothingOfALongJob", "exit 0", true, "exit 0: print command ended without reading the whole job",
+                   0},
+        PrintFault{"StopsReadingAndFails", "head -c 10 > job.ps; exit 4", true,
+                   "head -c 10 > job.ps; exit 4: print command failed (exit status 4)", 10},
+        PrintFault{"Blank", " \t ", false, "KVL_PRINT_COMMAND is blank: there is no command to print with", 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// What the print command says on its standard error is kvl's to pass on: a
+// -G run writes it on standard error, as it came, before its own line; the
+// first 4 KB are kept, and a command that says a lot never waits on kvl.
+TEST(OutputFaults, ThePrintCommandsStandardErrorIsPassedOn) {
+  const std::string lots = "yes 'the printer says' | head -c 1000000 >&2; ";
+  const struct {
+    const char* what;
+    std::string command;
+    bool longListing;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"a job taken with a warning", "cat > job.ps; echo 'lp: warning: paper low' >&2", false, 0,
+       "lp: warning: paper low\n"},
+      {"a job refused", "echo 'lp: The printer or class does not exist.' >&2; exit 1", false, 160,
+       "lp: The printer or class does not exist.\n"
+       "kvl: echo 'lp: The printer or class does not exist.' >&2; exit 1: print command failed (exit status 1)\n"},
+      {"escape sequences shown visibly", "cat > job.ps; printf 'x\\033]2;owned\\007\\n' >&2", false, 0,
+       "x^[]2;owned^G\n"},
+      {"a lot said before the job is read", lots + "cat > job.ps", true, 0,
+       [] {
+         std::string kept;
+         while (kept.size() < 4096) kept += "the printer says\n";
+         kept.resize(4096);
+         return kept + "\n";
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    const std::string content = c.longListing ? longFile() : Sample;
+    dir.write("NOTES.TXT", content);
+    const BinaryRun run =
+        runBinary({"-6", "-G", "NOTES.TXT"}, dir.path(), {FixedEpoch, "KVL_PRINT_COMMAND=" + c.command});
+    EXPECT_EQ(run.exitCode, c.code);
+    EXPECT_EQ(run.err, c.err);
+    if (c.code == 0) {
+      EXPECT_EQ(dir.read("job.ps"), listing(content));
+    }
+  }
+}
+
 // Standard output a pipe whose reader has gone: the menu is written before
-// the first key is read, that write fails and ends kvl at once; output.ps
-// keeps what was written before it: the classic frame's header, and none in
-// the standard frame, whose header waits for the first listing.
+// the first key is read, that write fails and ends kvl at once; output.ps,
+// which waits for the first listing in both frames, is not touched.
 TEST(OutputFaults, ScreenOnAClosedPipe) {
   for (const bool classic : {false, true}) {
     SCOPED_TRACE(classic ? "classic frame" : "standard frame");
@@ -123,7 +175,7 @@ TEST(OutputFaults, ScreenOnAClosedPipe) {
     close(fds[1]);
     EXPECT_EQ(run.exitCode, 101);
     EXPECT_EQ(run.err, "kvl: standard output: Broken pipe\n");
-    EXPECT_EQ(dir.read("output.ps"), classic ? classicHeader() : "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
   }
 }
 

@@ -156,14 +156,19 @@ TEST(OneWriter, ASecondKvlStopsBeforeTouchingTheDocument) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(dir.read("output.ps").ends_with("not yours"));
   };
-  MenuProcess first(dir.path());
+  MenuProcess first(dir.path(), {"NOTES.TXT"});
   ASSERT_TRUE(first.waitFor(Prompt));
-  expectRefused("at the menu");
-  // "Z" reopens output.ps; "6" twice goes to the printer and back.
-  first.press("Z66");
+  // Until its first listing the menu has not opened output.ps.
+  const BinaryRun before = second();
+  EXPECT_EQ(before.exitCode, 0) << before.err;
+  EXPECT_EQ(dir.read("output.ps"), readFile(goldenPath("dsc/worked_example.ps")));
+  first.press("G");
+  ASSERT_TRUE(first.waitFor("NOTES.TXT: 1 page listed"));
+  expectRefused("after a listing");
+  // "Z" opens output.ps again; "2" shows that the key before it was read.
+  first.press("Z2");
   ASSERT_TRUE(first.waitFor(Prompt));
-  ASSERT_TRUE(first.waitFor(Prompt));
-  expectRefused("after Z and 6");
+  expectRefused("after Z");
   first.press("q");
   EXPECT_EQ(first.finish(), 0);
   const BinaryRun after = second();
@@ -177,8 +182,10 @@ TEST(OneWriter, TheNamedOutputIsLockedAsOutputPsIs) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", Sample);
   fs::create_directory("sub");
-  MenuProcess menu(dir.path(), {"-o", "sub/named.ps"});
+  MenuProcess menu(dir.path(), {"-o", "sub/named.ps", "NOTES.TXT"});
   ASSERT_TRUE(menu.waitFor(Prompt));
+  menu.press("G");
+  ASSERT_TRUE(menu.waitFor("NOTES.TXT: 1 page listed"));
   append(dir.path() + "/sub/named.ps", "not yours");
   for (const char* name : {"sub/named.ps", "./sub/../sub/named.ps"}) {
     SCOPED_TRACE(name);
@@ -206,6 +213,13 @@ struct SharedFolderCase {
   uid_t linkOwner;    // 0: the caller
   bool followed;
 };
+
+// A folder below the working directory with mode and owner (0: the caller).
+void makeFolder(const char* name, mode_t mode, uid_t owner) {
+  fs::create_directory(name);
+  ASSERT_EQ(chmod(name, mode), 0);
+  ASSERT_EQ(chown(name, owner, owner), 0);
+}
 
 // Opens output.ps in folder (below dir), whose links lead to dir's
 // target.ps holding "before": written through when followed, else refused
@@ -241,9 +255,7 @@ TEST(SharedFolder, LinksOfOthersAreNotFollowed) {
   for (const SharedFolderCase& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempDir dir;
-    fs::create_directory("shared");
-    ASSERT_EQ(chmod("shared", c.folderMode), 0);
-    ASSERT_EQ(chown("shared", c.folderOwner, c.folderOwner), 0);
+    makeFolder("shared", c.folderMode, c.folderOwner);
     fs::create_symlink(dir.path() + "/target.ps", "shared/output.ps");
     ASSERT_EQ(lchown("shared/output.ps", c.linkOwner, c.linkOwner), 0);
     dir.write("target.ps", "before");
@@ -280,6 +292,100 @@ TEST(SharedFolder, EveryLinkOnTheWayIsChecked) {
   }
 }
 
+// A regular file or FIFO named output.ps that someone else put in a shared
+// folder is not written into, as the kernel's protected_regular and
+// protected_fifos rules have it; wherever the name leads, the folder that
+// holds the file counts. A FIFO is refused before it is opened, so no
+// reader of another's is woken.
+TEST(SharedFolder, PlantedFilesAndFifosOfOthersAreNotWrittenInto) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+  const struct {
+    const char* what;
+    bool fifo;
+    mode_t folderMode;
+    uid_t folderOwner;  // 0: the caller
+    uid_t fileOwner;
+    const char* refusal;  // nullptr: written
+  } cases[] = {
+      {"another's file, shared folder", false, 01777, 0, OtherUser,
+       "output.ps: not writing into another user's file in a shared folder"},
+      {"another's FIFO, shared folder", true, 01777, 0, OtherUser,
+       "output.ps: not writing into another user's FIFO in a shared folder"},
+      {"the caller's file, shared folder", false, 01777, 0, 0, nullptr},
+      {"the folder owner's file, shared folder", false, 01777, OtherUser, OtherUser, nullptr},
+      {"another's file, private folder", false, 0755, 0, OtherUser, nullptr},
+      {"another's file, world-writable but not sticky", false, 0777, 0, OtherUser, nullptr},
+      {"another's file, sticky but not world-writable", false, 01775, 0, OtherUser, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    makeFolder("shared", c.folderMode, c.folderOwner);
+    if (c.fifo) ASSERT_EQ(mkfifo("shared/output.ps", 0666), 0);
+    else dir.write("shared/output.ps", "planted");
+    ASSERT_EQ(chown("shared/output.ps", c.fileOwner, c.fileOwner), 0);
+    fs::current_path("shared");
+    SystemOutputTargets targets;
+    Opened opened = openDisk(targets);
+    fs::current_path(dir.path());
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(opened.sink) << opened.refused->message;
+      opened.sink->write("listed");
+      opened.sink->close();
+      EXPECT_EQ(dir.read("shared/output.ps"), "listed");
+      continue;
+    }
+    ASSERT_TRUE(opened.refused);
+    EXPECT_EQ(opened.refused->code, exitcode::OpenFailure);
+    EXPECT_EQ(opened.refused->message, c.refusal);
+    if (!c.fifo) {
+      EXPECT_EQ(dir.read("shared/output.ps"), "planted");
+    }
+  }
+  // One's own link in a private folder to another's file in a shared one.
+  ScopedTempDir dir;
+  fs::create_directory("shared");
+  ASSERT_EQ(chmod("shared", 01777), 0);
+  dir.write("shared/planted.ps", "planted");
+  ASSERT_EQ(chown("shared/planted.ps", OtherUser, OtherUser), 0);
+  fs::create_symlink("shared/planted.ps", "output.ps");
+  SystemOutputTargets targets;
+  const Opened opened = openDisk(targets);
+  ASSERT_TRUE(opened.refused);
+  EXPECT_EQ(opened.refused->message, "output.ps: not writing into another user's file in a shared folder");
+  EXPECT_EQ(dir.read("shared/planted.ps"), "planted");
+}
+
+// No open of the output waits: a FIFO nobody reads is refused at once; one
+// with a reader is written as a pipe is.
+TEST(OutputFile, AFifoIsWrittenOnlyWhenSomeoneReadsIt) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkfifo("output.ps", 0600), 0);
+  SystemOutputTargets targets;
+  const Opened unread = openDisk(targets);
+  ASSERT_TRUE(unread.refused);
+  EXPECT_EQ(unread.refused->code, exitcode::OpenFailure);
+  EXPECT_EQ(unread.refused->message, "output.ps: a FIFO that nobody reads; start its reader first");
+  const int reader = open("output.ps", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Opened read = openDisk(targets);
+  ASSERT_TRUE(read.sink) << read.refused->message;
+  read.sink->write("listed");
+  read.sink->close();
+  char buffer[16] = {};
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+  EXPECT_EQ(std::string(buffer), "listed");
+  close(reader);
+  // The built kvl says so and leaves at once, from -G and from the menu.
+  dir.write("NOTES.TXT", Sample);
+  for (const auto& [args, keys] : {std::pair<std::vector<std::string>, std::string>{{"-G", "NOTES.TXT"}, ""},
+                                   {{"NOTES.TXT"}, "G"}}) {
+    const BinaryRun r = runBinary(args, dir.path(), {FixedEpoch}, keys);
+    EXPECT_EQ(r.exitCode, 102);
+    EXPECT_EQ(r.err, "kvl: output.ps: a FIFO that nobody reads; start its reader first\n");
+  }
+}
+
 // The built kvl in /tmp-like folders: another's link stops it before the
 // menu, also one that leads nowhere yet; the caller's own link is followed.
 TEST(SharedFolder, KvlRefusesAnothersLinkAndFollowsItsOwn) {
@@ -305,9 +411,10 @@ TEST(SharedFolder, KvlRefusesAnothersLinkAndFollowsItsOwn) {
   fs::create_symlink(dir.path() + "/planted.ps", "shared/named.ps");
   ASSERT_EQ(lchown("shared/named.ps", OtherUser, OtherUser), 0);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-G", "-o", "shared/named.ps", "NOTES.TXT"},
-                                               {"-o", "shared/named.ps"}}) {
-    SCOPED_TRACE(args.size() == 2 ? "the menu" : "a -G run");
-    const BinaryRun named = runBinary(args, dir.path(), {FixedEpoch});
+                                               {"-o", "shared/named.ps", "NOTES.TXT"}}) {
+    const bool menu = args[0] != "-G";
+    SCOPED_TRACE(menu ? "the menu, at its first listing" : "a -G run");
+    const BinaryRun named = runBinary(args, dir.path(), {FixedEpoch}, menu ? "G" : "");
     EXPECT_EQ(named.exitCode, 102);
     EXPECT_EQ(named.err, "kvl: shared/named.ps: not following a symbolic link in a shared folder\n");
     EXPECT_FALSE(fs::exists(dir.path() + "/planted.ps"));

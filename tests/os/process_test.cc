@@ -330,7 +330,7 @@ TEST(Keys, ALoneEscAtTheEndOfStandardInputQuits) {
   ScopedTempDir dir;
   const BinaryRun r = runBinary({}, dir.path(), {Epoch}, "\x1b");
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(dir.read("output.ps"), testing::dscHeader("") + testing::dscTrailer(0, {}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));  // nothing was listed
 }
 
 TEST(Messages, OutsideTextInAnErrorLineShowsItsControlCharacters) {

@@ -13,7 +13,7 @@ source "$(dirname "$0")/../support/test_script.sh"
 
 # Ending signals keep what was written; crash signals only give the terminal back.
 ending=(INT TERM HUP QUIT USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN RTMAX)
-crashing=(SEGV BUS FPE ILL ABRT SYS)
+crashing=(SEGV BUS FPE ILL ABRT SYS TRAP)
 
 work="$(mktemp -d)"
 runs=0
@@ -80,10 +80,8 @@ check() {  # check DIR SIGNAL: status, terminal mode, attributes, normal screen
   tmx capture-pane -p -t kvl | grep -qx MARK-BEFORE-KVL || fail "the screen from before kvl did not come back"
 }
 
-header_only() {  # output.ps holds nothing yet: its header waits for the first listing
-  local f="$1/output.ps"
-  [ -f "$f" ] || fail "output.ps was not created"
-  [ ! -s "$f" ] || fail "output.ps holds $(wc -c < "$f") bytes, wanted none before a listing"
+untouched() {  # the menu opens output.ps at its first listing only
+  [ ! -e "$1/output.ps" ] || fail "output.ps was touched before a listing"
 }
 
 # At the key loop, typed on the terminal.
@@ -94,7 +92,7 @@ for key in C-c 'C-\'; do
   start "$dir"
   waitFor "Enter Option Choice" && tmx send-keys -t kvl "$key"
   check "$dir" "$sig"
-  header_only "$dir"
+  untouched "$dir"
 done
 
 # At the font size prompt, by kill: every signal that ends kvl.
@@ -105,7 +103,7 @@ for sig in "${ending[@]}" "${crashing[@]}"; do
   waitFor "Enter Option Choice" && tmx send-keys -t kvl 0 && waitFor "Enter new fontsize" &&
     kill -s "$sig" "$(cat "$dir/pid")"
   check "$dir" "$sig"
-  [[ " ${crashing[*]} " == *" $sig "* ]] || header_only "$dir"
+  [[ " ${crashing[*]} " == *" $sig "* ]] || untouched "$dir"
 done
 
 # During a listing: the input is a FIFO that holds two lines before kvl
@@ -126,6 +124,31 @@ for sig in "${ending[@]}"; do
   grep -q '(second line) s' "$f" || fail "output.ps lost the lines written before the signal"
   grep -q 'showpage\|%%Trailer' "$f" && fail "output.ps goes on past the signal"
 done
+
+# A terminal whose output is stopped (tcflow TCOOFF: here Ctrl-S cannot do
+# it, kvl's mode has XON/XOFF off) holds neither kvl's writes nor a signal:
+# kvl waits to draw the menu again, and SIGTERM still ends it. Giving the
+# terminal back waits a moment for output that never goes; once the output
+# goes on, the shell's mode is as it was.
+flow() {  # flow TTY TCOOFF|TCOON
+  perl -MPOSIX -e 'open(my $t, "+<", $ARGV[0]) or die "$ARGV[0]: $!";
+    POSIX::tcflow(fileno($t), $ARGV[1] eq "TCOON" ? POSIX::TCOON : POSIX::TCOOFF) or die "tcflow: $!"' "$@"
+}
+case="SIGTERM with the terminal's output stopped"
+dir="$work/frozen"; mkdir -p "$dir"
+start "$dir"
+if waitFor "Enter Option Choice"; then
+  tty="$(tmx display-message -p -t kvl '#{pane_tty}')"
+  flow "$tty" TCOOFF
+  tmx send-keys -t kvl C-l  # a whole screen to write, which the terminal does not take
+  poll_until 30 waits_in "$dir/pid" poll || fail "kvl never waited"
+  kill -s TERM "$(cat "$dir/pid")"
+  poll_until 30 sh -c '! kill -0 "$1" 2>/dev/null' sh "$(cat "$dir/pid")" || fail "SIGTERM did not end kvl"
+  flow "$tty" TCOON
+  waitForFile "$dir/rc" && { [ "$(cat "$dir/rc")" = 143 ] || fail "exit status $(cat "$dir/rc"), wanted 143"; }
+  cmp -s "$dir/before" "$dir/after" || fail "terminal mode not restored: $(cat "$dir/before") -> $(cat "$dir/after")"
+  untouched "$dir"
+fi
 
 if [ "$failures" != 0 ]; then
   echo "$failures signal check(s) failed"

@@ -4,6 +4,8 @@
 #include "os/terminal.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -76,6 +78,58 @@ TEST(TerminalKeyboard, ALoneEscAtTheEndOfInputIsTheEscKey) {
   } catch (const ProgramExit& end) {
     EXPECT_EQ(end.code, exitcode::EndOfInput);
   }
+}
+
+// From a pipe there is no ESC key: a line of ESC alone abandons an answer.
+// Two ESC in one read are two keys, the second put back for the next read.
+TEST(TerminalKeyboard, EscFromAPipe) {
+  KeyPipe p;
+  TerminalKeyboard keyboard(p.screen, p.fds[0]);
+  p.send("\x1b\n\x1b name\n\x1b\x1bG\x1b\x1b");
+  p.end();
+  EXPECT_EQ(keyboard.readLine({}), std::nullopt);
+  EXPECT_EQ(keyboard.readLine({}), "\x1b name");
+  EXPECT_EQ(readKey(keyboard), EscapeKey);
+  EXPECT_EQ(readKey(keyboard), NotACommand);  // Alt+G
+  EXPECT_EQ(readKey(keyboard), EscapeKey);
+  EXPECT_EQ(readKey(keyboard), EscapeKey);
+  EXPECT_THROW(readKey(keyboard), ProgramExit);
+}
+
+// On a terminal keys are read with line buffering, echo and XON/XOFF off,
+// so that Ctrl-S is a key and cannot freeze the screen; the restore brings
+// the mode back.
+TEST(TerminalKeyboard, KeyModeTurnsOffFlowControl) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  before.c_iflag |= IXON;
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+  MemoryScreen screen;
+  TerminalKeyboard keyboard(screen, terminal);
+  // A whole line first: it can be read before the key mode is set, which
+  // reading it sets; Ctrl-S comes after that.
+  ASSERT_EQ(writeAll(master, "a\n"), 0);
+  EXPECT_EQ(keyboard.readByte(-1), 'a');
+  ASSERT_EQ(writeAll(master, "\x13"), 0);
+  EXPECT_EQ(keyboard.readByte(-1), '\n');
+  EXPECT_EQ(keyboard.readByte(-1), 0x13);  // Ctrl-S arrives as a key
+  termios mode{};
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  EXPECT_EQ(mode.c_iflag & IXON, 0u);
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(mode.c_lflag & ISIG, 0u);
+  restoreTerminal();
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  EXPECT_NE(mode.c_iflag & IXON, 0u);
+  EXPECT_NE(mode.c_lflag & ICANON, 0u);
+  close(terminal);
+  close(master);
 }
 
 TEST(TerminalConsole, APipeGetsTextOnlyAnd80By25) {

@@ -72,15 +72,23 @@ TEST(HeaderLine, StaysOnThePage) {
   }
 }
 
-TEST(HeaderLine, CodesInTheFileNamePrintAsQuestionMarks) {
-  // A form feed in the name once broke the page at every page top, for
-  // ever; ESC G made the date bold.
-  const std::string name = "a\fb\x1bGc\td.txt";
-  const std::string doc = listing("text\r\n", {}, name);
+TEST(HeaderLine, CodesInTheFileNameAreNotActedOnWhenTheNameIsShortened) {
+  // A form feed in the name breaks no page and ESC G makes nothing bold,
+  // also when the name gives way to "..." and its last characters.
+  const std::string name = "a\fb\x1bGc\td" + LongName;
+  const std::string doc = listing("text\r\n", {"-9"}, name);
   const std::vector<std::string> lines = shows(doc);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].starts_with("780 File: a?b?Gc?d.txt ")) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("780 File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1")))
+      << lines[0];
+  const std::string whole = shows(listing("text\r\n", {}, "a\fb\x1bGc\td.txt"))[0];
+  EXPECT_TRUE(whole.starts_with("780 File: a\\fb\\033Gc\\td.txt ")) << whole;
   EXPECT_EQ(doc.find("boldfont\r\n", doc.find("(File:")), std::string::npos);
+  EXPECT_EQ(doc.find("showpage"), doc.rfind("showpage"));
+  // The codes in the characters kept are drawn as they are.
+  const std::string tail = shows(listing("text\r\n", {"-9"}, LongName + "\f\x1bG.TXT"))[0];
+  EXPECT_TRUE(std::regex_match(tail, std::regex("780 File: \\.\\.\\.[A-Z_.]*TXT\\\\f\\\\033G\\.TXT " + Stamp + " Page   1")))
+      << tail;
 }
 
 TEST(PageFeedOff, ALongFileStartsAPageBeforeTheBottomOfThePaper) {

@@ -270,5 +270,64 @@ TEST(Listing, AutomaticMarginsOnAnEmptyFileUseHalfTheLine) {
   EXPECT_NE(listing("", {"-9"}, "E.TXT").find("\r\n306.9 780 m (File: E.TXT"), std::string::npos);
 }
 
+// The document's lines, split at CR LF; a line end of any other kind, or
+// one cut short, shows as a CR or LF inside a line.
+std::vector<std::string> documentLines(const std::string& doc) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < doc.size();) {
+    const std::size_t end = doc.find("\r\n", at);
+    lines.push_back(doc.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+// A file name of any bytes cannot break the document: in the page header
+// its bytes below 32 are string escapes, which print the same glyphs, and
+// its tabs, form feeds and ESC codes are not acted on (a form feed there
+// once broke the page for ever). Every line ends in CR LF, and the DSC
+// comments are those of any other name.
+TEST(Listing, AFileNameCannotBreakTheDocument) {
+  const struct {
+    const char* what;
+    std::string name;
+    std::string shown;  // in the header's string
+  } cases[] = {
+      {"line feed", "a\nb.txt", "a\\nb.txt"},
+      {"carriage return", "a\rb.txt", "a\\rb.txt"},
+      {"form feed", "a\fb.txt", "a\\fb.txt"},
+      {"tab", "a\tb.txt", "a\\tb.txt"},
+      {"backspace", "a\bb.txt", "a\\bb.txt"},
+      {"ESC G, ESC H", "a\x1bGb\x1bH.txt", "a\\033Gb\\033H.txt"},
+      {"other controls", std::string("a\x01\x1f\x7f", 4) + ".txt", "a\\001\\037\x7f.txt"},
+      {"a comment after a line end", "x\r\n%%EOF\r\n%%Page: 9 9\n.txt", "x\\r\\n%%EOF\\r\\n%%Page: 9 9\\n.txt"},
+      {"parentheses and backslash", "(a)\\b.txt", "\\(a\\)\\\\b.txt"},
+  };
+  const std::string text = "one\r\ntwo\r\n";
+  for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
+    const std::vector<std::string> plainLines = documentLines(listing(text, {}, "plain.txt", frame));
+    std::vector<std::string> plainComments;
+    for (const std::string& line : plainLines)
+      if (line.starts_with("%%") && !line.starts_with("%%Title:")) plainComments.push_back(line);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (frame == DocumentFrame::Classic ? ", classic frame" : ""));
+      const std::string doc = listing(text, {}, c.name, frame);
+      ASSERT_TRUE(doc.ends_with(frame == DocumentFrame::Dsc ? "%%EOF\r\n" : "\x04\r\n"));
+      std::vector<std::string> comments;
+      for (const std::string& line : documentLines(doc)) {
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        if (line.starts_with("%%") && !line.starts_with("%%Title:")) comments.push_back(line);
+      }
+      EXPECT_EQ(comments, plainComments);
+      EXPECT_NE(doc.find(" 18.0 780 m (File: " + c.shown + " "), std::string::npos);
+      EXPECT_NE(doc.find(" 18.0 744 m (one) s "), std::string::npos);  // the page did not break
+      if (testing::haveGhostscript()) {
+        EXPECT_EQ(testing::ghostscriptErrors(doc), "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvl

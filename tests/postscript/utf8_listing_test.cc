@@ -167,7 +167,8 @@ TEST(EncodingListing, PrologDefinesOneReencodedCopyPerFont) {
         "/boldfont {/Helvetica-ISOLatin1 findfont 12  scalefont setfont} def"}},
   };
   const std::vector<std::string> procedures = {
-      "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def",
+      "/latin1encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put dup 39 /quotesingle put dup 96 /grave "
+      "put def",
       "latin1encoding 128 [/Euro /.notdef /quotesinglbase /florin /quotedblbase /ellipsis /dagger /daggerdbl "
       "/circumflex /perthousand /Scaron /guilsinglleft /OE /.notdef /Zcaron /.notdef",
       "/.notdef /quoteleft /quoteright /quotedblleft /quotedblright /bullet /endash /emdash /tilde /trademark "
@@ -319,7 +320,7 @@ TEST_F(EncodingBinary, GhostscriptPrintsTheCharacters) {
     const char* name;
     std::vector<std::string> lines;
   } cases[] = {
-      // The printers' quote glyph at "'" is the right quote, in every mode.
+      // UTF8.TXT writes a right quote, LATIN1.TXT the ASCII apostrophe.
       {"UTF-8", "UTF8.TXT",
        {"Français : « Ça coûte cher », dit la mère à l’élève naïf.",
         "Deutsch: Grüße aus München – Straße, Öl, Ärger, Übermut.",
@@ -328,7 +329,7 @@ TEST_F(EncodingBinary, GhostscriptPrintsTheCharacters) {
       {"UTF-8", "TWIN.TXT", typography},
       {"cp1252", "CP1252.TXT", typography},
       {"latin1", "LATIN1.TXT",
-       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Deutsch: Grüße aus München, Öl, Ärger, Übermut.",
+       {"Français : « Ça coûte cher », dit la mère à l'élève naïf.", "Deutsch: Grüße aus München, Öl, Ärger, Übermut.",
         "Signs: 10¢, 5 £, 7 ¥, § 3, © ®, 20°C ± ½, 3 × 4 ÷ 2, µm, ¶.", "C1 controls print as ?: [?] [?] [?] [?]"}},
   };
   for (const auto& c : cases) {
@@ -338,6 +339,30 @@ TEST_F(EncodingBinary, GhostscriptPrintsTheCharacters) {
     const std::string printed = printedText();
     for (const std::string& line : c.lines)
       EXPECT_NE(printed.find(line), std::string::npos) << line << "\nin:\n" << printed;
+  }
+}
+
+// The ASCII apostrophe and grave accent print as themselves in every text
+// encoding; the bytes as they are print in the fonts' standard encoding,
+// which has the curly quotes there.
+TEST_F(EncodingBinary, AsciiQuotesPrintAsThemselvesInTheTextEncodings) {
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  dir_.write("QUOTES.TXT", "it's `code' and \"this\"\n");
+  const struct {
+    const char* encoding;
+    const char* printed;
+  } cases[] = {
+      {"UTF-8", "it's `code' and \"this\""},
+      {"latin1", "it's `code' and \"this\""},
+      {"cp1252", "it's `code' and \"this\""},
+      {"bytes", "it’s ‘code’ and \"this\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const BinaryRun r = run({std::string("KVL_INPUT_ENCODING=") + c.encoding}, "QUOTES.TXT");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string printed = printedText();
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
   }
 }
 
@@ -353,7 +378,7 @@ TEST_F(EncodingBinary, AUtf8LocaleListsUtf8AndStrayLatin1) {
       {"UTF8.TXT",
        {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Quotes: “double” and ‘single’ — em dash • bullet"}},
       {"LATIN1.TXT",
-       {"Français : « Ça coûte cher », dit la mère à l’élève naïf.", "Deutsch: Grüße aus München, Öl, Ärger, Übermut.",
+       {"Français : « Ça coûte cher », dit la mère à l'élève naïf.", "Deutsch: Grüße aus München, Öl, Ärger, Übermut.",
         "Signs: 10¢, 5 £, 7 ¥, § 3, © ®, 20°C ± ½, 3 × 4 ÷ 2, µm, ¶."}},
       {"CP1252.TXT",
        {"Quotes: “double”, ‘single’, „low“ and ‚low‘, «guillemets» and ‹angles›.",

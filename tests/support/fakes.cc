@@ -12,7 +12,7 @@ namespace kvl::testing {
 MemoryScreen::MemoryScreen() { clearScreen(); }
 
 void MemoryScreen::clearScreen() {
-  for (auto& r : cells_) r.fill(Cell{' ', intensity_});
+  for (auto& r : cells_) r.fill(Cell{" ", intensity_});
   column_ = row_ = 1;
 }
 
@@ -21,8 +21,16 @@ void MemoryScreen::goTo(int column, int row) {
   row_ = std::clamp(row, 1, Rows);
 }
 
+// Sets a cell; a wide character cut in half by it leaves a blank.
+void MemoryScreen::setCell(int column, std::string ch) {
+  auto& r = cells_[row_ - 1];
+  if (r[column - 1].ch.empty() && column > 1) r[column - 2].ch = " ";
+  if (column < Columns && r[column].ch.empty()) r[column].ch = " ";
+  r[column - 1] = Cell{std::move(ch), intensity_};
+}
+
 void MemoryScreen::clearToEndOfLine() {
-  for (int c = column_; c <= Columns; ++c) cells_[row_ - 1][c - 1] = Cell{' ', intensity_};
+  for (int c = std::min(column_, Columns); c <= Columns; ++c) setCell(c, " ");
 }
 
 void MemoryScreen::newLine() {
@@ -32,30 +40,54 @@ void MemoryScreen::newLine() {
     return;
   }
   for (int r = 1; r < Rows; ++r) cells_[r - 1] = cells_[r];
-  cells_[Rows - 1].fill(Cell{' ', intensity_});
+  cells_[Rows - 1].fill(Cell{" ", intensity_});
+}
+
+void MemoryScreen::put(std::string_view character) {
+  const std::size_t width = character.size() == 1 ? 1 : std::min<std::size_t>(2, columnsOf(character, charset()));
+  if (width == 0) {  // joins the character before it
+    if (column_ > 1) {
+      auto& r = cells_[row_ - 1];
+      int c = std::min(column_, Columns + 1) - 1;
+      if (r[c - 1].ch.empty() && c > 1) --c;
+      r[c - 1].ch.append(character);
+    }
+    return;
+  }
+  if (column_ + static_cast<int>(width) - 1 > Columns) newLine();
+  setCell(column_, std::string(character));
+  if (width == 2) setCell(column_ + 1, "");
+  column_ += static_cast<int>(width);  // may stand at 81 until the next character, as a terminal's pending wrap
 }
 
 void MemoryScreen::write(std::string_view text) {
   transcript_.append(text);
-  for (char ch : text) {
-    if (ch == '\n') {
-      newLine();
-      continue;
-    }
-    if (ch == '\a') continue;
-    if (ch == '\b') {  // as a terminal: one column left, also from a pending wrap
-      column_ = std::max(1, std::min(column_, Columns) - 1);
-      continue;
-    }
-    if (column_ > Columns) newLine();
-    cells_[row_ - 1][column_ - 1] = Cell{ch, intensity_};
-    ++column_;  // may stand at 81 until the next character, as a terminal's pending wrap
+  for (char ch : text) take(ch);
+}
+
+void MemoryScreen::take(char ch) {
+  if (charset() == TerminalCharset::Utf8 && (!partial_.empty() || static_cast<unsigned char>(ch) >= 0x80)) {
+    partial_.push_back(ch);
+    const std::size_t length = characterLength(partial_, TerminalCharset::Utf8);
+    if (length == 0) return;  // more bytes to come
+    const std::string rest = partial_.substr(length);  // a byte that cut the character short
+    put(std::string_view(partial_).substr(0, length));
+    partial_.clear();
+    for (char next : rest) take(next);
+    return;
+  }
+  if (ch == '\n') {
+    newLine();
+  } else if (ch == '\b') {  // as a terminal: one column left, also from a pending wrap
+    column_ = std::max(1, std::min(column_, Columns) - 1);
+  } else if (ch != '\a') {
+    put(std::string_view(&ch, 1));
   }
 }
 
 std::string MemoryScreen::rowRaw(int row) const {
   std::string text;
-  for (const Cell& c : cells_[row - 1]) text.push_back(c.ch);
+  for (const Cell& c : cells_[row - 1]) text += c.ch;
   return text;
 }
 
@@ -101,13 +133,18 @@ std::optional<unsigned char> ScriptedKeyboard::readByte(int timeoutMs) {
   return static_cast<unsigned char>(burst_[at_++]);
 }
 
+void ScriptedKeyboard::putBack(std::string_view bytes) {
+  burst_ = std::string(bytes) + burst_.substr(at_);
+  at_ = 0;
+}
+
 bool ScriptedKeyboard::takeRedraw() {
   const bool due = redrawDue_;
   redrawDue_ = false;
   return due;
 }
 
-std::string ScriptedKeyboard::readLine(const AnswerField& field) {
+std::optional<std::string> ScriptedKeyboard::readLine(const AnswerField& field) {
   for (;;) {
     if (at_ < burst_.size()) return editLine(*this, echo_, field);
     if (script_.empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
@@ -122,7 +159,7 @@ std::string ScriptedKeyboard::readLine(const AnswerField& field) {
     script_.pop_front();
     echo_.write(text);
     echo_.write("\n");
-    return text;
+    return plainAnswer(text);
   }
 }
 

@@ -16,7 +16,10 @@
 namespace kvl::testing {
 
 // An 80x25 text screen that applies the console operations as a terminal
-// does: wrap at column 80, scroll at the bottom, intensity per cell.
+// does: wrap at column 80, scroll at the bottom, intensity per cell. In
+// UTF-8 a cell holds a whole character: a wide one takes two cells (it
+// wraps first when only one is left on the row), a combining mark joins
+// the character before it; in 8-bit a cell holds a byte.
 class MemoryScreen : public Console {
  public:
   static constexpr int Columns = ScreenColumns;
@@ -38,16 +41,18 @@ class MemoryScreen : public Console {
     inFullScreen = true;
   }
   void leaveFullScreen() override { inFullScreen = false; }
+  TerminalCharset charset() const override { return screenCharset; }
 
   // The window the cells are shown in, as the program asks for it; the
   // cells stay 80x25 whatever it says.
   WindowSize window;
   bool dumbTerminal = false;
+  TerminalCharset screenCharset = TerminalCharset::Utf8;
   bool inFullScreen = false;
   int fullScreenEntries = 0;
 
   std::string row(int row) const;      // trailing blanks dropped
-  std::string rowRaw(int row) const;   // all 80 cells
+  std::string rowRaw(int row) const;   // all 80 cells (a wide character's second cell adds nothing)
   Intensity intensityAt(int column, int row) const;
   int cursorColumn() const { return column_; }
   int cursorRow() const { return row_; }
@@ -56,15 +61,19 @@ class MemoryScreen : public Console {
 
  private:
   struct Cell {
-    char ch = ' ';
+    std::string ch = " ";  // empty: the second cell of a wide character
     Intensity intensity = Intensity::Normal;
   };
   void newLine();
+  void take(char byte);
+  void put(std::string_view character);
+  void setCell(int column, std::string ch);
   std::array<std::array<Cell, Columns>, Rows> cells_;
   int column_ = 1;
   int row_ = 1;
   Intensity intensity_ = Intensity::Normal;
   std::string transcript_;
+  std::string partial_;  // the first bytes of a UTF-8 character still coming
 };
 
 // Scripted input: key presses (each a burst of bytes that arrive together),
@@ -80,8 +89,11 @@ class ScriptedKeyboard : public Keyboard {
   // SIGWINCH or SIGCONT; change (when set) runs first, e.g. to resize.
   ScriptedKeyboard& redraw(std::function<void()> change = {});
   std::optional<unsigned char> readByte(int timeoutMs) override;
+  void putBack(std::string_view bytes) override;
   bool takeRedraw() override;
-  std::string readLine(const AnswerField& field) override;
+  TerminalCharset charset() const override { return echo_.charset(); }
+  // A scripted line is a plain line, as from a pipe (plainAnswer).
+  std::optional<std::string> readLine(const AnswerField& field) override;
   bool isTerminal() const override { return terminal; }
   bool terminal = true;  // false: the keys stand for a pipe or a file
   bool exhausted() const { return script_.empty() && at_ >= burst_.size(); }

@@ -44,12 +44,67 @@ TEST(VisibleText, ControlCharactersAreShownAndTheRestPasses) {
   }
 }
 
-TEST(VisibleText, WidthCountsCharactersOfTheShownText) {
-  EXPECT_EQ(visibleWidth("abc", Utf8), 3u);
-  EXPECT_EQ(visibleWidth("\x1b", Utf8), 2u);
-  EXPECT_EQ(visibleWidth("\xc3\x84", Utf8), 1u);
-  EXPECT_EQ(visibleWidth("\xc3\x84", EightBit), 5u);  // "Ã" and "M-^D"
-  EXPECT_EQ(visibleWidth("\xc2\x9b", Utf8), 4u);
+// Columns on the terminal: a mark its length, a wide character two, a
+// combining mark none.
+TEST(VisibleText, WidthCountsColumnsOfTheShownText) {
+  const std::string Wide = "\xe4\xb8\x80";  // U+4E00
+  const std::string Acute = "\xcc\x81";      // U+0301
+  const struct {
+    const char* what;
+    std::string text;
+    TerminalCharset charset;
+    std::size_t columns;
+  } cases[] = {
+      {"ASCII", "abc", Utf8, 3},
+      {"ESC as its mark", "\x1b", Utf8, 2},
+      {"a UTF-8 letter", "\xc3\x84", Utf8, 1},
+      {"the same bytes in 8-bit: a letter and a C1 mark", "\xc3\x84", EightBit, 5},  // "Ã" and "M-^D"
+      {"a UTF-8 C1 control as its mark", "\xc2\x9b", Utf8, 4},
+      {"CJK", Wide + Wide, Utf8, 4},
+      {"fullwidth A", "\xef\xbc\xa1", Utf8, 2},
+      {"emoji", "\xf0\x9f\x98\x80", Utf8, 2},
+      {"letter and combining mark", "e" + Acute, Utf8, 1},
+      {"zero width joiner", "a\xe2\x80\x8d" "b", Utf8, 2},
+      {"a stray byte", "\xff", Utf8, 1},
+      {"a wide character's bytes in 8-bit: two letters and a C1 mark", Wide, EightBit, 1 + 1 + 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(visibleWidth(c.text, c.charset), c.columns);
+  }
+}
+
+std::string repeated(const std::string& text, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += text;
+  return all;
+}
+
+// Cut to whole characters that fit: a wide character that would take the
+// last column and one more is left out, with what follows it; the marks on
+// the last character kept come along.
+TEST(VisibleText, CutByColumns) {
+  const std::string Wide = "\xe4\xb8\x80";
+  const std::string Acute = "\xcc\x81";
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t columns;
+    std::string shown;
+  } cases[] = {
+      {"ASCII", "abcdef", 4, "abcd"},
+      {"wide characters fit two a column pair", Wide + Wide + Wide, 4, Wide + Wide},
+      {"a wide character does not take half", Wide + Wide + Wide, 5, Wide + Wide},
+      {"and nothing after it comes", "a" + Wide + "b", 2, "a"},
+      {"marks come with their letter", "ae" + Acute + "x", 2, "ae" + Acute},
+      {"a mark cut off with a wide character", "a" + Wide + Acute, 2, "a"},
+      {"a control's mark is not split", "a\x01", 2, "a"},
+      {"44 CJK characters in 45 columns", repeated(Wide, 44), 45, repeated(Wide, 22)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(visibleText(c.text, Utf8, c.columns), c.shown);
+  }
 }
 
 TEST(VisibleText, CharacterLengthFollowsUtf8) {
