@@ -60,7 +60,9 @@ class ListingJob {
       size = ListedCharacters;
     }
     std::string_view text = line.text.substr(0, size);
-    if (fast_ && size <= onePieceLimit_) {
+    // A line that would start a page for want of room waits for that page
+    // until it is known that no form feed of it breaks the page first.
+    if (fast_ && size <= onePieceLimit_ && (!roomWanted() || text.find('\f') == std::string_view::npos)) {
       // Every part of such a line is one piece by count: the renderer cuts
       // it where it passes the right edge, each part in a slot of its own.
       makeRoom();
@@ -150,8 +152,9 @@ class ListingJob {
   // slot lies at or below the paper's bottom edge starts the next page,
   // which has no page top in that mode. A page that holds nothing yet is
   // kept, whatever its slots' y.
+  bool roomWanted() const { return pageFeedOff_ && page_.lineOnPage > 1 && slotY(set_, page_.lineOnPage) <= 0; }
   void makeRoom() {
-    if (pageFeedOff_ && page_.lineOnPage > 1 && slotY(set_, page_.lineOnPage) <= 0) nextPage();
+    if (roomWanted()) nextPage();
   }
 
   // The classic frame opens a save level for the whole listing, in which

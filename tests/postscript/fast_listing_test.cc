@@ -40,6 +40,7 @@ const struct {
     {"ZapfChancery 15, bold Helvetica, page feed off", [](ListingSettings& s) {
        s.normalFont = 33; s.boldFont = 7; s.fontSize = 15; s.pageFeed = Toggle::Off;
      }},
+    {"page feed off, spacing 200", [](ListingSettings& s) { s.pageFeed = Toggle::Off; s.lineSpacing = 200; }},
     {"Narrow 20, automatic margins, A4", [](ListingSettings& s) {
        s.normalFont = 21; s.fontSize = 20; s.lineSpacing = 20; s.autoMargins = Toggle::On; s.paper = PaperSize::A4;
      }},

@@ -115,15 +115,20 @@ TEST(PageFeedOff, TextBesideFormFeedsIsKept) {
     const char* what;
     std::string content;
     std::vector<std::string> shows;  // "y text", and "|" for each page break
+    std::vector<std::string> options = {"-2"};
   } cases[] = {
       {"a form feed alone breaks the page, the next line in slot 2", "a\r\n\f\r\nb\r\n", {"780 a", "|", "768 b"}},
       {"text before and after", "one\r\nbefore\fafter\r\nnext\r\n", {"780 one", "768 before", "|", "780 after", "768 next"}},
       {"two in a row: a page of nothing", "x\f\fy\r\n", {"780 x", "|", "|", "780 y"}},
       {"at the end of a line", "end\f\r\nnext\r\n", {"780 end", "|", "768 next"}},
+      // 300-point lines: slot 3 lies below the paper.
+      {"a form feed first in a line below the paper: one page break", "a\r\nb\r\n\fc\r\nd\r\n",
+       {"492 a", "192 b", "|", "492 c", "192 d"}, {"-2", "-1=300"}},
+      {"a line below the paper starts a page", "a\r\nb\r\nc\r\n", {"492 a", "192 b", "|", "492 c"}, {"-2", "-1=300"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string doc = listing(c.content, {"-2"});
+    const std::string doc = listing(c.content, c.options);
     std::vector<std::string> got;
     const std::regex item(R"(\r\n *-?[0-9.]+ (-?[0-9]+) m \((.*)\) s |\r\n showpage\r\n)");
     for (auto it = std::sregex_iterator(doc.begin(), doc.end(), item); it != std::sregex_iterator(); ++it)
