@@ -10,12 +10,6 @@
 namespace kvl::testing {
 namespace {
 
-std::string numberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
-
 // The text of the show commands of a document: "y text" a line.
 std::vector<std::string> shows(const std::string& doc) {
   std::vector<std::string> out;

@@ -92,6 +92,12 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string numberedLines(int count, const std::string& prefix) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
+  return text;
+}
+
 std::string crlfText(std::string_view text) {
   std::string out;
   for (char c : text) {

@@ -63,6 +63,8 @@ std::string listing(const std::string& content, std::vector<std::string> options
 std::string crlf(const std::vector<std::string>& lines);
 // "\n" turned into CR LF.
 std::string crlfText(std::string_view text);
+// count lines "line 1" to "line count" (or another prefix), each ending in CR LF.
+std::string numberedLines(int count, const std::string& prefix = "line ");
 
 // The classic frame's header and default trailer around a listing, with
 // the fixed clock.
