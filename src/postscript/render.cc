@@ -459,9 +459,11 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
   // to the stop. Measured, each piece must end before the next stop and
   // within the page: the bound of its bytes' weights settles most (in a
   // line apart from other tabbed lines, its length times the widest glyph,
-  // then its weight).
-  const std::uint16_t* const before =
-      measured_ && text.size() <= ByteWeights::MaxLength ? weightsBefore(marks, base, offset, end) : nullptr;
+  // then its weight). Running sums pay for themselves from three tabs on;
+  // the pieces of a line with fewer, most indented code, are weighed alone.
+  const std::uint16_t* const before = measured_ && tabs >= 3 && text.size() <= ByteWeights::MaxLength
+                                          ? weightsBefore(marks, base, offset, end)
+                                          : nullptr;
   std::int16_t column = 1;
   std::int16_t stop = 0;  // of the last tab
   std::size_t drawnTo = end;
