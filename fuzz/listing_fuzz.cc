@@ -38,12 +38,12 @@ std::string numberText(FuzzedDataProvider& in) {
 
 std::vector<std::string> options(FuzzedDataProvider& in) {
   static const char* const Values[] = {"-0=", "-1=", "-3=", "-4=", "-7=", "-8=", "-L=", "-R=", "-N="};
-  static const char* const Switches[] = {"-2", "-5", "-9", "-P"};
+  static const char* const Switches[] = {"-2", "-5", "-9", "-P", "--paper=a4", "--paper=letter"};
   std::vector<std::string> args;
   const int count = in.ConsumeIntegralInRange(0, 8);
   for (int i = 0; i < count; ++i) {
     if (in.ConsumeBool()) args.push_back(Values[in.ConsumeIntegralInRange(0, 8)] + numberText(in));
-    else args.push_back(Switches[in.ConsumeIntegralInRange(0, 3)]);
+    else args.push_back(Switches[in.ConsumeIntegralInRange<std::size_t>(0, std::size(Switches) - 1)]);
   }
   return args;
 }

@@ -32,6 +32,7 @@ const std::vector<std::string_view> HelpLines = {
     "     -R=12         right margin is 12",
     "     -foobar       input file is foobar",
     "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
+    "     --paper=a4         paper: letter (the default) or a4",
     "     --pdf         a PDF document (output.pdf) instead of PostScript",
 };
 
@@ -66,6 +67,7 @@ const Option Options[] = {
     {.text = "--HELP", .request = Request::Help},
     {.text = "--VERSION", .request = Request::Version},
     {.text = "--ENCODING=", .name = &CommandLine::encoding},
+    {.text = "--PAPER=", .name = &CommandLine::paper},
     {.text = "-O", .fileSetting = &ListingSettings::outputFile},
     {.text = "--OUTPUT=", .fileSetting = &ListingSettings::outputFile},
     {.text = "-0=", .field = &ListingSettings::fontSize},
@@ -167,11 +169,16 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
   for (const std::string& name : result.files) {
     if (name != StandardInputArgument) set.fileName = name;
   }
+  if (result.paper) set.paper = paperNamed(*result.paper).value_or(set.paper);
   // The name says what the document is; --pdf without a name writes output.pdf.
   if (namesPdfFile(set.outputFile)) set.outputFormat = OutputFormat::Pdf;
   if (set.outputFormat == OutputFormat::Pdf && !result.outputNamed) set.outputFile = DefaultPdfFile;
   refreshMetrics(set);
   return result;
+}
+
+std::string unknownPaperMessage(std::string_view name) {
+  return "--paper: \"" + std::string(name) + "\" is not a paper size; use letter or a4";
 }
 
 // The whole name: a ".MEM" past its first 127 characters counts too.

@@ -26,6 +26,7 @@ struct CommandLine {
   std::string refusal;
   std::optional<std::string> encoding;  // the name --encoding= gives, as typed
   bool outputNamed = false;             // -o or --output= named the output file
+  std::optional<std::string> paper;     // the name --paper= gives, as typed
 };
 
 // The command line's name for standard input among the files.
@@ -34,10 +35,15 @@ constexpr std::string_view StandardInputArgument = "-";
 // Applies the arguments (without the program's name) to set, in order, and
 // collects the file names; set.fileName becomes the last one other than
 // "-", for the menu. An output file named *.pdf (any case) makes the
-// document a PDF, and --pdf without -o writes output.pdf. Stops at "?", "HELP", "-H", "--HELP" or "--VERSION",
-// and at "-o" without a name after it. The .MEM defaults are not applied
+// document a PDF, and --pdf without -o writes output.pdf. Stops at "?",
+// "HELP", "-H", "--HELP" or "--VERSION", and at "-o" without a name after it. The .MEM defaults are not applied
 // here: see settingsFor.
+// A paper --paper= names becomes set.paper; a name that is none is left to
+// the caller to refuse (unknownPaperMessage).
 CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);
+
+// Why a --paper= name is refused.
+std::string unknownPaperMessage(std::string_view name);
 
 // Whether name gets the .MEM defaults: it holds ".MEM" in any case.
 bool isMemName(std::string_view name);

@@ -33,16 +33,15 @@ std::string_view defaultFileShown(const ListingSettings& set) {
 }
 
 // The disk file by the name given to it (output.ps as the menu has always
-// shown it). With a name of the user's, "Printer" fills the field, so that
-// the key 6 blots out the longest name.
+// shown it), and the paper. With a name of the user's, the printer's text
+// fills the field, so that the key 6 blots out the longest name.
 std::string outputValue(const ListingSettings& set) {
   std::string text(textOf(set.outputTarget));
-  if (set.outputFile == defaultOutputFile(set)) {
-    if (set.outputTarget == OutputTarget::Disk) return "Disk File: " + std::string(defaultFileShown(set));
-    return text;
-  }
-  if (set.outputTarget == OutputTarget::Disk) return "Disk File: " + set.outputFile;
-  text.resize(ValueColumns, ' ');
+  const bool named = set.outputFile != defaultOutputFile(set);
+  if (set.outputTarget == OutputTarget::Disk)
+    text = "Disk File: " + (named ? set.outputFile : std::string(defaultFileShown(set)));
+  text += ", " + std::string(paperOf(set.paper).name) + " paper";
+  if (named && set.outputTarget == OutputTarget::Printer) text.resize(std::max(text.size(), ValueColumns), ' ');
   return text;
 }
 

@@ -17,7 +17,7 @@ constexpr int WriteFailure = 101;     // writing or closing the output file, sta
 constexpr int OpenFailure = 102;      // the output file cannot be created or emptied, another kvl is writing it,
                                       // or it is another's link in a shared folder
 constexpr int EndOfInput = 104;       // standard input ended while a key or answer was awaited
-constexpr int BadSetting = 107;       // an environment variable holds a value kvl does not accept
+constexpr int BadSetting = 107;       // an environment variable or an option holds a value kvl does not accept
 constexpr int DumbTerminal = 108;     // the menu was asked for on a terminal that cannot place the cursor
 constexpr int PrinterFailure = 160;   // the print command cannot be started, fails or stops reading
 }  // namespace exitcode

@@ -91,6 +91,7 @@ void Document::start(const ListingSettings& set, Opening opening) {
   headerWritten_ = false;
   prologReencodes_ = false;
   pages_ = 0;
+  paper_ = paperOf(set.paper);
   createdAt_ = clock_.now();
   created_ = makeDateStamp(createdAt_);
   startCopies_ = set.copies;
@@ -271,12 +272,13 @@ void Document::writeTrailer(const ListingSettings& set) {
 void Document::writeClassicTrailer(const ListingSettings& set) {
   OutputChannel& out = out_;
   out.writeLine("%%Trailer");
+  const std::string width = std::to_string(paperOf(set.paper).width), height = std::to_string(paperOf(set.paper).height);
   if (used_.formats[1] && used_.formats[2]) {
-    out.writeLine("%%BoundingBox: 0 0 792 792");
+    out.writeLine("%%BoundingBox: 0 0 " + height + " " + height);
   } else if (set.pageFormat == PageFormat::Portrait) {
-    out.writeLine("%%BoundingBox: 0 0 612 792");
+    out.writeLine("%%BoundingBox: 0 0 " + width + " " + height);
   } else {
-    out.writeLine("%%BoundingBox:0 0 792 612");
+    out.writeLine("%%BoundingBox:0 0 " + height + " " + width);
   }
   out.writeLine("%%DocumentFonts:");
   for (int font = 1; font <= FontCount; ++font) {

@@ -40,16 +40,8 @@ std::optional<DocumentFrame> parseCompat(const char* value);
 // The one-line complaint about a value parseCompat refused.
 std::string badCompatMessage(std::string_view value);
 
-// The paper the pages are laid out for, in points.
-struct Paper {
-  std::string_view name;
-  int width;
-  int height;
-};
-constexpr Paper LetterPaper{"Letter", 612, 792};
-
-// "%%DocumentMedia: Letter 612 792 0 () ()": the paper, no weight, colour
-// or form.
+// "%%DocumentMedia: Letter 612 792 0 () ()": the paper (settings.h), no
+// weight, colour or form.
 std::string documentMediaLine(const Paper& paper);
 
 // The title of a document whose first listing lists fileName: the name
@@ -159,7 +151,7 @@ class Document {
   SystemFontFiles systemFontFiles_;
   FontFiles* fontFiles_ = &systemFontFiles_;
   std::set<std::string> reportedFonts_;  // fonts the notes have named in the run
-  const Paper paper_ = LetterPaper;  // the media line and the bounding box are of this paper
+  Paper paper_ = paperOf(PaperSize::Letter);  // the media line and the bounding box are of this paper, the run's
   // What the listings written into the open target have used, and whether
   // there was one.
   UsedResources used_;

@@ -3,7 +3,9 @@
 // 128..159, which the printer fonts' own encoding does not print.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace kvl {
 
@@ -17,6 +19,11 @@ struct EncodingChange {
 // "`": the hyphen, quotesingle and grave print ASCII text as it reads, as
 // the fonts' standard encoding does for the hyphen.
 inline constexpr EncodingChange Latin1Changes[] = {{45, "hyphen"}, {39, "quotesingle"}, {96, "grave"}};
+
+// The glyph each byte draws: in bytes mode the fonts' StandardEncoding, in
+// a decoding mode the re-encoded fonts' latin1encoding, as the prolog makes
+// it. ".notdef" for a byte without one.
+std::array<std::string_view, 256> listingGlyphs(bool latin1);
 
 // The name the prolog's font procedures find: the font table's name, or in
 // a decoding mode that of its re-encoded copy.

@@ -36,13 +36,17 @@ std::string fontDefinitions(const ListingSettings& set, bool latin1) {
 
 std::string pageTransform(const ListingSettings& set) {
   std::string text = "0.98 0.98 scale\r\n";
-  if (set.pageFormat == PageFormat::Landscape) text += "612 0 translate 90 rotate\r\n";
+  if (set.pageFormat == PageFormat::Landscape) text += std::to_string(paperOf(set.paper).width) + " 0 translate 90 rotate\r\n";
   return text;
 }
 
 std::int16_t lastSlot(const ListingSettings& set) {
   const std::int16_t nineTenths = wrap16(wrap16(set.linesPerPage * 9LL) / 10);
   return wrap16(nineTenths - static_cast<long long>(set.bottomBlankLines));
+}
+
+std::int16_t slotY(const ListingSettings& set, std::int16_t slot) {
+  return wrap16(pageHeight(set) - static_cast<long long>(set.lineSpacing) * slot);
 }
 
 }  // namespace kvl

@@ -43,4 +43,8 @@ std::string pageTransform(const ListingSettings& set);
 // The last slot a page may fill before it breaks by itself.
 std::int16_t lastSlot(const ListingSettings& set);
 
+// The y of a slot's line, in points: page height - lineSpacing * slot, in
+// 16-bit arithmetic.
+std::int16_t slotY(const ListingSettings& set, std::int16_t slot);
+
 }  // namespace kvl

@@ -10,15 +10,12 @@ namespace kvl {
 namespace {
 // Pages under one node of the page tree, and nodes under the next one up.
 constexpr std::size_t LeafPages = 64;
-// The paper every page is laid out on, portrait; a landscape page is the
-// same paper with the drawing turned, as the PostScript listing does it.
-constexpr int PaperWidth = 612;
-constexpr int PaperHeight = 792;
 
 std::string reference(int number) { return std::to_string(number) + " 0 R"; }
 
 // "/F1 12 Tf": the listing's two fonts are /F1 and /F2 in every page's
 // resources, at the size the PostScript prolog scales them to.
+constexpr std::string_view BoldSelected = "/F2 ";
 InkSyntax pdfInk(const ListingSettings& set) {
   // Three characters of the size at most, as the PostScript prolog has it.
   std::string size = std::to_string(set.fontSize);
@@ -40,7 +37,7 @@ class PdfDocument::ContentSink : public OutputSink {
 };
 
 PdfDocument::PdfDocument(OutputChannel& file, OutputTargets& targets, const PdfSetup& setup)
-    : file_(file), objects_(file_, setup.options), content_(targets), setup_(setup),
+    : file_(file), objects_(file_, setup.options, BoldSelected), content_(targets), setup_(setup),
       fonts_(file_, setup.fontFiles, setup.notes, setup.reported) {
   content_.open(std::make_unique<ContentSink>(*this));
   // The second line's bytes above 127 tell file transfers that this is binary.
@@ -54,15 +51,19 @@ OutputChannel& PdfDocument::beginListing(const ListingSettings& set, bool latin1
   }
   const int normal = fonts_.object(set.normalFont, latin1);
   const int bold = fonts_.object(set.boldFont, latin1);
+  listingFonts_.push_back({normal, bold});
+  if (fonts_.embeds()) objects_.noteBytes();
   const int resources = file_.reserve();
   objects_.addObject(resources, "<< /Font << /F1 " + reference(normal) + " /F2 " + reference(bold) + " >> >>");
   ink_ = pdfInk(set);
   const bool landscape = set.pageFormat == PageFormat::Landscape;
-  // The PostScript listing's 0.98 scale, and in landscape its turn.
+  // The paper, portrait: a landscape page is the same paper with the
+  // drawing turned, as the PostScript listing does it, with its 0.98 scale.
+  const Paper& paper = paperOf(set.paper);
   pageStart_ = "q\r\n0.98 0 0 0.98 0 0 cm\r\n";
-  if (landscape) pageStart_ += "0 1 -1 0 " + std::to_string(PaperWidth) + " 0 cm\r\n";
+  if (landscape) pageStart_ += "0 1 -1 0 " + std::to_string(paper.width) + " 0 cm\r\n";
   pageStart_ += "BT\r\n" + ink_.normalFont;
-  pageEntries_ = " /MediaBox [0 0 " + std::to_string(PaperWidth) + " " + std::to_string(PaperHeight) +
+  pageEntries_ = " /MediaBox [0 0 " + std::to_string(paper.width) + " " + std::to_string(paper.height) +
                  "] /Resources " + reference(resources);
   // A viewer shows a landscape page turned upright, as the PostScript
   // page's orientation asks.
@@ -79,7 +80,7 @@ void PdfDocument::beginPage() {
 
 void PdfDocument::takeContent(std::string_view content) {
   const int number = file_.reserve();
-  objects_.addStream(number, content);
+  objects_.addStream(number, content, static_cast<int>(listingFonts_.size()) - 1);
   pageContents_.push_back(number);
 }
 
@@ -189,7 +190,14 @@ std::string PdfDocument::catalog(int pageTree) const {
 
 void PdfDocument::finish() {
   objects_.writeOut();
-  fonts_.write();
+  // The fonts that drew: every listing's normal font, and its bold one
+  // where a page selected it.
+  std::set<int> drawn;
+  for (std::size_t i = 0; i < listingFonts_.size(); ++i) {
+    drawn.insert(listingFonts_[i].first);
+    if (objects_.watchedIn(static_cast<int>(i))) drawn.insert(listingFonts_[i].second);
+  }
+  fonts_.write(objects_.bytesNoted(), drawn);
   const int pageTree = writePageTree();
   const int info = file_.reserve();
   const std::string maker = pdfLiteral("kvl " + std::string(Version));

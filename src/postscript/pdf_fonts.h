@@ -2,6 +2,7 @@
 // embedded from the system's font programs.
 #pragma once
 
+#include <array>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,18 +26,25 @@ class PdfFonts {
   // the decoding modes; else the font's own encoding. The same object for
   // the same face and mode.
   int object(int fontNumber, bool latin1);
-  // Writes every font asked for, straight into the file.
-  void write();
+  // Whether a font asked for is embedded (then the glyphs drawn matter).
+  bool embeds() const;
+  // Writes every font asked for, straight into the file: those that drew
+  // (their objects in drawnFonts) embedded with the glyphs of the bytes
+  // drawn (at least), the others named alone.
+  void write(const std::array<bool, 256>& drawn, const std::set<int>& drawnFonts);
 
  private:
   struct Used {
     int object;
     int font;  // the first font number that asked for it
     bool latin1;
-    std::string baseName;
+    std::string key;                     // the program's name, or the standard font's
+    std::string baseName;                // the key; for a missing program, the font table's name
     std::optional<FontProgram> program;  // embedded from it when found
   };
-  void writeFont(const Used& font);
+  void writeFont(const Used& font, const std::array<bool, 256>& drawn, bool drew);
+  // Says once in the run that viewers will substitute font, and why.
+  void noteSubstitute(int font, const std::string& why);
 
   PdfFile& file_;
   FontFiles& files_;

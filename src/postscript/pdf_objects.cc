@@ -97,8 +97,8 @@ class PdfObjects::Compressor {
   std::string scratch_;
 };
 
-PdfObjects::PdfObjects(PdfFile& file, const PdfOptions& options)
-    : file_(file), compress_(options.compress), batch_(std::make_unique<Batch>()) {
+PdfObjects::PdfObjects(PdfFile& file, const PdfOptions& options, std::string_view watched)
+    : file_(file), compress_(options.compress), watched_(watched), batch_(std::make_unique<Batch>()) {
   if (options.threads > 0) {
     // The workers take no signal: the handlers run on the thread that
     // writes, which looks at what they noted.
@@ -131,9 +131,9 @@ void PdfObjects::stop() {
   batch_ = std::make_unique<Batch>();
 }
 
-void PdfObjects::addStream(int number, std::string_view content) {
+void PdfObjects::addStream(int number, std::string_view content, int listing) {
   Batch& b = *batch_;
-  b.parts.push_back({number, true, b.input.size(), b.input.size() + content.size()});
+  b.parts.push_back({number, true, b.input.size(), b.input.size() + content.size(), listing});
   b.input += content;
   if (b.input.size() >= BatchBytes) submit();
 }
@@ -150,7 +150,7 @@ void PdfObjects::writeOut() {
   writeFinished(Wait::All);
 }
 
-void PdfObjects::process(Batch& batch, Compressor* compressor) {
+void PdfObjects::process(Batch& batch, Compressor* compressor, std::string_view watched) {
   std::string& out = batch.output;
   out.reserve(batch.input.size() / 2 + 64 * batch.parts.size());
   for (const Part& part : batch.parts) {
@@ -163,6 +163,8 @@ void PdfObjects::process(Batch& batch, Compressor* compressor) {
     } else {
       if (batch.noting)
         for (const char c : input) batch.bytes[static_cast<unsigned char>(c)] = true;
+      if (part.listing >= 0 && !watched.empty() && input.find(watched) != std::string_view::npos)
+        batch.watchedIn.push_back(part.listing);
       const std::string_view data = compressor != nullptr ? compressor->compress(input) : input;
       out += "<< /Length ";
       out += std::to_string(data.size());
@@ -181,7 +183,7 @@ void PdfObjects::submit() {
   batch_->noting = noting_;
   batch_->input.reserve(BatchBytes + BatchBytes / 4);
   if (workers_.empty()) {
-    process(*batch, compressor_.get());
+    process(*batch, compressor_.get(), watched_);
     write(*batch);
     return;
   }
@@ -215,6 +217,10 @@ void PdfObjects::writeFinished(Wait wait) {
 void PdfObjects::write(Batch& batch) {
   if (batch.failure) std::rethrow_exception(batch.failure);
   for (std::size_t b = 0; b < 256; ++b) noted_[b] = noted_[b] || batch.bytes[b];
+  for (const int listing : batch.watchedIn) {
+    if (watchedIn_.size() <= static_cast<std::size_t>(listing)) watchedIn_.resize(static_cast<std::size_t>(listing) + 1);
+    watchedIn_[static_cast<std::size_t>(listing)] = true;
+  }
   const std::uint64_t base = file_.position();
   for (const auto& [number, offset] : batch.starts) file_.placeObject(number, base + offset);
   file_.write(batch.output);
@@ -233,7 +239,7 @@ void PdfObjects::work() {
     }
     try {
       if (compress_ && !compressor) compressor = std::make_unique<Compressor>();
-      process(*batch, compressor.get());
+      process(*batch, compressor.get(), watched_);
     } catch (...) {
       batch->failure = std::current_exception();
     }

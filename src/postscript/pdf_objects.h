@@ -81,14 +81,17 @@ std::string pdfObject(int number, std::string_view body);
 // the one a failed write ends.
 class PdfObjects {
  public:
-  PdfObjects(PdfFile& file, const PdfOptions& options);
+  // watched: a text whose presence in a listing's streams is noted (the
+  // selection of its bold font).
+  PdfObjects(PdfFile& file, const PdfOptions& options, std::string_view watched = {});
   ~PdfObjects();
   PdfObjects(const PdfObjects&) = delete;
   PdfObjects& operator=(const PdfObjects&) = delete;
 
   // Object number as a stream of content, Flate-compressed unless the
-  // options say otherwise.
-  void addStream(int number, std::string_view content);
+  // options say otherwise; of the listing numbered listing (from 0), or of
+  // none.
+  void addStream(int number, std::string_view content, int listing = -1);
   // Object number, its body as it is.
   void addObject(int number, std::string_view body);
   // Every object added is written to the file.
@@ -99,6 +102,10 @@ class PdfObjects {
   void noteBytes() { batch_->noting = noting_ = true; }
   // The bytes noted in the streams written so far.
   const std::array<bool, 256>& bytesNoted() const { return noted_; }
+  // Whether a stream of listing written so far holds the watched text.
+  bool watchedIn(int listing) const {
+    return listing >= 0 && static_cast<std::size_t>(listing) < watchedIn_.size() && watchedIn_[static_cast<std::size_t>(listing)];
+  }
   // Stops the workers; what was not written is dropped.
   void stop();
 
@@ -107,6 +114,7 @@ class PdfObjects {
     int number;
     bool stream;
     std::size_t begin, end;  // in the batch's input
+    int listing = -1;
   };
   struct Batch {
     std::string input;
@@ -117,9 +125,10 @@ class PdfObjects {
     std::exception_ptr failure;
     bool noting = false;  // its streams' bytes are noted
     std::array<bool, 256> bytes{};
+    std::vector<int> watchedIn;  // listings whose streams here hold the watched text
   };
   class Compressor;
-  static void process(Batch& batch, Compressor* compressor);
+  static void process(Batch& batch, Compressor* compressor, std::string_view watched);
   void submit();
   // Writes the compressed batches at the head of those in flight: Head
   // waits for the first, All for every one.
@@ -130,6 +139,8 @@ class PdfObjects {
 
   PdfFile& file_;
   const bool compress_;
+  const std::string watched_;
+  std::vector<bool> watchedIn_;  // by listing
   std::unique_ptr<Compressor> compressor_;  // without workers
   std::unique_ptr<Batch> batch_;            // being filled
   std::size_t maxInFlight_ = 0;

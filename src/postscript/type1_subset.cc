@@ -111,7 +111,7 @@ std::optional<std::pair<int, int>> seacCodes(std::string_view charstring) {
 }
 
 std::optional<Type1Subset> subsetType1(std::string_view encrypted, const std::function<bool(std::string_view)>& wanted,
-                                       const std::array<std::string_view, 256>& standardEncoding) {
+                                       std::span<const std::string_view, 256> standardEncoding) {
   constexpr std::uint16_t PrivateKey = 55665;
   const std::string plain = eexecDecrypt(encrypted, PrivateKey);
   const std::string_view text(plain);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,7 @@ struct Type1Subset {
 // built of; the rest (subroutines, hints) as it was. nullopt when it is
 // not laid out as Type 1 programs are (then it is embedded whole).
 std::optional<Type1Subset> subsetType1(std::string_view encrypted, const std::function<bool(std::string_view)>& wanted,
-                                       const std::array<std::string_view, 256>& standardEncoding);
+                                       std::span<const std::string_view, 256> standardEncoding);
 
 // The six capital letters a PDF puts before a subset font's name, from its
 // glyphs: the same glyphs, the same tag.

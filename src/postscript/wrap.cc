@@ -29,14 +29,6 @@ std::int64_t truncatedWidth(int count, int normalFont) {
   return product >= 0 ? product >> font.widthShift : -((-product) >> font.widthShift);
 }
 
-bool isOnePiece(const ListingSettings& set, std::string_view listed) {
-  if (!set.rightPad.empty()) return false;
-  const bool monospaced = isMonospaced(set.normalFont);
-  const std::int16_t lead = monospaced ? 0 : countLeadingSpaces(listed);
-  const std::int16_t length = pieceLength(set, monospaced, lead);
-  return length > 0 && lead + static_cast<long long>(length) >= static_cast<long long>(listed.size());
-}
-
 std::size_t onePieceLimit(const ListingSettings& set) {
   if (!set.rightPad.empty()) return 0;
   // Where a longer lead gives a longer piece, as with sane settings, this is
@@ -64,12 +56,10 @@ PieceBounds pieceBounds(const ListingSettings& set, std::string_view text) {
   return {std::min(shown, text.size()), static_cast<std::size_t>(lead + length)};
 }
 
-std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece) {
-  const PieceBounds bounds = pieceBounds(set, text);
-  piece.assign(text.substr(0, bounds.shown));
+void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece) {
+  piece.assign(shown);
   piece.append(set.rightPad);
   if (piece.size() > TextCapacity) piece.resize(TextCapacity);
-  return bounds.taken;
 }
 
 ListingSettings scanAutoMargins(const ListingSettings& set, InputFile& input) {

@@ -15,9 +15,6 @@ class InputFile;
 // Trunc(count * widthFactor of the normal font), exactly.
 std::int64_t truncatedWidth(int count, int normalFont);
 
-// Whether the listed text goes out as it is: one piece and no pads.
-bool isOnePiece(const ListingSettings& set, std::string_view listed);
-
 // The length up to which every listed text is one piece, whatever blanks it
 // starts with (0 when pads or the margins leave none).
 std::size_t onePieceLimit(const ListingSettings& set);
@@ -32,31 +29,38 @@ struct PieceBounds {
 };
 PieceBounds pieceBounds(const ListingSettings& set, std::string_view text);
 
-// Builds the next piece of text (the right pad included, cut to 255) into
-// piece; returns how many characters of text it took.
-// REQUIRES: text is not empty.
-std::size_t cutPiece(const ListingSettings& set, std::string_view text, std::string& piece);
+// The piece's text and the right pad, cut to 255, into piece.
+void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece);
 
 // Cuts line (only its first 127 characters are listed) into pieces and
 // hands each to emit as a std::string_view before it cuts the next. Pieces
-// without a right pad are views of the line; others are built in buffer.
-// An empty line is handed on once.
-template <typename Emit>
-void wrapLine(const ListingSettings& set, std::string_view line, std::string& buffer, Emit&& emit) {
+// are cut by count (pieceBounds) and also where the text would pass the
+// page's right edge: fit(text), asked once for each piece right before it
+// is emitted, tells how many characters of the start of text, at least one,
+// draw without that (LineRenderer::fittingLength, with the font in force
+// when the piece is drawn). Pieces without a right pad
+// are views of the line; others are built in buffer. An empty line is
+// handed on once.
+template <typename Fit, typename Emit>
+void wrapLine(const ListingSettings& set, std::string_view line, std::string& buffer, Fit&& fit, Emit&& emit) {
   const std::string_view listed = line.substr(0, std::min(line.size(), ListedCharacters));
-  if (listed.empty() || isOnePiece(set, listed)) {
+  if (listed.empty()) {
     emit(listed);
     return;
   }
   for (std::size_t pos = 0; pos < listed.size();) {
+    const std::string_view text = listed.substr(pos);
+    PieceBounds bounds = pieceBounds(set, text);
+    if (const std::size_t fitting = fit(text.substr(0, bounds.shown)); fitting < bounds.shown) {
+      bounds = {fitting, std::min(bounds.taken, fitting)};
+    }
     if (set.rightPad.empty()) {
-      const PieceBounds bounds = pieceBounds(set, listed.substr(pos));
-      emit(listed.substr(pos, bounds.shown));
-      pos += bounds.taken;
+      emit(text.substr(0, bounds.shown));
     } else {
-      pos += cutPiece(set, listed.substr(pos), buffer);
+      buildPiece(set, text.substr(0, bounds.shown), buffer);
       emit(std::string_view(buffer));
     }
+    pos += bounds.taken;
   }
 }
 

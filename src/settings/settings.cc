@@ -85,13 +85,35 @@ void applyDefaults(ListingSettings& s) {
   refreshMetrics(s);
 }
 
-int pageHeight(PageFormat format) { return format == PageFormat::Landscape ? 612 : 792; }
+const Paper& paperOf(PaperSize size) { return Papers[size == PaperSize::A4 ? 1 : 0]; }
+
+std::optional<PaperSize> paperNamed(std::string_view name) {
+  auto sameLetters = [](std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      return lower(x) == lower(y);
+    });
+  };
+  if (sameLetters(name, Papers[0].name)) return PaperSize::Letter;
+  if (sameLetters(name, Papers[1].name)) return PaperSize::A4;
+  return std::nullopt;
+}
+
+int pageWidth(const ListingSettings& s) {
+  const Paper& paper = paperOf(s.paper);
+  return s.pageFormat == PageFormat::Landscape ? paper.height : paper.width;
+}
+
+int pageHeight(const ListingSettings& s) {
+  const Paper& paper = paperOf(s.paper);
+  return s.pageFormat == PageFormat::Landscape ? paper.width : paper.height;
+}
 
 void refreshMetrics(ListingSettings& s) {
   if (s.fontSize == 0) {
     s.charsPerLine = 0;
   } else {
-    const long double usableWidth = s.pageFormat == PageFormat::Landscape ? 774.0L : 594.0L;
+    const long double usableWidth = pageWidth(s) - 18.0L;  // 594 or 774 points on Letter
     // The product is exact in the 64-bit significand; the quotient rounds once.
     const long double q =
         usableWidth / (static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor());
@@ -99,7 +121,7 @@ void refreshMetrics(ListingSettings& s) {
     if (!isMonospaced(s.normalFont)) chars = std::nearbyint(chars * 1.04L);
     s.charsPerLine = wrap16(static_cast<long long>(chars));
   }
-  s.linesPerPage = s.lineSpacing == 0 ? 0 : wrap16(pageHeight(s.pageFormat) / s.lineSpacing);
+  s.linesPerPage = s.lineSpacing == 0 ? 0 : wrap16(pageHeight(s) / s.lineSpacing);
 }
 
 long double pitchOf(const ListingSettings& s) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 // What the document is written as.
 enum class OutputFormat { PostScript, Pdf };
+enum class PaperSize : std::int16_t { Letter = 1, A4 = 2 };
 
 // How the bytes of an input file become the characters listed: as they
 // are, or decoded from one of the text encodings.
@@ -55,6 +57,7 @@ struct ListingSettings {
   std::int16_t leftMargin = 0;         // characters
   std::int16_t rightMargin = 0;        // characters
   PageFormat pageFormat = PageFormat::Portrait;
+  PaperSize paper = PaperSize::Letter;  // from the command line only
   std::int16_t copies = 1;
   InputEncoding inputEncoding = InputEncoding::Bytes;  // chosen at start-up, before any output
   OutputFormat outputFormat = OutputFormat::PostScript;  // from the command line only
@@ -112,8 +115,27 @@ void refreshMetrics(ListingSettings& s);
 // Characters per inch, for display only; 0 for fontSize 0.
 long double pitchOf(const ListingSettings& s);
 
-// The page height in points: 792 portrait, 612 landscape.
-int pageHeight(PageFormat format);
+// A paper a listing is laid out for: its name, as DSC comments, the menu
+// and --paper= spell it, and its size in points, portrait.
+struct Paper {
+  std::string_view name;
+  int width;
+  int height;
+};
+constexpr Paper Papers[] = {
+    {"Letter", 612, 792},
+    {"A4", 595, 842},
+};
+const Paper& paperOf(PaperSize size);
+// The paper of a name in any case ("a4", "LETTER"); none for another name.
+std::optional<PaperSize> paperNamed(std::string_view name);
+
+// The page in points as the listing sees it, landscape turned: width 612
+// and height 792 on Letter in portrait, 792 and 612 in landscape. The text
+// may reach the page width (before the listing's 0.98 scale, which leaves
+// the paper's edge free); lines start 18 points in.
+int pageWidth(const ListingSettings& s);
+int pageHeight(const ListingSettings& s);
 
 // Signed 16-bit wrap-around, the arithmetic of every integer setting.
 constexpr std::int16_t wrap16(long long v) {

@@ -3,10 +3,16 @@
 // and the characters to escape are found without reading the text again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "text/vector_instructions.h"
+#ifdef KVL_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace kvl {
 
@@ -63,6 +69,12 @@ class ByteMarks {
   // Whether [from, to) holds a byte of kind.
   bool any(ByteKind kind, std::size_t from, std::size_t to) const { return next(kind, from, to) < to; }
 
+  // The size marked last, and a number that no other marking of any
+  // ByteMarks has had (0: never marked), for what is worked out from the
+  // text marked to know when it is that text no more.
+  std::size_t size() const { return size_; }
+  std::uint64_t serial() const { return serial_; }
+
   static constexpr std::size_t WindowLength = 57;  // whole bits in every window
   static constexpr std::uint64_t WindowBits = (std::uint64_t{1} << WindowLength) - 1;
 
@@ -72,11 +84,52 @@ class ByteMarks {
   ScanMethod method_;
   std::size_t stride_;  // bytes of bits of each kind, with room for a window past the end
   std::vector<unsigned char> bits_;
+  std::size_t size_ = 0;
+  std::uint64_t serial_ = 0;
 };
 
 }  // namespace kvl
 
 namespace kvl {
+
+// Small weights of the byte values, added up along a text 16 to 64 bytes a
+// step. A weight is exact for the bytes 32 to 127, the printable ASCII ones,
+// and every other byte weighs as the heaviest of the others: a bound that a
+// text of those bytes rarely needs to go beyond.
+class ByteWeights {
+ public:
+  // The longest stretch whose weight two running sums tell exactly, and the
+  // longest text weighed at once.
+  static constexpr std::size_t MaxLength = 256;
+  static constexpr std::size_t MaxWeighed = 128;
+
+  // The instructions used, each giving the same sums; Widest: the best this
+  // processor has. Avx512 is AVX-512 with byte permutes (VBMI).
+  enum class Method { Portable, Ssse3, Avx2, Avx512, Widest };
+  static bool canUse(Method method);
+
+  explicit ByteWeights(const std::array<std::uint8_t, 256>& weights, Method method = Method::Widest);
+
+  // The running sums along text[0, n): sums[i] is start plus the weight of
+  // text[0, i], in 16 bits, so that the weight of a stretch of at most
+  // MaxLength bytes is the 16-bit difference of the sums at its two ends.
+  // Returns the last sum, start when n is 0.
+  // REQUIRES: text[n, n + 64) readable (ScanSlack); sums has room for
+  // n + 63 (the steps' overrun).
+  std::uint16_t addUp(const char* text, std::size_t n, std::uint16_t start, std::uint16_t* sums) const;
+
+  // The weight of text[0, n), at one go. REQUIRES: n <= MaxWeighed;
+  // text[n, n + 64) readable.
+  std::uint32_t weigh(const char* text, std::size_t n) const;
+
+ private:
+  // The weights as the sums count them: of the bytes 0..127, then in rows
+  // of 16 from byte 32 on.
+  alignas(64) std::uint8_t low_[128] = {};
+  alignas(16) std::uint8_t rows_[6][16] = {};
+  std::uint8_t other_ = 0;  // the heaviest byte outside 32..127
+  Method method_;
+};
 
 // Whether data[0, n) holds a byte above 127.
 bool holdsHighByte(const char* data, std::size_t n);

@@ -26,6 +26,16 @@ TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
   }
 }
 
+TEST(Binary, AnUnknownPaperIsRefusedBeforeAnythingIsWritten) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "text\n");
+  const BinaryRun r = runBinary({"--paper=legal", "-G", "A.TXT"}, dir.path());
+  EXPECT_EQ(r.exitCode, exitcode::BadSetting);
+  EXPECT_EQ(r.err, "kvl: --paper: \"legal\" is not a paper size; use letter or a4\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
+}
+
 // Where standard output started closed, what would go there is a failure,
 // not a silent success; a "-G" run, which writes nothing there, works.
 TEST(Binary, ClosedStandardOutputIsAWriteFailure) {

@@ -27,9 +27,9 @@ std::string describe(const ListingSettings& s) {
        << "\noutputTarget " << textOf(s.outputTarget) << "\ntopBlankLines " << s.topBlankLines
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
-       << textOf(s.pageFormat) << "\ncopies " << s.copies << "\nfileName [" << s.fileName << "]\ngoAndExit "
-       << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile [" << s.outputFile << "]\noutputFormat "
-       << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
+       << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName ["
+       << s.fileName << "]\ngoAndExit " << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile ["
+       << s.outputFile << "]\noutputFormat " << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
        << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
   return text.str();
 }
@@ -125,6 +125,14 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
       {"a switch after a value option sees the shortened text", {"-L=-5"},
        [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
+      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4, s.charsPerLine = 89, s.linesPerPage = 70; }},
+      {"A4 in landscape", {"--PAPER=A4", "-P"},
+       [](ListingSettings& s) {
+         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape, s.charsPerLine = 129, s.linesPerPage = 49;
+       }},
+      {"the last paper named counts", {"--paper=a4", "--paper=Letter"}, [](ListingSettings&) {}},
+      {"a paper option names no file", {"--paper=a4", "-G"},
+       [](ListingSettings& s) { s.paper = PaperSize::A4, s.goAndExit = true, s.charsPerLine = 89, s.linesPerPage = 70; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,8 +236,9 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
     EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
     EXPECT_EQ(kvl.screen.row(22), "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252");
-    EXPECT_EQ(kvl.screen.row(23), "     --pdf         a PDF document (output.pdf) instead of PostScript");
-    EXPECT_EQ(kvl.screen.cursorRow(), 24);
+    EXPECT_EQ(kvl.screen.row(23), "     --paper=a4         paper: letter (the default) or a4");
+    EXPECT_EQ(kvl.screen.row(24), "     --pdf         a PDF document (output.pdf) instead of PostScript");
+    EXPECT_EQ(kvl.screen.cursorRow(), 25);
   }
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"-G", "x", "--VERSION"}}) {
     Kvl kvl;
@@ -240,8 +249,22 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
   }
 }
 
+TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--paper=b5"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
+    SCOPED_TRACE(args[0]);
+    Kvl kvl;
+    const ProgramExit end = kvl.run(args);
+    EXPECT_EQ(end.code, exitcode::BadSetting);
+    EXPECT_EQ(kvl.targets.diskOpens, 0);
+    EXPECT_EQ(kvl.screen.transcript(), "");
+  }
+  Kvl kvl;
+  EXPECT_EQ(kvl.run({"--Paper=B5"}).message, "--paper: \"B5\" is not a paper size; use letter or a4");
+}
+
 TEST(ParseCommandLine, HelpScreenFitsTheScreen) {
-  ASSERT_EQ(HelpLines.size(), 23u);
+  ASSERT_EQ(HelpLines.size(), 24u);
   for (std::string_view line : HelpLines) EXPECT_LE(line.size(), 80u);
   EXPECT_EQ(HelpLines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
 }

@@ -140,7 +140,7 @@ expected=(
   "   3 := Normal Font              : Helvetica"
   "   4 := Bold Font                : Helvetica-Bold"
   "   5 := Header Line              : On"
-  "   6 := Output Goes To           : Disk File: Output.ps"
+  "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
   "   7 := Extra Top Blank Lines    : 2"
   "   8 := Extra Bottom Blank Lines : 0"
   "   9 := Automatic L/R Margins    : Off"
@@ -223,8 +223,8 @@ keys r && wait_for "Enter number of extra right margin spaces:" && command_line 
 wait_row 15 "   R := Extra Right Margin       : 2"
 keys n && wait_for "Enter number of copies:" && command_line 1
 wait_row 17 "   N := Number of Copies         : 1"
-keys 6 && wait_row 10 "   6 := Output Goes To           : Printer"
-keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Printer, Letter paper"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
 expect_no_change z
 expect_cursor 34,22 "after Z"
 keys f && wait_for "Enter name of file to list:" && command_line one.txt
@@ -396,7 +396,7 @@ expect_shell_works 2 "after a -G run with a file not found"
 rm -f "$work/output.ps" "$work/job.ps"
 command_line "$kvl -o named.ps one.txt"
 wait_row 1 "$title"
-wait_row 10 "   6 := Output Goes To           : Disk File: named.ps"
+wait_row 10 "   6 := Output Goes To           : Disk File: named.ps, Letter paper"
 keys g
 wait_match '^   F := File Name +: one.txt$'
 keys Z q
@@ -478,7 +478,7 @@ wait_row 19 "   F := File Name                : my notesZ"
 paste Z6
 keys 2 && wait_row 6 "   2 := Page Feed                : Off"  # kvl has read the paste
 keys 2 && wait_row 6 "   2 := Page Feed                : On"
-row_is 10 "   6 := Output Goes To           : Disk File: Output.ps" || fail "a pasted 6 switched the output"
+row_is 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper" || fail "a pasted 6 switched the output"
 holds "$work/output.ps" "(First file" || fail "a pasted Z emptied output.ps"
 # ESC ESC in one read: two presses, the second quits.
 keys 0 && wait_for "Enter new fontsize:" && keys 9 && tm send-keys -t kvl -H 1b 1b
@@ -606,7 +606,7 @@ keys g && wait_row 25 "two.txt: 2 pages listed"
 keys q
 expect_shell_works 0 "after the notes of a listing"
 command_line "$kvl -6 team.members.txt"
-wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps"
+wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
 keys g && wait_row 25 "team.members.txt: .MEM name: page feed Off, header Off, disk file (not -6)"
 keys g && wait_row 25 "team.members.txt: 1 page listed"
 keys q
@@ -620,7 +620,7 @@ rm -f "$work/job.ps"
 command_line "KVL_PRINT_COMMAND='echo printer-warning >&2; cat > job.ps' $kvl -6 one.txt"
 wait_row 1 "$title"
 keys g && wait_row 25 "one.txt: 1 page listed"
-keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps"
+keys 6 && wait_row 10 "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
 wait_file "$work/job.ps" "(First file"
 screen | grep -qF printer-warning && fail "the print command wrote into the menu"
 keys q

@@ -69,7 +69,7 @@ TEST(Menu, StartUpScreenWithDefaults) {
       "   3 := Normal Font              : Helvetica",
       "   4 := Bold Font                : Helvetica-Bold",
       "   5 := Header Line              : On",
-      "   6 := Output Goes To           : Disk File: Output.ps",
+      "   6 := Output Goes To           : Disk File: Output.ps, Letter paper",
       "   7 := Extra Top Blank Lines    : 2",
       "   8 := Extra Bottom Blank Lines : 0",
       "   9 := Automatic L/R Margins    : Off",
@@ -94,6 +94,14 @@ TEST(Menu, StartUpScreenWithDefaults) {
   }
   EXPECT_EQ(kvl.screen.cursorColumn(), 35);
   EXPECT_EQ(kvl.screen.cursorRow(), 23);
+}
+
+TEST(Menu, OutputRowNamesThePaper) {
+  Kvl kvl;
+  kvl.run({"--paper=a4", "-P"});
+  EXPECT_EQ(kvl.screen.row(10), "   6 := Output Goes To           : Disk File: Output.ps, A4 paper");
+  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (49 lines per page)");
+  EXPECT_EQ(kvl.screen.row(16), "   P := Page Format              : Landscape");
 }
 
 // One key (with its answer, if it asks for one) on a menu whose value cells
@@ -170,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {{7, pad("Courier", 19)}, {4, "12   (pitch =  10.0)    "}}},
         KeyCase{"BoldFontSteps", {}, "4", {}, {{8, pad("Times-Bold", 19)}}},
         KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}}},
-        KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer", 18)}}},
+        KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer, Letter paper", 18)}}},
         KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = OutputTarget::Printer; }, "6", {},
-                {{10, pad("Disk File: Output.ps", 18)}}},
-        KeyCase{"OutputNamedToPrinterBlotsTheName", NamedOutput, "6", {}, {{10, pad("Printer", 38)}}},
+                {{10, pad("Disk File: Output.ps, Letter paper", 11)}}},
+        KeyCase{"OutputNamedToPrinterBlotsTheName", NamedOutput, "6", {}, {{10, pad("Printer, Letter paper", 24)}}},
         KeyCase{"OutputToANamedFileCutToItsField",
                 [](ListingSettings& s) { NamedOutput(s), s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, ("Disk File: " + LongOutputName).substr(0, 45)}}},
@@ -505,9 +513,9 @@ TEST(MenuSession, OutputNamedOnTheCommandLine) {
   t.kvl.keys.redraw(row10).press("G").press("Z").press("6").redraw(row10).press("6").redraw(row10).press("Q");
   t.run({"-o", "week/notes.ps", "a.txt"});
   ASSERT_EQ(t.end.code, 0) << t.end.message;
-  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: week/notes.ps",
-                                             "   6 := Output Goes To           : Printer",
-                                             "   6 := Output Goes To           : Disk File: week/notes.ps"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: week/notes.ps, Letter paper",
+                                             "   6 := Output Goes To           : Printer, Letter paper",
+                                             "   6 := Output Goes To           : Disk File: week/notes.ps, Letter paper"}));
   EXPECT_EQ(t.kvl.targets.diskName, "week/notes.ps");
   EXPECT_EQ(t.kvl.targets.diskOpens, 2);  // the listing and Z; back from the printer nothing was listed
   EXPECT_EQ(t.kvl.targets.disk, emptyDocument());
@@ -539,9 +547,9 @@ TEST(MenuSession, APdfFromTheMenu) {
   t.kvl.keys.redraw(rows).press("G").press("G").press("Z").press("G").press("6").redraw(rows).press("G").press("Q");
   t.run({"--pdf", "a.txt"});
   ASSERT_EQ(t.end.code, 0) << t.end.message;
-  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: Output.pdf",
+  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: Output.pdf, Letter paper",
                                              "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.pdf",
-                                             "   6 := Output Goes To           : Printer",
+                                             "   6 := Output Goes To           : Printer, Letter paper",
                                              "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.pdf"}));
   EXPECT_EQ(t.kvl.targets.diskName, "output.pdf");
   ASSERT_EQ(t.kvl.targets.emptiedDisks.size(), 1u);

@@ -57,7 +57,7 @@ TEST_F(ManPageTest, RendersWithoutWarnings) {
   EXPECT_EQ(r.warnings, "");
   // The README sends its readers to the sections past OPTIONS by name.
   for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MENU KEYS", "TERMINAL", "INPUT",
-                              "INPUT ENCODINGS", "OUTPUT", "PDF", "PRINTING", "FONTS", "FILES", "ENVIRONMENT",
+                              "INPUT ENCODINGS", "OUTPUT", "PAGE LAYOUT", "PDF", "PRINTING", "FONTS", "FILES", "ENVIRONMENT",
                               "EXIT STATUS", "DIAGNOSTICS", "SIGNALS", "EXAMPLES", "NOTES"})
     EXPECT_NE(r.text.find(std::string("\n") + section + "\n"), std::string::npos) << section;
 }

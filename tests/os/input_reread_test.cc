@@ -162,13 +162,13 @@ TEST_F(Reread, ACopyThatCannotBeMadeEndsWithTheReason) {
 // pipe (as /dev/stdin) or a FIFO: the same document as for a regular file
 // of that name. A short line and a long one, so the margins move.
 TEST_F(Reread, KvlListsAPipeAndAFifoWithAutomaticMargins) {
-  const std::string sample = Text + std::string(60, 'w') + "\r\n";
+  const std::string sample = Text + std::string(60, 'x') + "\r\n";
   for (const char* folder : {"regular", "fifo", "pipe"}) fs::create_directory(folder);
   std::ofstream("regular/input", std::ios::binary) << sample;
   const BinaryRun regular = runBinary({"-9", "-G", "input"}, dir.path() + "/regular", {FixedEpoch});
   ASSERT_EQ(regular.exitCode, 0) << regular.err;
   const std::string expected = readFile("regular/output.ps");
-  ASSERT_NE(expected.find("(" + std::string(60, 'w') + ") s"), std::string::npos);
+  ASSERT_NE(expected.find("(" + std::string(60, 'x') + ") s"), std::string::npos);
 
   ASSERT_EQ(mkfifo("fifo/input", 0600), 0);
   std::thread writer = feedFifo("fifo/input", sample);

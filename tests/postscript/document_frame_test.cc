@@ -11,12 +11,6 @@
 namespace kvl::testing {
 namespace {
 
-std::string numberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
-
 // One listing of content as NOTES.TXT in a run whose settings start from
 // the defaults changed by adjust.
 std::string listedWith(const std::string& content, const std::function<void(ListingSettings&)>& adjust,

@@ -227,8 +227,12 @@ TEST(DocumentTitle, ShowsTheNameSafely) {
 }
 
 TEST(DocumentMedia, OneLineForThePaper) {
-  EXPECT_EQ(documentMediaLine(LetterPaper), "%%DocumentMedia: Letter 612 792 0 () ()");
-  EXPECT_EQ(documentMediaLine(Paper{"A4", 595, 842}), "%%DocumentMedia: A4 595 842 0 () ()");
+  EXPECT_EQ(documentMediaLine(paperOf(PaperSize::Letter)), "%%DocumentMedia: Letter 612 792 0 () ()");
+  EXPECT_EQ(documentMediaLine(paperOf(PaperSize::A4)), "%%DocumentMedia: A4 595 842 0 () ()");
+  // The paper of the run names the document's media and its box.
+  const std::string a4 = testing::listing("x\r\n", {"--paper=a4"});
+  EXPECT_NE(a4.find("\r\n%%DocumentMedia: A4 595 842 0 () ()\r\n"), std::string::npos);
+  EXPECT_NE(a4.find("\r\n%%BoundingBox: 0 0 595 842\r\n"), std::string::npos);
 }
 
 // A listing that decodes in a document whose prolog has no re-encoding (its

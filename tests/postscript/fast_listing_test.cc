@@ -34,6 +34,16 @@ const struct {
     {"Bookman both", [](ListingSettings& s) { s.normalFont = 19; s.boldFont = 19; }},
     {"negative margin, 50 bottom lines", [](ListingSettings& s) { s.leftMargin = -5; s.bottomBlankLines = 50; }},
     {"absurd: size 1000, margin -200", [](ListingSettings& s) { s.fontSize = 1000; s.leftMargin = -200; }},
+    {"A4 landscape, Bookman 14", [](ListingSettings& s) {
+       s.paper = PaperSize::A4; s.pageFormat = PageFormat::Landscape; s.normalFont = 19; s.boldFont = 17; s.fontSize = 14;
+     }},
+    {"ZapfChancery 15, bold Helvetica, page feed off", [](ListingSettings& s) {
+       s.normalFont = 33; s.boldFont = 7; s.fontSize = 15; s.pageFeed = Toggle::Off;
+     }},
+    {"page feed off, spacing 200", [](ListingSettings& s) { s.pageFeed = Toggle::Off; s.lineSpacing = 200; }},
+    {"Narrow 20, automatic margins, A4", [](ListingSettings& s) {
+       s.normalFont = 21; s.fontSize = 20; s.lineSpacing = 20; s.autoMargins = Toggle::On; s.paper = PaperSize::A4;
+     }},
 };
 
 using Listed = ListedDocument;

@@ -12,8 +12,9 @@
 namespace kvl {
 namespace {
 
+using testing::documentOf;
 using testing::haveGhostscript;
-using testing::Kvl;
+using testing::Job;
 using testing::ScopedTempDir;
 
 struct Rendered {
@@ -43,31 +44,6 @@ void expectClean(const Rendered& r) {
   EXPECT_EQ(r.log.find("[exit status"), std::string::npos) << r.log;
 }
 
-// Runs listings in one document: each entry is a file's content and the
-// settings to list it with; returns the finished document.
-struct Job {
-  std::string content;
-  std::function<void(ListingSettings&)> adjust;
-};
-
-std::string document(const std::vector<Job>& jobs) {
-  ScopedTempDir dir;
-  Kvl kvl;
-  ListingSettings& s = kvl.app.settings;
-  kvl.start();
-  int n = 0;
-  for (const Job& job : jobs) {
-    const std::string name = "F" + std::to_string(++n) + ".TXT";
-    dir.write(name, job.content);
-    applyDefaults(s);
-    job.adjust(s);
-    refreshMetrics(s);
-    kvl.list(name);
-  }
-  kvl.quit();
-  return kvl.targets.disk;
-}
-
 std::string lines(int count, const std::string& prefix) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += prefix + " " + std::to_string(i) + "\r\n";
@@ -76,7 +52,7 @@ std::string lines(int count, const std::string& prefix) {
 
 TEST(Ghostscript, TwoListingsBoldAndLandscapePrint) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
-  const std::string doc = document({
+  const std::string doc = documentOf({
       {lines(60, "alpha") + "plain \x1bGbold words\x1bH plain\r\n", [](ListingSettings&) {}},
       {lines(45, "beta"), [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; s.normalFont = 3; }},
   });
@@ -103,7 +79,7 @@ TEST(Ghostscript, EveryFontPrints) {
                       s.normalFont = s.boldFont = static_cast<std::int16_t>(font);
                     }});
   }
-  const Rendered r = render(document(jobs));
+  const Rendered r = render(documentOf(jobs));
   expectClean(r);
   EXPECT_EQ(r.pages, FontCount);
   ASSERT_EQ(r.text.size(), static_cast<std::size_t>(FontCount));
@@ -114,7 +90,7 @@ TEST(Ghostscript, EveryFontPrints) {
 
 TEST(Ghostscript, AutomaticMarginsFormFeedsAndLongLinesPrint) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
-  const std::string doc = document({
+  const std::string doc = documentOf({
       {"centred\r\n\f\r\nsecond page (with parens) and \\ backslash\r\n" + std::string(300, 'w') + "\r\n",
        [](ListingSettings& s) { s.autoMargins = Toggle::On; }},
       {"\ttab\t\ttabs\r\n", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }},

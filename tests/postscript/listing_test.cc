@@ -10,6 +10,7 @@ namespace {
 
 using testing::crlf;
 using testing::crlfText;
+using testing::numberedLines;
 using testing::classicHeader;
 using testing::dscHeader;
 using testing::dscTrailer;
@@ -17,12 +18,6 @@ using testing::expectGolden;
 using testing::Kvl;
 using testing::listing;
 using testing::ScopedTempDir;
-
-std::string numberedLines(int count, const std::string& prefix = "line ") {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
-  return text;
-}
 
 TEST(Listing, WorkedExampleByteForByte) {
   const std::string body = crlf({

@@ -127,7 +127,7 @@ TEST(PdfDocument, QpdfFindsNoFault) {
       {"uncompressed", WorkedExample, {}, Readable, 1},
       {"landscape, Courier", numberedLines(100), {"-P", "-3=3"}, {.threads = 2}, 3},
       {"4201 pages", manyPages, {}, {.threads = 3}, 4201},
-      {"one page of 6000 lines", longPage, {"-2"}, {}, 1},
+      {"one page of 6000 lines, all at its top", longPage, {"-2", "-1=0"}, {}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,6 +136,8 @@ TEST(PdfDocument, QpdfFindsNoFault) {
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
     EXPECT_NE(onPdfFile("pdfinfo", pdf).output.find(pagesLine(c.pages)), std::string::npos);
+    // A page of more than 128 KB of drawing comes in several streams.
+    EXPECT_EQ(pdf.find("/Contents [") != std::string::npos, c.content == longPage);
   }
   // A document started and finished without a listing: a PDF without pages.
   Kvl kvl;

@@ -44,12 +44,17 @@ struct Case {
   const char* what;
   std::string text;
   std::vector<std::string> options;
+  // The text has bytes without a glyph in the fonts' encoding, drawn as
+  // .notdef: see TheSameWordsAsPs2pdfReads.
+  bool glyphless = false;
 };
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       {"portrait, Helvetica", sampleText(), {}},
       {"landscape", sampleText(), {"-P"}},
+      {"A4, portrait", sampleText(), {"--paper=a4"}},
+      {"A4, landscape", sampleText(), {"--paper=a4", "-P"}},
       {"Courier and Courier-Bold", sampleText(), {"-3=3", "-4=9"}},
       {"Times-Roman, Times-Bold, 10 points", sampleText(), {"-3=2", "-4=8", "-0=10", "-1=11"}},
       {"Palatino, embedded", sampleText(), {"-3=29", "-4=30"}},
@@ -57,7 +62,7 @@ const std::vector<Case>& cases() {
       {"UTF-8 text", sample("UTF8.TXT"), {"--encoding=utf-8"}},
       {"Windows-1252 text in Bookman", sample("CP1252.TXT"), {"--encoding=cp1252", "-3=19", "-4=17"}},
       {"Latin-1 text", sample("LATIN1.TXT"), {"--encoding=latin1"}},
-      {"bytes above 127 in bytes mode", sample("CP1252.TXT"), {"--encoding=bytes"}},
+      {"bytes above 127 in bytes mode", sample("CP1252.TXT"), {"--encoding=bytes"}, true},
   };
   return table;
 }
@@ -127,14 +132,25 @@ TEST(PdfRendering, ComparisonSeesWhatMoved) {
   EXPECT_GT(differingShare(ps[0], right[0]), 0.01);
 }
 
+// A byte without a glyph advances as far as the font's .notdef on the
+// printer and in kvl's PDF, whose fonts give every byte's width; ps2pdf
+// names the standard fonts without widths, so a reader advances it by
+// nothing and finds no gap there. Around such bytes only the blanks between
+// the words may differ.
 TEST(PdfRendering, TheSameWordsAsPs2pdfReads) {
   if (!haveRenderers()) GTEST_SKIP() << "Ghostscript or poppler-utils missing";
+  const auto joined = [](const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += word;
+    return text;
+  };
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
     const Documents d = documentsOf(c);
-    const std::vector<std::string> words = pdfWords(d.pdf);
+    const std::vector<std::string> words = pdfWords(d.pdf), theirs = pdfWords(ps2pdf(d.postScript));
     EXPECT_GT(words.size(), 20u);
-    EXPECT_EQ(words, pdfWords(ps2pdf(d.postScript)));
+    if (c.glyphless) EXPECT_EQ(joined(words), joined(theirs));
+    else EXPECT_EQ(words, theirs);
   }
 }
 

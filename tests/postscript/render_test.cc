@@ -90,6 +90,30 @@ TEST(RenderLine, SettingsThatMoveThePen) {
   }
 }
 
+TEST(RenderLine, TextAfterATabStartsClearOfTheInkBeforeIt) {
+  // Helvetica 12: W is 11.3 points wide, a column 6.7; tab stops every 8
+  // columns at 71.4, 124.8, 178.1, 231.5.
+  const struct {
+    const char* what;
+    std::string line;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"the define of the report", "#define RES_SNGLKUPREOP\t0x00400000",
+       {" 18.0 744 m (#define RES_SNGLKUPREOP) s ", "231.5 744 m (0x00400000) s "}},
+      {"ink short of the stop: as ever", "WWWWWWWW\tx", {" 18.0 744 m (WWWWWWWW) s ", "124.8 744 m (x) s "}},
+      {"ink past the stop: the next one", "WWWWWWW\tx", {" 18.0 744 m (WWWWWWW) s ", "124.8 744 m (x) s "}},
+      {"a second tab counts from the moved one", "WWWWWWW\t\tx", {" 18.0 744 m (WWWWWWW) s ", "178.1 744 m (x) s "}},
+      {"blanks after the moved tab", "WWWWWWW\t  x", {" 18.0 744 m (WWWWWWW) s ", "131.4 744 m (  x) s "}},
+      {"narrow text keeps its stop", "Name\tValue", {" 18.0 744 m (Name) s ", " 71.4 744 m (Value) s "}},
+      {"a segment after a tab clears the ink too", "WWWW\t\x1bGx", {" 18.0 744 m (WWWW) s ", "boldfont", " 71.4 744 m (x) s "}},
+      {"in the bold font", "\x1bGWWWWWWW\tx", {"boldfont", " 18.0 744 m (WWWWWWW) s ", "124.8 744 m (x) s "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(drawn(c.line, 4), crlf(c.out));
+  }
+}
+
 TEST(RenderLine, PenOfAThousandPointsIsWrittenWhole) {
   // Bookman 12: the bold segment after the tab starts at its counted column
   // 150, 149 * 12 * 0.66 + 18 points from the left edge.

@@ -195,9 +195,10 @@ TEST(EncodingListing, PrologDefinesOneReencodedCopyPerFont) {
   }
 }
 
-// The same text with other characters and in plain ASCII gives the same
-// pages: wrapping, tab stops, automatic margins and the 127-character bound
-// count characters, in every encoding; a byte order mark takes no room.
+// The same text with other characters as wide as "e" in the fonts used
+// and in plain ASCII gives the same pages: wrapping, tab stops, automatic
+// margins and the 127-character bound count characters, in every encoding;
+// a byte order mark takes no room.
 TEST(EncodingListing, TextLaysOutLikeAsciiOfTheSameLength) {
   const std::string longLines = testing::crlf(std::vector<std::string>{
       std::string(150, 'e') + " end",
@@ -215,11 +216,11 @@ TEST(EncodingListing, TextLaysOutLikeAsciiOfTheSameLength) {
     std::string_view start;    // before the text
   } cases[] = {
       {"UTF-8 e acute", InputEncoding::Utf8, "\xC3\xA9", "\xE9", ""},
-      {"UTF-8 ellipsis", InputEncoding::Utf8, "\xE2\x80\xA6", "\x85", ""},
+      {"UTF-8 dagger", InputEncoding::Utf8, "\xE2\x80\xA0", "\x86", ""},
       {"UTF-8 euro after a byte order mark", InputEncoding::Utf8, "\xE2\x82\xAC", "\x80", Utf8ByteOrderMark},
       {"UTF-8 emoji", InputEncoding::Utf8, "\xF0\x9F\x98\x80", "?", ""},
       {"Latin-1 e acute", InputEncoding::Latin1, "\xE9", "\xE9", ""},
-      {"Windows-1252 em dash", InputEncoding::Cp1252, "\x97", "\x97", ""},
+      {"Windows-1252 en dash", InputEncoding::Cp1252, "\x96", "\x96", ""},
   };
   const std::vector<std::string> optionSets[] = {{}, {"-9"}, {"-3=3"}, {"-L=5", "-R=3"}, {"-P", "-0=7"}};
   for (const auto& c : cases) {

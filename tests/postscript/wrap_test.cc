@@ -2,18 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include "postscript/output_channel.h"
+#include "postscript/render.h"
+#include "support/fakes.h"
+
 namespace kvl {
 namespace {
 
-// The pieces wrapLine cuts from line on the default settings changed by adjust.
+// The pieces wrapLine cuts from line on the default settings changed by
+// adjust, fitted to the page as a listing fits them.
 template <typename Adjust>
 std::vector<std::string> pieces(const std::string& line, Adjust adjust) {
   ListingSettings set;
   adjust(set);
   refreshMetrics(set);
+  testing::MemoryTargets targets;
+  OutputChannel channel(targets);
+  LineRenderer renderer(set, channel);
   std::vector<std::string> out;
   std::string buffer;
-  wrapLine(set, line, buffer, [&out](std::string_view piece) { out.emplace_back(piece); });
+  wrapLine(
+      set, line, buffer, [&](std::string_view text) { return renderer.fittingLength(text); },
+      [&out](std::string_view piece) { out.emplace_back(piece); });
   return out;
 }
 

@@ -105,6 +105,35 @@ TEST(Settings, CharsPerLineReferenceValues) {
   }
 }
 
+TEST(Settings, PapersAndTheirPages) {
+  EXPECT_EQ(paperNamed("letter"), PaperSize::Letter);
+  EXPECT_EQ(paperNamed("A4"), PaperSize::A4);
+  EXPECT_EQ(paperNamed("a4"), PaperSize::A4);
+  EXPECT_EQ(paperNamed("a5"), std::nullopt);
+  EXPECT_EQ(paperNamed(""), std::nullopt);
+  const struct {
+    PaperSize paper;
+    PageFormat format;
+    int width, height, chars, lines;
+  } cases[] = {
+      {PaperSize::Letter, PageFormat::Portrait, 612, 792, 93, 66},
+      {PaperSize::Letter, PageFormat::Landscape, 792, 612, 121, 51},
+      {PaperSize::A4, PageFormat::Portrait, 595, 842, 89, 70},     // q 86.48
+      {PaperSize::A4, PageFormat::Landscape, 842, 595, 129, 49},   // q 123.50: 124
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(paperOf(c.paper).name) + (c.format == PageFormat::Portrait ? " portrait" : " landscape"));
+    ListingSettings s;
+    s.paper = c.paper;
+    s.pageFormat = c.format;
+    refreshMetrics(s);
+    EXPECT_EQ(pageWidth(s), c.width);
+    EXPECT_EQ(pageHeight(s), c.height);
+    EXPECT_EQ(s.charsPerLine, c.chars);
+    EXPECT_EQ(s.linesPerPage, c.lines);
+  }
+}
+
 TEST(Settings, CharsPerLineNeverFailsForAnySize) {
   ListingSettings s;
   applyDefaults(s);

@@ -92,6 +92,12 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string numberedLines(int count, const std::string& prefix) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\r\n";
+  return text;
+}
+
 std::string crlfText(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -310,6 +316,24 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
   }
   std::filesystem::remove_all(captures);
   return result;
+}
+
+std::string documentOf(const std::vector<Job>& jobs) {
+  ScopedTempDir dir;
+  Kvl kvl;
+  ListingSettings& s = kvl.app.settings;
+  kvl.start(jobs.empty() ? std::function<void(ListingSettings&)>() : jobs.front().adjust);
+  int n = 0;
+  for (const Job& job : jobs) {
+    const std::string name = "F" + std::to_string(++n) + ".TXT";
+    dir.write(name, job.content);
+    applyDefaults(s);
+    job.adjust(s);
+    refreshMetrics(s);
+    kvl.list(name);
+  }
+  kvl.quit();
+  return kvl.targets.disk;
 }
 
 ShellRun runShell(const std::string& command) {

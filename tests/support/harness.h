@@ -64,6 +64,8 @@ std::string listing(const std::string& content, std::vector<std::string> options
 std::string crlf(const std::vector<std::string>& lines);
 // "\n" turned into CR LF.
 std::string crlfText(std::string_view text);
+// count lines "line 1" to "line count" (or another prefix), each ending in CR LF.
+std::string numberedLines(int count, const std::string& prefix = "line ");
 
 // The classic frame's header and default trailer around a listing, with
 // the fixed clock.
@@ -152,6 +154,15 @@ BinaryRun runBinary(const std::vector<std::string>& args, const std::string& cwd
 
 // SOURCE_DATE_EPOCH for the fake clock's instant, Mon 12 Mar 1990 09:05:30 UTC.
 inline const std::string FixedEpoch = "SOURCE_DATE_EPOCH=637232730";
+
+// Listings in one document, made in process: each a file's content and
+// the settings it is listed with (the defaults changed by adjust; the first
+// job's start the document). Returns the finished document.
+struct Job {
+  std::string content;
+  std::function<void(ListingSettings&)> adjust;
+};
+std::string documentOf(const std::vector<Job>& jobs);
 
 // A shell command's exit status (-1 when it did not end normally) and what
 // it wrote on standard output and standard error.

@@ -60,7 +60,10 @@ std::string generatedText(std::mt19937& random, std::size_t size) {
   static const char* const Pieces[] = {
       "\r\n", "\n", "\r", "\n\r", "\f", "\x1bG", "\x1bH", "\x1b", "\t", "\t\t", "  ", "    x", "\\", "(", ")", "a", "word ",
       "The quick brown fox. ", "\xC3\xA9", "\xC2\x93", "\xE2\x80\x9C", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE2\x80",
-      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF"};
+      "\x80", "\xFF", "\x01", "\xEF\xBB\xBF",
+      // Wide text: past the right edge, and over the next tab stop.
+      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "MMMMMMM\t", "#define RES_SNGLKUPREOP\t0x00400000", "@@@@@@@@@@@@", "     ",
+      "\xC6\xC6\xC6\xC6\xC6\xC6\xC6\xC6"};
   std::string text;
   if (random() % 8 == 0) text += Utf8ByteOrderMark;
   while (text.size() < size) {

@@ -180,11 +180,20 @@ std::vector<GreyImage> renderPdf(const std::string& pdf, int dpi, std::string* e
   return readPages(dir, "page");
 }
 
+namespace {
+// Ghostscript's name of the paper a document names: Ghostscript reads no
+// DSC media line.
+std::string paperOf(const std::string& document) {
+  return document.find("%%DocumentMedia: A4 ") != std::string::npos ? "a4" : "letter";
+}
+}  // namespace
+
 std::vector<GreyImage> renderPostScript(const std::string& document, int dpi, std::string* errors) {
   const ScopedTempDir dir;
   dir.write("doc.ps", document);
-  const ShellRun run = runShell("gs -q " + epsOff(document) +
-                                "-dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=letter -dFIXEDMEDIA -dTextAlphaBits=4 "
+  const std::string paper = paperOf(document);
+  const ShellRun run = runShell("gs -q " + epsOff(document) + "-dSAFER -dBATCH -dNOPAUSE -sPAPERSIZE=" + paper +
+                                " -dFIXEDMEDIA -dTextAlphaBits=4 "
                                 "-dGraphicsAlphaBits=4 -sDEVICE=pgmraw -r" +
                                 std::to_string(dpi) + " -sOutputFile=page-%04d.pgm doc.ps");
   if (errors != nullptr) *errors = run.status == 0 ? run.output : "gs failed: " + run.output;
@@ -236,7 +245,7 @@ std::vector<std::string> pdfWords(const std::string& pdf) {
 std::string ps2pdf(const std::string& document) {
   const ScopedTempDir dir;
   dir.write("doc.ps", document);
-  runShell("ps2pdf -sPAPERSIZE=letter doc.ps doc.pdf");
+  runShell("ps2pdf -sPAPERSIZE=" + paperOf(document) + " doc.ps doc.pdf");
   return dir.read("doc.pdf");
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -50,6 +53,52 @@ TEST_P(ByteMarksWith, EachMethodMarksWhatEachByteIs) {
         for (std::size_t to : {from, from + 1, from + 56, from + 57, from + 58, n}) {
           if (to > n) continue;
           ASSERT_EQ(marks.any(kind, from, to), expected < to) << "kind " << static_cast<int>(kind) << " [" << from << ", " << to << ")";
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteWeights, EveryMethodAddsUpAndWeighsAsThePlainRuleSays) {
+  // Exact for the bytes 32..127, the heaviest other weight for the rest;
+  // texts of every length up to 300 and a long one whose sums go round 16
+  // bits, from random starts, with bytes of every value after them; each
+  // text of up to 128 weighed whole too.
+  std::mt19937 random(5);
+  std::array<std::uint8_t, 256> weights;
+  for (std::uint8_t& w : weights) w = static_cast<std::uint8_t>(random());
+  std::uint32_t heaviestOther = 0;
+  for (int b = 0; b < 256; ++b)
+    if (b < 32 || b >= 128) heaviestOther = std::max<std::uint32_t>(heaviestOther, weights[b]);
+  auto weightOf = [&](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 32 && b < 128 ? weights[b] : heaviestOther;
+  };
+  using Method = ByteWeights::Method;
+  for (Method method : {Method::Portable, Method::Ssse3, Method::Avx2, Method::Avx512}) {
+    if (!ByteWeights::canUse(method)) continue;
+    SCOPED_TRACE(static_cast<int>(method));
+    const ByteWeights weighed(weights, method);
+    for (int round = 0; round < 6; ++round) {
+      std::string text(5000 + 64, ' ');
+      for (char& c : text) c = static_cast<char>(round % 2 == 0 ? 32 + random() % 96 : random());
+      std::vector<std::size_t> lengths;
+      for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+      lengths.push_back(5000);
+      for (std::size_t n : lengths) {
+        const auto start = static_cast<std::uint16_t>(random());
+        std::vector<std::uint16_t> sums(n + 63, 12345);
+        const std::uint16_t last = weighed.addUp(text.data(), n, start, sums.data());
+        std::uint16_t expected = start;
+        for (std::size_t i = 0; i < n; ++i) {
+          expected = static_cast<std::uint16_t>(expected + weightOf(text[i]));
+          ASSERT_EQ(sums[i], expected) << "round " << round << ", length " << n << ", place " << i;
+        }
+        EXPECT_EQ(last, expected) << "round " << round << ", length " << n;
+        if (n <= ByteWeights::MaxWeighed) {
+          std::uint32_t whole = 0;
+          for (std::size_t i = 0; i < n; ++i) whole += weightOf(text[i]);
+          EXPECT_EQ(weighed.weigh(text.data(), n), whole) << "round " << round << ", length " << n;
         }
       }
     }
