@@ -144,6 +144,7 @@ OpenedOutputFile openOutputFile(const char* name) {
   ScopedFd fd(openFollowingTrustedLinks(folderFd.get(), name));
   if (fd.get() < 0 && errno == ENXIO) refuse(name, NoReaderReason);  // a FIFO nobody reads
   if (fd.get() < 0) failWith(exitcode::OpenFailure, name, errno);
+  if (isatty(fd.get()) == 1) refuse(name, TerminalReason);
   // Opened without waiting; written as any file is.
   if (const int flags = fcntl(fd.get(), F_GETFL); flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
     failWith(exitcode::OpenFailure, name, errno);

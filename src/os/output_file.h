@@ -32,6 +32,7 @@ struct OpenedOutputFile {
 // - devices and FIFOs are opened as they are: neither locked nor emptied.
 //   Nothing waits in the open: a FIFO without a reader is refused ("NAME:
 //   a FIFO that nobody reads"); the writes then wait as they do on a pipe.
+// - a terminal is refused: the document's bytes would reach it raw.
 // Failures throw ProgramExit with exitcode::OpenFailure.
 OpenedOutputFile openOutputFile(const char* name);
 
@@ -47,5 +48,6 @@ constexpr const char* SharedLinkReason = "not following a symbolic link in a sha
 constexpr const char* ForeignFileReason = "not writing into another user's file in a shared folder";
 constexpr const char* ForeignFifoReason = "not writing into another user's FIFO in a shared folder";
 constexpr const char* NoReaderReason = "a FIFO that nobody reads; start its reader first";
+constexpr const char* TerminalReason = "a terminal; send the document to a file or a pipe";
 
 }  // namespace kvl

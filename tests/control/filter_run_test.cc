@@ -297,6 +297,21 @@ TEST(FilterRunTerminal, StandardOutputOnATerminalIsRefused) {
   }
 }
 
+// Nor does a terminal named as the output file get the document's bytes.
+TEST(FilterRunTerminal, ATerminalNamedAsTheOutputIsRefused) {
+  ScopedTempDir dir;
+  writeFiles(dir);
+  PseudoTerminal tty;
+  const std::string name = ttyname(tty.slave);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-G", "-o", name, "a.txt"}, {"-o", name, "a.txt"}}) {
+    SCOPED_TRACE(args.size() == 3 ? "the menu" : "a -G run");
+    const BinaryRun r = runBinary(args, dir.path(), {FixedEpoch}, args.size() == 3 ? "G" : "");
+    EXPECT_EQ(r.exitCode, 102);
+    EXPECT_EQ(r.err, "kvl: " + name + ": a terminal; send the document to a file or a pipe\n");
+    EXPECT_EQ(tty.written(), "");
+  }
+}
+
 // With a terminal on standard input, -G without a name is the menu as ever
 // (here a terminal that cannot show it); "-G -" lists the lines typed.
 TEST(FilterRunTerminal, StandardInputOnATerminal) {
