@@ -285,9 +285,9 @@ class ListingJob {
     const std::int64_t nameRoom = room - renderer_.normalUnits(fileName_);
     if (pad > 1 && blank > 0 && nameRoom >= 2 * blank) {
       form.pad = static_cast<int>(std::min<std::int64_t>(nameRoom / (2 * blank), pad));
-    } else if (std::int64_t left = room - renderer_.normalUnits("...") - 2 * std::max(std::min(pad, 1), 0) * blank;
-               left >= 0) {
-      form = {std::min(pad, 1), true, 0};
+    } else if (std::int64_t left = room - renderer_.normalUnits("...") - 2 * blank; left >= 0) {
+      // One blank each side of the date, also where the count left none.
+      form = {1, true, 0};
       while (form.tail < wholeName_.size()) {
         left -= renderer_.normalUnits(std::string_view(wholeName_).substr(wholeName_.size() - form.tail - 1, 1));
         if (left < 0) break;

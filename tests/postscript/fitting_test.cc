@@ -51,6 +51,8 @@ TEST(HeaderLine, StaysOnThePage) {
        "File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1", 612},
       {"a long name on A4 in landscape", LongName, {"-9", "-P", "--paper=a4"},
        "File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1", 842},
+      {"a name longer than the count leaves blanks for: one each side", LongName, {"-0=16"},
+       "File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1", 612},
       {"a header that cannot fit is as ever", "NOTES.TXT", {"-0=36"},
        "File: NOTES\\.TXT" + Stamp + "Page   1", 612},
   };
