@@ -233,7 +233,9 @@ std::optional<std::string> editLine(Keyboard& keyboard, Console& echo, const Ans
         answer.takeBackWord();
         break;
       case CtrlD:
-        if (answer.text().empty()) throw ProgramExit{exitcode::EndOfInput, "standard input: end of input"};
+        // On an empty answer it abandons the answer as ESC does: a slip of
+        // a finger must not end the session.
+        if (answer.text().empty()) return std::nullopt;
         break;
       case RedrawKey:
         drawAgain();

@@ -81,8 +81,8 @@ int readMenuKey(Keyboard& keyboard);
 // echo with control characters shown visibly: Backspace and DEL take back
 // the last character (with the marks that combine with it), Ctrl-W the
 // last word, Ctrl-U the whole line, Enter ends it (echoing a line end),
-// ESC abandons it (nullopt, echoing nothing more), Ctrl-D on an empty line
-// is the end of input; cursor and function keys do nothing; pasted text is
+// ESC abandons it (nullopt, echoing nothing more), and so does Ctrl-D on
+// an empty line; cursor and function keys do nothing; pasted text is
 // typed, its line breaks dropped (readPastedText); RedrawKey calls the
 // field's redraw and shows the text again. An answer wider than the
 // field's room (in columns: a wide character takes two) shows its last

@@ -76,6 +76,7 @@ TEST(EditLine, EditsEchoesAndShowsTheTextAgainAfterARedraw) {
       {"Backspace takes back a visible mark whole", {"a", "\x01", "\b", "\r"}, "a", "a"},
       {"UTF-8 letter", {"\xc3", "\x84", "\r"}, "\xc3\x84", "\xc3\x84"},
       {"Ctrl-D within a line does nothing", {"a", "\x04", "\r"}, "a", "a"},
+      {"Ctrl-D on an empty answer abandons it", {"\x04"}, std::nullopt, ""},
       {"Ctrl-S and Ctrl-Q are text", {"\x13", "\x11", "\r"}, "\x13\x11", "^S^Q"},
       {"redraw shows the text again", {"1", "2", "*", "3", "\r"}, "123", "P>123"},
       {"Ctrl-L redraws too", {"4", "\x0c", "\r"}, "4", "P>4"},
@@ -270,18 +271,6 @@ TEST(ReadMenuKey, PastedTextIsOneKeyThatDoesNothing) {
   EXPECT_EQ(readMenuKey(keys), RedrawKey);  // a redraw asked for meanwhile comes after it
   keys.press("a").press("\x1b[200~").press("b/c q").press("\x1b[201~").press("\r");
   EXPECT_EQ(editLine(keys, screen, {}), "ab/c q");
-}
-
-TEST(EditLine, CtrlDOnAnEmptyLineIsTheEndOfInput) {
-  MemoryScreen screen;
-  ScriptedKeyboard keys(screen);
-  keys.press("\x04");
-  try {
-    editLine(keys, screen, {});
-    ADD_FAILURE();
-  } catch (const ProgramExit& end) {
-    EXPECT_EQ(end.code, exitcode::EndOfInput);
-  }
 }
 
 TEST(EditLine, KeepsAtMostTheAnswerLimit) {
