@@ -363,10 +363,12 @@ std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnit
   return std::string_view::npos;
 }
 
-std::int64_t LineRenderer::inkOf(std::string_view text, bool bold, std::int64_t units) const {
+std::int64_t LineRenderer::inkOf(std::string_view text, bool bold, std::int64_t units, bool* inked) const {
   const ByteWidths& w = widths_[bold];
-  for (std::size_t last = text.size(); last > 0 && !w.inked[static_cast<unsigned char>(text[last - 1])];)
+  std::size_t last = text.size();
+  while (last > 0 && !w.inked[static_cast<unsigned char>(text[last - 1])])
     units -= w.width[static_cast<unsigned char>(text[--last])];
+  if (inked != nullptr) *inked = last > 0;
   return units;
 }
 
@@ -524,29 +526,18 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
 template <Walk mode>
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool literal) {
   if (state.follow) {
-    const ByteWidths& w = widths_[state.bold];
     const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
     const std::int64_t end = start + unitsOf(piece, state.bold);
     // The ink ends where the last glyph with ink does: before the blanks
     // the piece may end with.
-    std::int64_t ink = end;
-    std::size_t last = piece.size();
-    while (last > 0 && !w.inked[static_cast<unsigned char>(piece[last - 1])])
-      ink -= w.width[static_cast<unsigned char>(piece[--last])];
-    if (mode == Walk::Measure && last > 0 && ink > rightEdge_) {
-      // The first glyph with ink past the edge.
-      std::int64_t units = start;
-      for (std::size_t i = 0;; ++i) {
-        const auto c = static_cast<unsigned char>(piece[i]);
-        units += w.width[c];
-        if (w.inked[c] && units > rightEdge_) {
-          state.overflow = static_cast<std::size_t>(piece.data() - state.line) + i;
-          return;
-        }
-      }
+    bool inked = false;
+    const std::int64_t ink = inkOf(piece, state.bold, end, &inked);
+    if (mode == Walk::Measure && inked && ink > rightEdge_) {
+      state.overflow = static_cast<std::size_t>(piece.data() - state.line) + pastEdge(piece, start, state.bold);
+      return;
     }
     state.penUnits = end;
-    if (last > 0) state.inkUnits = ink;
+    if (inked) state.inkUnits = ink;
   }
   if constexpr (mode == Walk::Draw) {
     // The whole command is built in the channel's buffer: at most the pen

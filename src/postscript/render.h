@@ -165,8 +165,6 @@ class LineRenderer {
   void workOutSlot(std::int16_t slot, SlotText& text);
   char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
   char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) const;
-  // renderMarkedLine of a line with tabs, apart: the common line without
-  // keeps a short entry.
   // How much of text, a line without tabs or codes longer than quickFit_,
   // fits from the line's start. REQUIRES: ScanSlack bytes readable after it.
   [[gnu::noinline]] std::size_t plainLength(std::string_view text);
@@ -189,6 +187,8 @@ class LineRenderer {
   // its weight may settle that it fits.
   [[gnu::noinline]] std::size_t piecePlace(std::string_view piece, std::int64_t startUnits, std::int64_t limit,
                                            std::int16_t nextStop, bool weighFirst);
+  // renderMarkedLine of a line with tabs, apart: the common line without
+  // keeps a short entry.
   [[gnu::noinline]] std::size_t renderTabbedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
                                                  const SlotText& slotStart, bool mayCut, std::size_t tabs);
   // codes: the line may hold ESC G or ESC H.
@@ -213,8 +213,9 @@ class LineRenderer {
   // The index of the first glyph with ink of text, drawn from startUnits,
   // that passes the right edge; npos when none does.
   std::size_t pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const;
-  // Where the ink of text ends, drawn so that its pen ends at units.
-  std::int64_t inkOf(std::string_view text, bool bold, std::int64_t units) const;
+  // Where the ink of text ends, drawn so that its pen ends at units;
+  // inked, when given, tells whether any glyph of it has ink.
+  std::int64_t inkOf(std::string_view text, bool bold, std::int64_t units, bool* inked = nullptr) const;
   // The first tab stop from stop on that lies at least a blank beyond
   // inkUnits.
   std::int16_t stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop);
