@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <libdeflate.h>
 #include <new>
 #include <pthread.h>
 #include <stdexcept>
 
+#include "pdf/flate.h"
 #include "postscript/output_channel.h"
 
 namespace kvl {
@@ -16,8 +16,6 @@ namespace {
 // A batch goes to be compressed once its content reaches this size: some
 // sixteen pages of a listing, enough that handing it over costs little.
 constexpr std::size_t BatchBytes = 64 * 1024;
-// libdeflate's fastest level: text pages gain little from the slower ones.
-constexpr int CompressionLevel = 1;
 }  // namespace
 
 std::optional<int> parsePdfThreads(const char* value, int processors) {
@@ -41,8 +39,8 @@ void PdfFile::write(std::string_view bytes) {
   out_.write(bytes);
   out_.flushWhenFull();
   position_ += bytes.size();
-  crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
-  adler_ = libdeflate_adler32(adler_, bytes.data(), bytes.size());
+  crc_ = crc32Of(crc_, bytes);
+  adler_ = adler32Of(adler_, bytes);
 }
 
 void PdfFile::writeCrossReferences() {
@@ -76,26 +74,7 @@ std::string pdfObject(int number, std::string_view body) {
   return text;
 }
 
-class PdfObjects::Compressor {
- public:
-  Compressor() : c_(libdeflate_alloc_compressor(CompressionLevel)) {
-    if (c_ == nullptr) throw std::bad_alloc();
-  }
-  ~Compressor() { libdeflate_free_compressor(c_); }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-  // content in the zlib format, which /FlateDecode reads.
-  std::string_view compress(std::string_view content) {
-    scratch_.resize(libdeflate_zlib_compress_bound(c_, content.size()));
-    const std::size_t n = libdeflate_zlib_compress(c_, content.data(), content.size(), scratch_.data(), scratch_.size());
-    if (n == 0) throw std::runtime_error("compression failed");
-    return std::string_view(scratch_.data(), n);
-  }
-
- private:
-  libdeflate_compressor* c_;
-  std::string scratch_;
-};
+class PdfObjects::Compressor : public FlateCompressor {};
 
 PdfObjects::PdfObjects(PdfFile& file, const PdfOptions& options, std::string_view watched)
     : file_(file), compress_(options.compress), watched_(watched), batch_(std::make_unique<Batch>()) {

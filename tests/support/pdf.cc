@@ -1,9 +1,10 @@
 #include "support/pdf.h"
 
+#include "pdf/flate.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 #include <sstream>
 
 namespace kvl::testing {
@@ -24,20 +25,9 @@ std::string pdfListing(const std::string& content, std::vector<std::string> opti
 
 namespace {
 std::string inflate(std::string_view data) {
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  std::string out(data.size() * 4 + 1024, '\0');
-  for (;;) {
-    std::size_t made = 0;
-    const libdeflate_result r = libdeflate_zlib_decompress(d, data.data(), data.size(), out.data(), out.size(), &made);
-    if (r == LIBDEFLATE_INSUFFICIENT_SPACE) {
-      out.resize(out.size() * 2);
-      continue;
-    }
-    libdeflate_free_decompressor(d);
-    if (r != LIBDEFLATE_SUCCESS) return "<not a zlib stream>";
-    out.resize(made);
-    return out;
-  }
+  std::string out;
+  if (!flateInflate(data, out)) return "<not a zlib stream>";
+  return out;
 }
 
 // One object of a kvl PDF: where it starts and ends, and its stream.
