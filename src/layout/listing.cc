@@ -22,11 +22,13 @@ std::string headerPageNumber(std::int64_t page) {
 class ListingJob {
  public:
   // latin1: the input is decoded, and drawn in the fonts' re-encoded copies.
-  ListingJob(const ListingSettings& set, PageWriter& writer, ProgressSink& progress, const ListingLabels& labels,
-             ListingPaths paths, bool latin1)
-      : set_(set), geometry_(pageGeometry(set)), writer_(writer),
-        out_(writer.beginListing(set, geometry_, latin1, labels.title)), progress_(progress),
-        renderer_(set, geometry_, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
+  // out: the writer's channel, the listing begun on page. (The job's own
+  // state is handed to no writer, so that the bytes the renderer stores
+  // are known not to change it.)
+  ListingJob(const ListingSettings& set, const PageGeometry& page, PageWriter& writer, ByteChannel& out,
+             ProgressSink& progress, const ListingLabels& labels, ListingPaths paths, bool latin1)
+      : set_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
+        renderer_(set_, page, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
         fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)) {}
 
   ListingResult run(TextSource& input) {
@@ -60,7 +62,7 @@ class ListingJob {
       ++cutLines_;
       size = ListedCharacters;
     }
-    std::string_view text = line.text.substr(0, size);
+    std::string_view text(line.text.data(), size);  // size is at most the line's: no check, no call
     // A line that would start a page for want of room waits for that page
     // until it is known that no form feed of it breaks the page first.
     if (fast_ && size <= onePieceLimit_ && (!roomWanted() || text.find('\f') == std::string_view::npos)) {
@@ -286,7 +288,7 @@ class ListingJob {
     else if (page_.lineOnPage == 1) writePageTop();
   }
 
-  const ListingSettings& set_;
+  const ListingSettings set_;  // a copy of its own, which no writer is handed
   const PageGeometry geometry_;  // the settings do not change during the listing
   PageWriter& writer_;
   ByteChannel& out_;
@@ -316,7 +318,9 @@ bool marginsLeaveRoom(const ListingSettings& set) {
 ListingResult runListing(TextSource& text, const ListingSettings& set, PageWriter& writer, ProgressSink& progress,
                          const ListingLabels& labels, ListingPaths paths) {
   const bool latin1 = text.encoding() != InputEncoding::Bytes;
-  return ListingJob(set, writer, progress, labels, paths, latin1).run(text);
+  const PageGeometry page = pageGeometry(set);
+  ByteChannel& out = writer.beginListing(set, page, latin1, labels.title);
+  return ListingJob(set, page, writer, out, progress, labels, paths, latin1).run(text);
 }
 
 }  // namespace kvl

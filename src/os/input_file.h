@@ -107,7 +107,8 @@ class InputFile final : public TextSource {
   void readText();          // the next block into text_, decoded and marked
   std::size_t decodeUtf8(const char* raw, std::size_t n, bool final);  // into decoded_; the characters made
   bool atEndOfBlock() override;
-  InputLine lineAcrossBlocks(std::size_t capacity) override;
+  InputLine lineAcrossBlocks(std::size_t capacity);
+  void readAcrossBlocks(std::size_t capacity) override { across_ = lineAcrossBlocks(capacity); }
 
   ScopedFd fd_;
   std::string name_;

@@ -47,7 +47,8 @@ class TextSource {
   // True when only Ctrl-Z or nothing is left. A failed read ends the
   // program (the reader throws).
   bool atEnd() {
-    if (pos_ < len_ && !ended_) return text_[pos_] == CtrlZ ? (ended_ = true) : false;
+    if (pos_ < len_ && !ended_) [[likely]]
+      return text_[pos_] == CtrlZ ? (ended_ = true) : false;
     return atEndOfBlock();
   }
 
@@ -56,15 +57,16 @@ class TextSource {
   // the end of the text: an empty line. A line inside one block is a view
   // of it.
   InputLine nextLine(std::size_t capacity) {
-    if (pos_ < len_ && !ended_) {
+    if (pos_ < len_ && !ended_) [[likely]] {
       const std::size_t start = pos_;
       const std::size_t end = marks_.next(ByteKind::LineEnd, start, len_);
-      if (end < len_) {
+      if (end < len_) [[likely]] {
         passLineEnd(end);
         return {std::string_view(text_ + start, std::min(end - start, capacity)), &marks_, start};
       }
     }
-    return lineAcrossBlocks(capacity);
+    readAcrossBlocks(capacity);
+    return across_;
   }
 
   // Once the text has ended: where a Ctrl-Z ended it early, when text
@@ -80,8 +82,10 @@ class TextSource {
 
   // atEnd past the block's end: reads the next one.
   virtual bool atEndOfBlock() = 0;
-  // nextLine of a line that the block does not hold whole.
-  virtual InputLine lineAcrossBlocks(std::size_t capacity) = 0;
+  // nextLine of a line that the block does not hold whole, into across_
+  // (kept out of the return, so that the common line stays in registers).
+  virtual void readAcrossBlocks(std::size_t capacity) = 0;
+  InputLine across_{};
 
   // Steps past the line end at text_[end]; a Ctrl-Z is not passed but ends
   // the text.
