@@ -39,7 +39,8 @@ struct NullKvl {
   testing::FixedClock clock;
   testing::MemoryTargets targets;
   testing::ReportedLines diagnostics;
-  App app{Services{screen, keys, tone, clock, targets, diagnostics}};
+  NoFontFiles fontFiles;
+  App app{Services{screen, keys, tone, clock, targets, diagnostics, fontFiles}};
 };
 
 }  // namespace kvl::fuzzing

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "os/console.h"
+#include "os/font_files.h"
 #include "os/keyboard.h"
 #include "os/services.h"
-#include "postscript/document.h"
+#include "control/document.h"
 #include "settings/settings.h"
 #include "text/text_encoding.h"
 
@@ -23,6 +24,7 @@ struct Services {
   Clock& clock;
   OutputTargets& targets;
   Diagnostics& diagnostics;
+  FontFiles& fontFiles;  // the font programs a PDF embeds
 };
 
 // A message on the menu's bottom row. It stays until the next key, which
@@ -42,7 +44,7 @@ struct MemoRuleApplied {
 struct App {
   explicit App(const Services& s)
       : console(s.console), keyboard(s.keyboard), tone(s.tone), diagnostics(s.diagnostics),
-        document(s.targets, s.clock, &s.diagnostics) {}
+        document(s.targets, s.clock, s.fontFiles, &s.diagnostics) {}
 
   Console& console;
   Keyboard& keyboard;

@@ -9,7 +9,7 @@
 #include "control/screen_progress.h"
 #include "os/fd_io.h"
 #include "os/program_exit.h"
-#include "postscript/listing.h"
+#include "control/prepared_listing.h"
 
 namespace kvl {
 

@@ -11,6 +11,7 @@
 #include "os/program_exit.h"
 #include "os/standard_error.h"
 #include "os/clock.h"
+#include "os/font_files.h"
 #include "os/locale.h"
 #include "os/terminal.h"
 #include "text/text_encoding.h"
@@ -49,8 +50,10 @@ int main(int argc, char** argv) {
   kvl::TerminalTone tone(console);
   kvl::SystemClock clock(fixedInstant);
   kvl::StandardErrorLines diagnostics;
-  kvl::SystemOutputTargets targets(outputClosed, &diagnostics);
-  kvl::App app({console, keyboard, tone, clock, targets, diagnostics});
+  kvl::SystemOutputTargets targets(outputClosed, &diagnostics,
+                                   kvl::printCommandOf(std::getenv(kvl::PrintCommandVariable)));
+  kvl::SystemFontFiles fontFiles;
+  kvl::App app({console, keyboard, tone, clock, targets, diagnostics, fontFiles});
   if (const char* value = std::getenv(kvl::InputEncodingVariable); value != nullptr && *value != '\0')
     app.encodings.variable = value;
   app.encodings.locale = kvl::localeInputEncoding();

@@ -8,8 +8,8 @@
 #include "control/screen_progress.h"
 #include "os/program_exit.h"
 #include "os/signals.h"
-#include "postscript/listing.h"
-#include "postscript/render.h"
+#include "control/prepared_listing.h"
+#include "layout/render.h"
 #include "settings/screen_layout.h"
 #include "settings/version.h"
 #include "text/text_encoding.h"
@@ -374,8 +374,6 @@ void quit(App& app) {
 }
 
 bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
-
-const std::string& noticeRow() { return NoticeRow; }
 
 // The row is cleared to its end: nothing of a long answer stays behind.
 void drawOptionPrompt(Console& console, const ListingSettings& set) {

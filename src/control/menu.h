@@ -13,9 +13,6 @@ struct RowMessage;
 // The keys the key loop accepts: ESC, "0" to "9", F G L N P Q R Z.
 bool isCommandKey(int key);
 
-// Row 2 of the menu: the maker's notice between runs of underscores.
-const std::string& noticeRow();
-
 // The row of the progress line and of the notes after a listing.
 int progressRow(const ListingSettings& set);
 

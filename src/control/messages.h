@@ -5,7 +5,7 @@
 #include <string>
 
 #include "os/console.h"
-#include "postscript/listing.h"
+#include "control/prepared_listing.h"
 
 namespace kvl {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "postscript/progress.h"
+#include "layout/progress.h"
 
 namespace kvl {
 

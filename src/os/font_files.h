@@ -37,6 +37,12 @@ class SystemFontFiles : public FontFiles {
   std::optional<FontProgram> find(std::string_view name) override;
 };
 
+// A system without font programs: every font is named, none embedded.
+class NoFontFiles : public FontFiles {
+ public:
+  std::optional<FontProgram> find(std::string_view) override { return std::nullopt; }
+};
+
 // A file opened for reading at any offset.
 class ReadOnlyFile {
  public:

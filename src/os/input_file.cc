@@ -36,7 +36,7 @@ int openTemporaryFile(const std::string& folder) {
 }  // namespace
 
 InputFile::InputFile(std::size_t blockSize, ScanMethod method)
-    : blockSize_(blockSize), method_(resolvedMethod(method)), marks_(0, method_) {}
+    : TextSource(ByteMarks(0, resolvedMethod(method))), blockSize_(blockSize), method_(resolvedMethod(method)) {}
 
 bool InputFile::isTerminal() const { return fd_.get() >= 0 && isatty(fd_.get()) == 1; }
 

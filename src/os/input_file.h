@@ -15,28 +15,11 @@
 #include "os/file_identity.h"
 #include "os/scoped_fd.h"
 #include "text/text_encoding.h"
+#include "text/text_source.h"
 
 namespace kvl {
 
-// One line as the listing reads it, with the marks of its bytes: bit
-// offset + i of marks tells text[i]. Valid until the next call on the file.
-// ScanSlack bytes after the text can be read.
-struct InputLine {
-  std::string_view text;
-  const ByteMarks* marks;
-  std::size_t offset;
-};
-
-// Where a Ctrl-Z ended the input with text after it: the line it stands
-// on, 1-based, and the lines after it that were not listed (the rest of
-// its own line counting as one when it holds anything); no count for an
-// input that is read once, whose rest was not read.
-struct CtrlZStop {
-  std::int64_t line = 0;
-  std::optional<std::int64_t> linesAfter;
-};
-
-class InputFile {
+class InputFile final : public TextSource {
  public:
   // Bytes per read: the kernel copies a block this size at cache speed,
   // larger ones cost several times more per byte.
@@ -95,35 +78,6 @@ class InputFile {
   // the encoding is Utf8; in Utf8 a byte order mark at the start of the file
   // is skipped. Bytes until set.
   void setEncoding(InputEncoding encoding) { encoding_ = encoding; }
-  InputEncoding encoding() const { return encoding_; }
-
-  // True when only Ctrl-Z or nothing is left. Read failures throw ProgramExit.
-  bool atEnd() {
-    if (pos_ < len_ && !ended_) return text_[pos_] == CtrlZ ? (ended_ = true) : false;
-    return atEndOfBlock();
-  }
-
-  // The next line without its line end, in the fonts' encoding: at most
-  // capacity characters are kept, the rest of a longer line is skipped. At
-  // the end of input: an empty line. A line inside one block is a view of
-  // it; signals are checked at every block read.
-  InputLine nextLine(std::size_t capacity) {
-    if (pos_ < len_ && !ended_) {
-      const std::size_t start = pos_;
-      const std::size_t end = marks_.next(ByteKind::LineEnd, start, len_);
-      if (end < len_) {
-        passLineEnd(end);
-        return {std::string_view(text_ + start, std::min(end - start, capacity)), &marks_, start};
-      }
-    }
-    return lineAcrossBlocks(capacity);
-  }
-
-  // nextLine copied into line.
-  void readLine(std::string& line, std::size_t capacity) { line.assign(nextLine(capacity).text); }
-
-  // Like nextLine, but only measures: the line's length, at most capacity.
-  std::size_t skipLine(std::size_t capacity) { return nextLine(capacity).text.size(); }
 
   // Once the input has ended: where a Ctrl-Z ended it early, when text
   // (anything but line ends and more Ctrl-Z bytes) follows the Ctrl-Z;
@@ -132,16 +86,15 @@ class InputFile {
   // again to its end; of a pipe or a terminal only the block already read
   // is looked at, since reading on could wait for ever. Read failures
   // throw ProgramExit. REQUIRES: atEnd() has answered true.
-  std::optional<CtrlZStop> textAfterCtrlZ();
+  std::optional<CtrlZStop> textAfterCtrlZ() override;
 
-  // Reads on as skipLine would until the end of input, or until a line of
+  // Reads on, measuring lines as nextLine would, until the end of input, or until a line of
   // enough characters or more; returns the length of the longest line read,
   // at most capacity. Lines are measured from the marks of the line ends
   // alone, none of them taken out.
   std::size_t longestLine(std::size_t capacity, std::size_t enough);
 
  private:
-  static constexpr char CtrlZ = 26;
   // Room before a block for the start of a UTF-8 character that the
   // previous read cut off.
   static constexpr std::size_t Front = MaxUtf8Bytes;
@@ -153,23 +106,9 @@ class InputFile {
   void startReading();      // the buffer state of a fresh start
   void readText();          // the next block into text_, decoded and marked
   std::size_t decodeUtf8(const char* raw, std::size_t n, bool final);  // into decoded_; the characters made
-  bool atEndOfBlock();
+  bool atEndOfBlock() override;
   InputLine lineAcrossBlocks(std::size_t capacity);
-  // Steps past the line end at text_[end]; a Ctrl-Z is not passed but ends
-  // the input.
-  void passLineEnd(std::size_t end) {
-    const char stop = text_[end];
-    if (stop == CtrlZ) {
-      pos_ = end;
-      ended_ = true;
-      return;
-    }
-    pos_ = end + 1;
-    ++lineEnds_;
-    if (stop != '\r') return;
-    if (pos_ < len_) pos_ += text_[pos_] == '\n';
-    else lfMayFollow_ = true;  // the LF of a CR LF split by the block end
-  }
+  void readAcrossBlocks(std::size_t capacity) override { across_ = lineAcrossBlocks(capacity); }
 
   ScopedFd fd_;
   std::string name_;
@@ -181,18 +120,10 @@ class InputFile {
   ScanMethod method_;
   std::vector<char> buffer_;  // Front bytes, a block, ScanSlack bytes
   std::vector<char> decoded_;  // the characters of a UTF-8 block, and ScanSlack bytes
-  ByteMarks marks_;           // of text_[0, len_)
-  const char* text_ = nullptr;  // the block's characters, in buffer_ or decoded_
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
   std::size_t held_ = 0;  // bytes of a cut UTF-8 character kept for the next block
   char heldBytes_[MaxUtf8Bytes] = {};
   bool physicalEnd_ = false;
-  bool ended_ = false;  // a Ctrl-Z was reached; pos_ is at it
-  std::int64_t lineEnds_ = 0;  // passed since reading started
-  bool lfMayFollow_ = false;  // a CR ended the last block: an LF at the next start is its
   bool atStart_ = true;  // nothing has been decoded since reading started
-  InputEncoding encoding_ = InputEncoding::Bytes;
   std::string carry_;  // a line across blocks, and ScanSlack bytes after it
   std::optional<ByteMarks> carryMarks_;  // of carry_
   std::size_t carryCapacity_ = 0;  // of carryMarks_

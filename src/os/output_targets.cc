@@ -97,7 +97,7 @@ std::string firstLine(std::string_view text) {
 // bytes left in it can be counted once the command has ended.
 class PrinterSink : public OutputSink {
  public:
-  explicit PrinterSink(Diagnostics* diagnostics) : command_(printCommand()), diagnostics_(diagnostics) {}
+  PrinterSink(std::string command, Diagnostics* diagnostics) : command_(std::move(command)), diagnostics_(diagnostics) {}
   // A job dropped after a failure: its input and standard error end, and
   // the command is waited for unless a signal ends kvl meanwhile.
   ~PrinterSink() override {
@@ -244,15 +244,14 @@ class PrinterSink : public OutputSink {
 
 }  // namespace
 
-std::string printCommand() {
-  const char* command = std::getenv(PrintCommandVariable);
-  return command != nullptr && *command != '\0' ? command : DefaultPrintCommand;
+std::string printCommandOf(const char* value) {
+  return value != nullptr && *value != '\0' ? value : DefaultPrintCommand;
 }
 
 std::string outputName(const std::string& file) { return file == StandardOutputName ? "standard output" : file; }
 
 std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target, const std::string& file) {
-  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(commandErrors_);
+  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(printCommand_, commandErrors_);
   if (file != StandardOutputName) return std::make_unique<FileSink>(file);
   if (standardOutputClosed_) failWith(exitcode::WriteFailure, outputName(file), EBADF);
   return std::make_unique<StandardOutputSink>();

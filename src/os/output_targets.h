@@ -18,23 +18,28 @@ class SystemOutputTargets : public OutputTargets {
   // started (and now writes /dev/null): a document for it is a failure.
   // commandErrors: where what a print command says on its standard error
   // is relayed when its job ends (none: it is dropped).
-  explicit SystemOutputTargets(bool standardOutputClosed = false, Diagnostics* commandErrors = nullptr)
-      : standardOutputClosed_(standardOutputClosed), commandErrors_(commandErrors) {}
+  // printCommand: what a print job runs (printCommandOf).
+  explicit SystemOutputTargets(bool standardOutputClosed = false, Diagnostics* commandErrors = nullptr,
+                               std::string printCommand = DefaultPrintCommand)
+      : standardOutputClosed_(standardOutputClosed), commandErrors_(commandErrors), printCommand_(std::move(printCommand)) {}
   std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
   std::optional<FileIdentity> diskFile(const std::string& file) const override;
+  std::string printerName() const override { return printCommand_; }
 
  private:
   bool standardOutputClosed_;
   Diagnostics* commandErrors_;
+  std::string printCommand_;
 };
 
 // The disk output as messages name it: the file's name, or "standard output".
 std::string outputName(const std::string& file);
 
-// The print command: $KVL_PRINT_COMMAND when set and not empty, else "lp"
-// (which honours PRINTER and LPDEST). It runs through /bin/sh, reads the
-// job on its standard input and must read it whole; its standard output
-// goes to /dev/null, its standard error is collected. A blank one fails.
-std::string printCommand();
+// The print command of a value of KVL_PRINT_COMMAND: the value when set
+// and not empty, else "lp" (which honours PRINTER and LPDEST). It runs
+// through /bin/sh, reads the job on its standard input and must read it
+// whole; its standard output goes to /dev/null, its standard error is
+// collected. A blank one fails.
+std::string printCommandOf(const char* value);
 
 }  // namespace kvl

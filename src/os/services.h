@@ -71,6 +71,8 @@ class OutputTargets {
   // The file a disk open of file would write, when it exists now: lets a
   // file to list be checked before the output is touched.
   virtual std::optional<FileIdentity> diskFile(const std::string& /*file*/) const { return std::nullopt; }
+  // How messages name the printer target: its print command.
+  virtual std::string printerName() const { return "lp"; }
 };
 
 }  // namespace kvl

@@ -23,7 +23,7 @@ std::vector<std::size_t> skipLengths(const std::string& path) {
   InputFile input;
   EXPECT_EQ(input.open(path), 0);
   std::vector<std::size_t> lengths;
-  do lengths.push_back(input.skipLine(Capacity));
+  do lengths.push_back(input.nextLine(Capacity).text.size());
   while (!input.atEnd());
   return lengths;
 }

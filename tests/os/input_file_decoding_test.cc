@@ -34,17 +34,17 @@ TEST_F(DecodingInputFile, BoundsCountCharactersNotBytes) {
   for (int i = 0; i < 300; ++i) longLine += "\xF0\x9F\x98\x80";
   InputFile input = open(longLine + "\r\n" + "\xC3\xA9t\xC3\xA9\n" + "x\r");
   std::string line;
-  input.readLine(line, 255);
+  line = std::string(input.nextLine(255).text);
   EXPECT_EQ(line, std::string(255, '?'));
-  input.readLine(line, 255);
+  line = std::string(input.nextLine(255).text);
   EXPECT_EQ(line, "\xE9t\xE9");
-  input.readLine(line, 255);
+  line = std::string(input.nextLine(255).text);
   EXPECT_EQ(line, "x");
   EXPECT_TRUE(input.atEnd());
 
   InputFile measured = open(longLine + "\n" + "\xC3\xA9t\xC3\xA9\x1a" + "after Ctrl-Z\n");
-  EXPECT_EQ(measured.skipLine(255), 255u);
-  EXPECT_EQ(measured.skipLine(255), 3u);
+  EXPECT_EQ(measured.nextLine(255).text.size(), 255u);
+  EXPECT_EQ(measured.nextLine(255).text.size(), 3u);
   EXPECT_TRUE(measured.atEnd());
 }
 
@@ -82,14 +82,14 @@ TEST_F(DecodingInputFile, EachEncodingReadsItsLines) {
 TEST_F(DecodingInputFile, MeasuringSkipsTheByteOrderMarkToo) {
   const std::string bom(Utf8ByteOrderMark);
   InputFile input = open(bom + std::string(300, 'e') + "\n" + bom + "abc\n");
-  EXPECT_EQ(input.skipLine(255), 255u);
-  EXPECT_EQ(input.skipLine(255), 4u);
+  EXPECT_EQ(input.nextLine(255).text.size(), 255u);
+  EXPECT_EQ(input.nextLine(255).text.size(), 4u);
   // Opened again, the file starts again.
   ASSERT_EQ(input.open("in.txt"), 0);
-  EXPECT_EQ(input.skipLine(10), 10u);
+  EXPECT_EQ(input.nextLine(10).text.size(), 10u);
   ASSERT_EQ(input.open("in.txt"), 0);
   std::string line;
-  input.readLine(line, 3);
+  line = std::string(input.nextLine(3).text);
   EXPECT_EQ(line, "eee");
 }
 

@@ -69,8 +69,8 @@ TEST(InputFile, SkipLineMeasuresUpToCapacity) {
   dir.write("in.txt", "abc\r\n" + std::string(300, 'y') + "\r\n");
   InputFile in;
   ASSERT_EQ(in.open("in.txt"), 0);
-  EXPECT_EQ(in.skipLine(255), 3u);
-  EXPECT_EQ(in.skipLine(255), 255u);
+  EXPECT_EQ(in.nextLine(255).text.size(), 3u);
+  EXPECT_EQ(in.nextLine(255).text.size(), 255u);
   EXPECT_TRUE(in.atEnd());
 }
 
@@ -118,7 +118,7 @@ TEST(InputFile, NamesOfAnyLengthUpToThePathLimit) {
     ASSERT_EQ(in.open(c.name), c.error);
     if (c.error != 0) continue;
     std::string line;
-    in.readLine(line, 255);
+    line = std::string(in.nextLine(255).text);
     EXPECT_EQ(line, "line of " + std::to_string(c.name.size()));
   }
   EXPECT_EQ(deep.size(), std::size_t{PATH_MAX - 1});

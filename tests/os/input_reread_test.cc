@@ -36,7 +36,7 @@ Lines readAll(InputFile& in) {
   Lines lines;
   do {
     std::string line;
-    in.readLine(line, 255);
+    line = std::string(in.nextLine(255).text);
     lines.push_back(line);
   } while (!in.atEnd());
   return lines;

@@ -1,4 +1,4 @@
-#include "postscript/document.h"
+#include "control/document.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "postscript/render.h"
+#include "layout/render.h"
 
 namespace kvl {
 namespace {

@@ -12,6 +12,7 @@
 #include "os/console.h"
 #include "os/keyboard.h"
 #include "os/services.h"
+#include "text/byte_channel.h"
 
 namespace kvl::testing {
 
@@ -140,6 +141,20 @@ class ReportedLines : public Diagnostics {
 };
 
 // The disk file and the printer in memory, with switches for faults.
+// A channel whose bytes are kept in text as they are flushed.
+class MemoryChannel : public ByteChannel {
+ public:
+  std::string text;
+  // Everything written so far, the pending part flushed.
+  const std::string& written() {
+    flush();
+    return text;
+  }
+
+ private:
+  void drain(std::string_view bytes) override { text.append(bytes); }
+};
+
 class MemoryTargets : public OutputTargets {
  public:
   std::string disk;                      // the disk file as it stands

@@ -39,7 +39,8 @@ struct Kvl {
   FixedClock clock;
   MemoryTargets targets;
   ReportedLines diagnostics;
-  App app{Services{screen, keys, tone, clock, targets, diagnostics}};
+  SystemFontFiles fontFiles;  // the font programs the system has, as a run finds them
+  App app{Services{screen, keys, tone, clock, targets, diagnostics, fontFiles}};
 
   // The whole program on these arguments, to its end.
   ProgramExit run(const std::vector<std::string>& args);

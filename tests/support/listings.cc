@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "postscript/document.h"
-#include "postscript/progress.h"
+#include "control/document.h"
+#include "layout/progress.h"
+#include "os/font_files.h"
 #include "text/text_encoding.h"
 #include "support/fakes.h"
 
@@ -14,7 +15,8 @@ ListedDocument listAlone(const ListingSettings& set, ListingPaths paths, InputRe
   if (std::holds_alternative<Refusal>(prepared)) return {"", 0, true};
   MemoryTargets targets;
   FixedClock clock;
-  Document doc(targets, clock);
+  SystemFontFiles fontFiles;
+  Document doc(targets, clock, fontFiles);
   doc.useFrame(frame);
   doc.start(set);
   NoProgress progress;
@@ -139,8 +141,7 @@ std::vector<std::string> inkLines(const std::string& document) {
 std::vector<std::string> readLines(InputFile& input, std::size_t capacity) {
   std::vector<std::string> lines;
   do {
-    lines.emplace_back();
-    input.readLine(lines.back(), capacity);
+    lines.emplace_back(input.nextLine(capacity).text);
   } while (!input.atEnd());
   return lines;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "os/input_file.h"
-#include "postscript/listing.h"
+#include "control/prepared_listing.h"
 #include "settings/settings.h"
 
 namespace kvl::testing {

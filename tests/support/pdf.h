@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "postscript/pdf_objects.h"
+#include "pdf/pdf_objects.h"
 #include "support/harness.h"
 
 namespace kvl::testing {

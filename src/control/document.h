@@ -1,0 +1,113 @@
+// The document of a run: its output channel, the page writer of the format
+// the settings ask for, the date stamp, and its target's opening and end.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "layout/page_writer.h"
+#include "os/font_files.h"
+#include "os/output_channel.h"
+#include "os/services.h"
+#include "pdf/pdf_objects.h"
+#include "postscript/postscript_writer.h"
+#include "settings/settings.h"
+
+namespace kvl {
+
+// "Tue  8 Mar 1988   09:05:03": always 26 characters.
+std::string makeDateStamp(const DateTime& t);
+
+// The title of a document whose first listing lists fileName: the name
+// with its control characters shown visibly, cut to fit a comment line.
+std::string documentTitle(std::string_view fileName);
+
+// One document at a time, PostScript or PDF as the settings say, from its
+// header to its trailer, in the target the settings name; one per run,
+// started again by reopen.
+class Document {
+ public:
+  // fontFiles: where the font programs a PDF embeds come from;
+  // diagnostics: where notes on a PDF's fonts go.
+  Document(OutputTargets& targets, Clock& clock, FontFiles& fontFiles, Diagnostics* diagnostics = nullptr);
+  ~Document();
+
+  // The frame of the PostScript documents started from now on.
+  void useFrame(DocumentFrame frame) { frame_ = frame; }
+  DocumentFrame frame() const { return frame_; }
+  // How the PDF documents started from now on are compressed, and where
+  // their fonts' programs come from.
+  void usePdfOptions(const PdfOptions& options) { pdfOptions_ = options; }
+  void useFontFiles(FontFiles& files) { fontFiles_ = &files; }
+
+  // When a document's target is created or emptied. Now: at its start.
+  // AtFirstListing: when its first listing begins (the menu's way, so that
+  // a session that lists nothing leaves the last document as it was);
+  // until then the target is not touched, and finish writes nothing.
+  enum class Opening { Now, AtFirstListing };
+
+  // Starts a document in the target set.outputTarget names (the disk
+  // target: set.outputFile), created or emptied as opening says; it takes
+  // the target's lock when it opens it. The classic frame writes its
+  // header when the target opens, with the copies and the date of the
+  // start; the Dsc header waits for the first listing, which names the
+  // document, or for the end.
+  void start(const ListingSettings& set, Opening opening = Opening::Now);
+  // Writes the trailer and closes the output. A print job with no listing
+  // in it is not submitted. Nothing when no document is open; a document
+  // still waiting for its first listing is dropped.
+  void finish(const ListingSettings& set);
+  // Finishes the document in the open target and starts one in the target
+  // set.outputTarget names: every target gets a whole document.
+  void reopen(const ListingSettings& set, Opening opening = Opening::Now);
+  // Closes a document cut short, keeping what was written; a print job with
+  // no listing in it is not submitted. Returns the name of a PDF so left
+  // unfinished (no viewer may take it for whole), "" for none.
+  std::string abandon();
+  // Writes out what is pending, so that the file holds every listing.
+  void flush();
+
+  bool isOpen() const { return out_.isOpen(); }
+  // Started and not finished: open, or waiting for its first listing.
+  bool isStarted() const { return out_.isOpen() || waiting_; }
+  // The file the document is written to: while open, the one being
+  // written; before (a run checks its files first) the disk file that set
+  // would write, when it exists. None for the printer.
+  std::optional<FileIdentity> file(const ListingSettings& set) const;
+
+  // A listing begins: a document waiting for its first listing opens its
+  // target here, with set's; the listing is laid out into the writer
+  // returned. REQUIRES: isStarted().
+  PageWriter& beginListing(const ListingSettings& set);
+  // The title the listings of set give the document when first.
+  std::string title(const ListingSettings& set) const;
+  // The listing's date stamp, as now.
+  std::string dateStamp() { return makeDateStamp(clock_.now()); }
+
+ private:
+  bool isEmptyPrintJob() const { return out_.target() == OutputTarget::Printer && !listed_; }
+  void open(const ListingSettings& set);
+
+  OutputChannel out_;
+  OutputTargets& targets_;
+  Clock& clock_;
+  Diagnostics* diagnostics_;
+  FontFiles* fontFiles_;
+  DocumentFrame frame_ = DocumentFrame::Dsc;
+  PdfOptions pdfOptions_;
+  // The open document's writer.
+  std::unique_ptr<PageWriter> writer_;
+  bool pdf_ = false;     // the writer is a PDF's
+  std::string pdfName_;  // as a note names it
+  std::set<std::string> reportedFonts_;  // fonts the notes have named in the run
+  Paper paper_ = paperOf(PaperSize::Letter);  // the run's: the media line and the bounding box are of it
+  bool listed_ = false;   // a listing was written into the open target
+  bool waiting_ = false;  // started, its target not yet opened
+  DateTime createdAt_;    // the start, as the clock gave it
+  std::int16_t startCopies_ = 1;  // the copies at the start, for the classic header
+};
+
+}  // namespace kvl

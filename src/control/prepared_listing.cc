@@ -1,0 +1,56 @@
+#include "control/prepared_listing.h"
+
+#include "layout/wrap.h"
+#include "os/signals.h"
+
+namespace kvl {
+
+namespace {
+// A listing whose pages hold only their tops reads no more input, so a
+// signal is also looked for at each page.
+class InterruptAtEachPage final : public ProgressSink {
+ public:
+  explicit InterruptAtEachPage(ProgressSink& progress) : progress_(progress) {}
+  void pageStarted(std::int64_t pageNumber) override {
+    checkInterrupt();
+    progress_.pageStarted(pageNumber);
+  }
+  void slotsFilled(std::int64_t count) override { progress_.slotsFilled(count); }
+
+ private:
+  ProgressSink& progress_;
+};
+}  // namespace
+
+std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set,
+                                                      const std::optional<FileIdentity>& outputDocument,
+                                                      ListingOrigin origin, InputReading reading) {
+  InputFile input(reading.blockSize, reading.method);
+  if (const int error = set.standardInput ? input.openStandardInput() : input.open(set.fileName))
+    return Refusal{Refusal::Reason::NotFound, error};
+  if (isOutputDocument(input.file(), outputDocument)) return Refusal{Refusal::Reason::OutputDocument};
+  // The menu reads keys from the terminal one by one: lines typed there
+  // could never end the file.
+  if (origin == ListingOrigin::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
+  input.setEncoding(set.inputEncoding);
+  ListingSettings listed = set;
+  if (set.autoMargins == Toggle::On) {
+    input.makeRereadable();  // a pipe or FIFO is read once, into a copy
+    listed = scanAutoMargins(
+        set, [&](std::size_t capacity, std::size_t enough) { return input.longestLine(capacity, enough); });
+    input.rewind();
+  }
+  if (!marginsLeaveRoom(listed)) return Refusal{Refusal::Reason::NoRoom};
+  input.atEnd();  // the first read, which fails before the document is touched when it fails
+  return PreparedListing{std::move(input), std::move(listed)};
+}
+
+ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress, ListingPaths paths) {
+  const ListingSettings& set = listing.settings;
+  PageWriter& writer = doc.beginListing(set);
+  const std::string title = doc.title(set), stamp = doc.dateStamp();
+  InterruptAtEachPage watched(progress);
+  return runListing(listing.input, set, writer, watched, {title, stamp}, paths);
+}
+
+}  // namespace kvl

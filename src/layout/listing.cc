@@ -1,0 +1,326 @@
+#include "layout/listing.h"
+
+#include <algorithm>
+
+#include "layout/page_geometry.h"
+#include "layout/render.h"
+#include "layout/wrap.h"
+#include "text/text_encoding.h"
+
+namespace kvl {
+
+namespace {
+// The page number right-aligned in 3; a longer one is written whole, so
+// that page 1000 does not read as page 100.
+std::string headerPageNumber(std::int64_t page) {
+  std::string digits = std::to_string(page);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+  return digits;
+}
+
+// One run of runListing: the settings, where it writes and who watches.
+class ListingJob {
+ public:
+  // latin1: the input is decoded, and drawn in the fonts' re-encoded copies.
+  // out: the writer's channel, the listing begun on page. (The job's own
+  // state is handed to no writer, so that the bytes the renderer stores
+  // are known not to change it.)
+  ListingJob(const ListingSettings& set, const PageGeometry& page, PageWriter& writer, ByteChannel& out,
+             ProgressSink& progress, const ListingLabels& labels, ListingPaths paths, bool latin1)
+      : set_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
+        renderer_(set_, page, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
+        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)) {}
+
+  ListingResult run(TextSource& input) {
+    writeProlog();
+    wholeName_ = printedFileName(listedName(set_), input.encoding());
+    fileName_ = shownName(wholeName_);
+    nameHoldsControls_ = std::any_of(wholeName_.begin(), wholeName_.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 32; });
+    try {
+      do {
+        if (page_.lineOnPage == 1) writePageTop();
+        listLine(input.nextLine(TextCapacity));
+      } while (!input.atEnd());
+    } catch (...) {
+      reportSlots();  // the screen shows what was listed before the end
+      throw;
+    }
+    reportSlots();
+    writeEpilog();
+    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ()};
+  }
+
+ private:
+  // Lists the first 127 characters of line. Most lines are one piece
+  // without form feed or ESC that the fonts' widths leave as it is: drawn
+  // straight from the input's block, and so is each piece of a longer line
+  // without a right pad, unless a form feed splits the line first.
+  void listLine(const InputLine& line) {
+    std::size_t size = line.text.size();
+    if (size > ListedCharacters) {
+      ++cutLines_;
+      size = ListedCharacters;
+    }
+    std::string_view text(line.text.data(), size);  // size is at most the line's: no check, no call
+    // A line that would start a page for want of room waits for that page
+    // until it is known that no form feed of it breaks the page first.
+    if (fast_ && size <= onePieceLimit_ && (!roomWanted() || text.find('\f') == std::string_view::npos)) {
+      // Every part of such a line is one piece by count: the renderer cuts
+      // it where it passes the right edge, each part in a slot of its own.
+      makeRoom();
+      if (size == 0) {
+        nextSlot();
+        return;
+      }
+      for (std::size_t drawn; (drawn = drawMarked(text, line, true)) > 0;) {
+        nextSlot();
+        if (drawn == text.size()) return;
+        text.remove_prefix(drawn);
+        makeRoom();
+      }
+    }
+    if (fast_ && set_.rightPad.empty() && text.find('\f') == std::string_view::npos) {
+      // Pieces by count, each drawn straight from the line where it can be
+      // and cut there where it passes the right edge; as wrapLine cuts them.
+      while (!text.empty()) {
+        PieceBounds bounds = pieceBounds(set_, text);
+        makeRoom();
+        const std::string_view piece = text.substr(0, bounds.shown);
+        const std::size_t drawn = piece.empty() ? 0 : drawMarked(piece, line, true);
+        std::size_t kept = drawn;
+        if (drawn == 0) {
+          kept = renderer_.fittingLength(piece);
+          draw(piece.substr(0, kept));
+        }
+        if (kept < bounds.shown) bounds = {kept, std::min(bounds.taken, kept)};
+        nextSlot();
+        text.remove_prefix(std::min(bounds.taken, text.size()));
+      }
+      return;
+    }
+    listText(text);
+  }
+
+  // A piece of line, a view of its text, drawn from the line's marks; how
+  // much of it the slot holds, 0 when it is not drawn.
+  std::size_t drawMarked(std::string_view piece, const InputLine& line, bool mayCut) {
+    const std::size_t offset = line.offset + static_cast<std::size_t>(piece.data() - line.text.data());
+    return renderer_.renderMarkedLine(piece, *line.marks, offset, page_.lineOnPage, mayCut);
+  }
+
+  // A line is split at its form feeds: the text before each one ends its
+  // page, and the text after the last starts the next page, after its page
+  // top. With page feed off the line takes a slot on that page even when
+  // nothing follows its form feed, so that a line of a form feed alone
+  // prints as files made for that mode expect.
+  void listText(std::string_view line) {
+    const auto drawPiece = [this](std::string_view piece) { draw(piece); };
+    std::size_t formFeed = line.find('\f');
+    if (formFeed == std::string_view::npos) {
+      wrap(line, drawPiece);
+      return;
+    }
+    for (;;) {
+      if (formFeed > 0) wrap(line.substr(0, formFeed), drawPiece);
+      nextPage();
+      line.remove_prefix(formFeed + 1);
+      formFeed = line.find('\f');
+      if (formFeed == std::string_view::npos) {
+        if (!line.empty() || set_.pageFeed == Toggle::Off) wrap(line, drawPiece);
+        return;
+      }
+    }
+  }
+
+  // Cuts text into pieces, each drawn by drawPiece in a slot of its own. The
+  // slot is made ready before a piece is measured: a page break it needs
+  // sets the normal font, whose widths the piece is then cut by.
+  template <typename DrawPiece>
+  void wrap(std::string_view text, DrawPiece&& drawPiece) {
+    wrapLine(
+        set_, text, buffer_,
+        [this](std::string_view rest) {
+          makeRoom();
+          return renderer_.fittingLength(rest);
+        },
+        [&](std::string_view piece) {
+          makeRoom();
+          drawPiece(piece);
+          nextSlot();
+        });
+  }
+
+  // With page feed off nothing but form feeds would end a page: a line whose
+  // slot lies at or below the paper's bottom edge starts the next page,
+  // which has no page top in that mode. A page that holds nothing yet is
+  // kept, whatever its slots' y.
+  bool roomWanted() const { return pageFeedOff_ && page_.lineOnPage > 1 && geometry_.slotY(page_.lineOnPage) <= 0; }
+  void makeRoom() {
+    if (roomWanted()) nextPage();
+  }
+
+  void writeProlog() { writer_.beginPage(page_.pageNumber); }
+
+  void writeEpilog() {
+    writer_.endPage();
+    writer_.endListing();
+  }
+
+  // Draws line in the slot of the page; a form feed breaks the page instead.
+  void draw(std::string_view line) {
+    if (renderer_.renderLine(line, page_.lineOnPage) == LineDrawn::PageBreak) nextPage();
+  }
+
+  // The one place a page ends: the next one opens in the normal font at
+  // slot 1, with its page top.
+  void nextPage() {
+    writer_.endPage();
+    writer_.beginPage(page_.pageNumber + 1);
+    renderer_.startPage();
+    page_.lineOnPage = 1;
+    ++page_.pageNumber;
+    writePageTop();
+  }
+
+  // The dots of the slots used so far go out before a page number.
+  void reportSlots() {
+    if (slotsUsed_ > 0) progress_.slotsFilled(slotsUsed_);
+    slotsUsed_ = 0;
+  }
+
+  void startProgressPage() {
+    reportSlots();
+    progress_.pageStarted(page_.pageNumber);
+  }
+
+  void writePageTop() {
+    startProgressPage();
+    if (set_.headerLine == Toggle::On && set_.pageFeed == Toggle::On) writePageHeaderLine();
+    if (set_.topBlankLines > 0 && set_.pageFeed == Toggle::On) writeTopBlankLines();
+  }
+
+  void writePageHeaderLine() {
+    const int divisor = isMonospaced(set_.normalFont) ? 4 : 2;
+    const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(fileName_.size())) / divisor;
+    const std::string number = headerPageNumber(page_.pageNumber);
+    std::string& line = header_;
+    buildHeader(line, fileName_, pad, number);
+    if (const HeaderForm form = headerForm(line, pad, number); form.pad != pad || form.shortened) {
+      if (!form.shortened) {
+        buildHeader(line, fileName_, form.pad, number);
+      } else {
+        std::string name = "...";
+        name.append(std::string_view(wholeName_).substr(wholeName_.size() - form.tail));
+        buildHeader(line, name, form.pad, number);
+      }
+    }
+    // A name's codes are not acted on, and its line ends cannot end a line
+    // of the document; a name without them is drawn as any line is.
+    if (nameHoldsControls_) renderer_.renderLiteralLine(line, page_.lineOnPage);
+    else draw(line);
+    ++slotsUsed_;
+    page_.lineOnPage = 2;
+  }
+
+  void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
+    line.assign("File: ");
+    line.append(name);
+    line.append(spaces(pad));
+    line.append(stamp_);
+    line.append(spaces(pad));
+    line.append("Page ");
+    line.append(number);
+    if (line.size() > TextCapacity) line.resize(TextCapacity);
+  }
+
+  // A page header line that would pass the page's right edge: its pads
+  // shrink, down to a blank each, then the name gives way to "..." and as
+  // many of its last characters as leave room, so that the date and the
+  // page number stay whole. Where "..." alone leaves no room for them, the
+  // line cannot fit and is drawn as ever.
+  struct HeaderForm {
+    int pad;
+    bool shortened;    // the name shows as "..." and its last characters
+    std::size_t tail;  // that many
+  };
+  HeaderForm headerForm(std::string_view line, int pad, std::string_view number) {
+    // The same for every page whose number is as wide.
+    const std::int64_t numberUnits = renderer_.normalUnits(number);
+    if (headerFormUnits_ == numberUnits) return headerForm_;
+    headerFormUnits_ = numberUnits;
+    headerForm_ = {pad, false, 0};
+    if (renderer_.normalUnits(line) <= renderer_.lineRoom()) return headerForm_;
+    const std::int64_t blank = renderer_.normalUnits(" ");
+    const std::int64_t room = renderer_.lineRoom() - renderer_.normalUnits("File: ") -
+                              renderer_.normalUnits(stamp_) - renderer_.normalUnits("Page ") - numberUnits;
+    HeaderForm form{pad, false, 0};
+    const std::int64_t nameRoom = room - renderer_.normalUnits(fileName_);
+    if (pad > 1 && blank > 0 && nameRoom >= 2 * blank) {
+      form.pad = static_cast<int>(std::min<std::int64_t>(nameRoom / (2 * blank), pad));
+    } else if (std::int64_t left = room - renderer_.normalUnits("...") - 2 * blank; left >= 0) {
+      // One blank each side of the date, also where the count left none.
+      form = {1, true, 0};
+      while (form.tail < wholeName_.size()) {
+        left -= renderer_.normalUnits(std::string_view(wholeName_).substr(wholeName_.size() - form.tail - 1, 1));
+        if (left < 0) break;
+        ++form.tail;
+      }
+    }
+    headerForm_ = form;
+    return form;
+  }
+
+  void writeTopBlankLines() {
+    const std::int16_t count = set_.topBlankLines;
+    for (int i = 0; i < count; ++i) {
+      draw({});
+      ++slotsUsed_;
+      page_.lineOnPage = wrap16(page_.lineOnPage + 1);
+    }
+  }
+
+  // After a drawn piece or line: its slot is used; the page breaks when full.
+  void nextSlot() {
+    page_.lineOnPage = wrap16(page_.lineOnPage + 1);
+    ++slotsUsed_;
+    if (set_.pageFeed == Toggle::On && geometry_.lastSlot < page_.lineOnPage) nextPage();
+    else if (page_.lineOnPage == 1) writePageTop();
+  }
+
+  const ListingSettings set_;  // a copy of its own, which no writer is handed
+  const PageGeometry geometry_;  // the settings do not change during the listing
+  PageWriter& writer_;
+  ByteChannel& out_;
+  PageState page_;
+  ProgressSink& progress_;
+  LineRenderer renderer_;
+  const std::string_view stamp_;
+  const bool fast_;  // lines that allow it are drawn straight from the input
+  const std::size_t onePieceLimit_;  // the longest line drawn straight
+  const bool pageFeedOff_ = set_.pageFeed == Toggle::Off;
+  std::string buffer_;  // a piece with its right pad (capacity 255)
+  std::string header_;  // the page header line
+  std::string wholeName_;  // the file name as printed
+  std::string fileName_;  // as the header line shows it
+  bool nameHoldsControls_ = false;  // bytes below 32 in the name
+  std::int64_t headerFormUnits_ = -1;  // the page number's units headerForm_ holds for
+  HeaderForm headerForm_{};
+  std::int64_t cutLines_ = 0;
+  std::int64_t slotsUsed_ = 0;  // slots used on the page since the last report
+};
+}  // namespace
+
+bool marginsLeaveRoom(const ListingSettings& set) {
+  return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
+}
+
+ListingResult runListing(TextSource& text, const ListingSettings& set, PageWriter& writer, ProgressSink& progress,
+                         const ListingLabels& labels, ListingPaths paths) {
+  const bool latin1 = text.encoding() != InputEncoding::Bytes;
+  const PageGeometry page = pageGeometry(set);
+  ByteChannel& out = writer.beginListing(set, page, latin1, labels.title);
+  return ListingJob(set, page, writer, out, progress, labels, paths, latin1).run(text);
+}
+
+}  // namespace kvl

@@ -1,0 +1,47 @@
+// The page a listing is laid out on, worked out once per listing, and the
+// counters of the page being filled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace kvl {
+
+// What both formats spell alike: the paper, the scale of the drawing, the
+// turn of a landscape page, the room for text and the line slots.
+struct PageGeometry {
+  Paper paper;  // portrait, as the paper is fed
+  // The drawing is scaled by 0.98, which leaves the paper's edge free.
+  std::string_view scale = "0.98";
+  // Landscape: the drawing is turned a quarter counterclockwise and moved
+  // right by the paper's width.
+  bool turned = false;
+  // The page as the listing sees it, turned in landscape, in points before
+  // the scale: text may reach the width; lines start 18 points in.
+  int width = 0;
+  int height = 0;
+  std::int16_t lineSpacing = 0;  // points from one slot to the next
+  // The last slot a page may fill before it breaks by itself.
+  std::int16_t lastSlot = 0;
+  // The font size as the fonts are scaled: three characters at most, so
+  // that 1200 is 120.
+  std::string sizeText;
+
+  // The y of a slot's line, in points: height - lineSpacing * slot, in
+  // 16-bit arithmetic; slot 1 is the top slot.
+  std::int16_t slotY(std::int16_t slot) const { return wrap16(height - static_cast<long long>(lineSpacing) * slot); }
+};
+
+PageGeometry pageGeometry(const ListingSettings& set);
+
+struct PageState {
+  // The page being filled. Counts up without wrapping, however long the listing.
+  std::int64_t pageNumber = 1;
+  // Slot of the next line; slot 1 is the top slot, at y = height - lineSpacing.
+  std::int16_t lineOnPage = 1;
+};
+
+}  // namespace kvl

@@ -1,0 +1,690 @@
+#include "layout/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "text/vector_instructions.h"
+#ifdef KVL_SSE2
+#include <emmintrin.h>
+#endif
+
+#include "layout/glyph_encodings.h"
+#include "text/byte_scan.h"
+
+namespace kvl {
+
+namespace {
+constexpr char Tab = '\t';
+constexpr char FormFeed = '\f';
+constexpr std::string_view BoldOn = "\x1bG";
+constexpr std::string_view BoldOff = "\x1bH";
+constexpr long double LeftOffset = 18.0L;  // points, only while automatic margins are Off
+
+long double pointsPerChar(const ListingSettings& s) {
+  return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
+}
+
+// How writeEscaped writes a byte that needs escaping: a backslash before
+// it; returns the end.
+struct BackslashBefore {
+  char* operator()(char* p, char c) const {
+    *p++ = '\\';
+    *p++ = c;
+    return p;
+  }
+};
+
+// The same, and a byte below 32 as its string escape: \n, \r, \t, \b, \f
+// or three octal digits, which stands for the same byte.
+struct ControlsEscaped {
+  char* operator()(char* p, char c) const {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32) return BackslashBefore{}(p, c);
+    *p++ = '\\';
+    switch (byte) {
+      case '\n': *p++ = 'n'; return p;
+      case '\r': *p++ = 'r'; return p;
+      case '\t': *p++ = 't'; return p;
+      case '\b': *p++ = 'b'; return p;
+      case '\f': *p++ = 'f'; return p;
+      default: break;
+    }
+    *p++ = static_cast<char>('0' + (byte >> 6));
+    *p++ = static_cast<char>('0' + ((byte >> 3) & 7));
+    *p++ = static_cast<char>('0' + (byte & 7));
+    return p;
+  }
+};
+
+// The one escaper of PostScript strings: copies text[from, to) to p with
+// every byte that nextSpecial finds written by escape, and returns the end.
+// nextSpecial(a, b) finds the first byte to escape in [a, b) (b when none
+// is): \\, ( and ), and for ControlsEscaped the bytes below 32 too;
+// copyRun(p, from, n) copies a run without them and returns its end. p has
+// room for twice the text, four times with ControlsEscaped.
+template <typename NextSpecial, typename CopyRun, typename Escape = BackslashBefore>
+char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, NextSpecial nextSpecial,
+                   CopyRun copyRun, Escape escape = {}) {
+  for (;;) {
+    const std::size_t special = nextSpecial(from, to);
+    p = copyRun(p, text + from, special - from);
+    if (special == to) return p;
+    p = escape(p, text[special]);
+    from = special + 1;
+  }
+}
+
+char* copyPlainRun(char* to, const char* from, std::size_t n) {
+  std::memcpy(to, from, n);
+  return to + n;
+}
+
+char* copyEscaped(char* p, std::string_view text) {
+  return writeEscaped(
+      p, text.data(), 0, text.size(),
+      [&](std::size_t from, std::size_t to) { return findFirstOf3(text.data(), from, to, '\\', '(', ')'); },
+      copyPlainRun);
+}
+
+// copyEscaped with every byte below 32 escaped as well: text that is drawn
+// as it is, line ends and codes included. p has room for four times the
+// text.
+char* copyEscapedLiteral(char* p, std::string_view text) {
+  return writeEscaped(
+      p, text.data(), 0, text.size(),
+      [&](std::size_t from, std::size_t to) {
+        while (from < to && static_cast<unsigned char>(text[from]) >= 32 && text[from] != '\\' && text[from] != '(' &&
+               text[from] != ')')
+          ++from;
+        return from;
+      },
+      copyPlainRun,
+      ControlsEscaped{});
+}
+
+long double roundTo40BitsSlowly(long double x) {
+  if (x == 0 || !std::isfinite(x)) return x;
+  int exponent = 0;
+  const long double mantissa = std::frexp(x, &exponent);  // in [0.5, 1)
+  return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40);
+}
+
+long double segmentStartX(const ListingSettings& set, std::int16_t column) {
+  const long double unit = pointsPerChar(set);
+  long double x = roundTo40Bits(static_cast<long double>(column - 1) * unit + LeftOffset);
+  x = roundTo40Bits(x + set.leftMargin * unit);
+  if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
+  return x;
+}
+
+long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead) {
+  const long double unit = pointsPerChar(set);
+  long double x = roundTo40Bits(stop * unit + LeftOffset);
+  if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
+  if (!isMonospaced(set.normalFont)) x = roundTo40Bits(x + lead * unit / 2);
+  return roundTo40Bits(x + set.leftMargin * unit);
+}
+
+const PenX& workOut(PenX& pen, long double x, const ListingSettings& set) {
+  pen.x = x;
+  pen.length = static_cast<std::uint8_t>(formatPenX(pen.text, x));
+  pen.startUnits = pen.stopUnits = 0;
+  if (set.fontSize > 0) {
+    const long double units = x * 1000.0L / set.fontSize;
+    pen.startUnits = static_cast<std::int64_t>(std::ceil(units));
+    pen.stopUnits = static_cast<std::int64_t>(std::floor(units));
+  }
+  return pen;
+}
+
+// The widths of both fonts in the encoding the listing draws with.
+std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1) {
+  const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
+  return {byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
+}
+
+// The steps that keep every width of both fonts within a byte.
+std::int64_t weightScaleOf(const std::array<ByteWidths, 2>& widths) {
+  return std::max<std::int64_t>(1, (std::max(widths[0].widest, widths[1].widest) + 254) / 255);
+}
+
+ByteWeights weightsOf(const ByteWidths& widths, std::int64_t scale) {
+  std::array<std::uint8_t, 256> weights;
+  for (std::size_t b = 0; b < 256; ++b) weights[b] = static_cast<std::uint8_t>((widths.width[b] + scale - 1) / scale);
+  return ByteWeights(weights);
+}
+}  // namespace
+
+const PenX& PenPositions::workOutStart(std::int16_t column, PenX& scratch) {
+  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column), set_);
+  return workOut(starts_[column - 1], segmentStartX(set_, column), set_);
+}
+
+const PenX& PenPositions::workOutTab(std::int16_t stop, std::int16_t lead, PenX& scratch) {
+  const int index = stop / 8 - 1;
+  if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
+    return workOut(scratch, afterTabX(set_, stop, lead), set_);
+  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead), set_);
+}
+
+long double roundTo40Bits(long double x) {
+#if !defined(KVL_PORTABLE) && (defined(__x86_64__) || defined(__i386__))
+  // Every pen step rounds, and libm's frexp, round and ldexp on the 80-bit
+  // format cost more than the rest of a line: round the 64-bit significand
+  // in place instead. Zeros, subnormals, infinities, NaNs and a carry out of
+  // the significand take the slow road.
+  static_assert(std::numeric_limits<long double>::digits == 64);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  unsigned char bytes[sizeof x];
+  std::memcpy(bytes, &x, sizeof x);
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&signAndExponent, bytes + 8, sizeof signAndExponent);
+  const unsigned exponent = signAndExponent & 0x7FFFu;
+  constexpr std::uint64_t Dropped = (std::uint64_t{1} << 24) - 1;  // the low 24 of 64 bits
+  const std::uint64_t rounded = significand + (std::uint64_t{1} << 23);
+  if (exponent != 0 && exponent != 0x7FFF && (significand >> 63) != 0 && rounded > significand) {
+    // Add the change as a small integer times the last bit's weight (a
+    // power of two, exact in a double while it is a normal one): no
+    // reload of the 80-bit bytes.
+    const int weightExponent = static_cast<int>(exponent) - 16383 - 63;
+    if (weightExponent > -1022 && weightExponent < 1023) {
+      const std::int64_t change = static_cast<std::int64_t>(rounded & ~Dropped) - static_cast<std::int64_t>(significand);
+      const std::uint64_t weightBits = static_cast<std::uint64_t>(weightExponent + 1023) << 52;
+      double weight;
+      std::memcpy(&weight, &weightBits, sizeof weight);
+      const long double step = static_cast<long double>(change) * weight;
+      return (signAndExponent & 0x8000u) != 0 ? x - step : x + step;
+    }
+  }
+#endif
+  return roundTo40BitsSlowly(x);
+}
+
+std::size_t formatPenX(char (&text)[PenXCapacity], long double x) {
+  // x has a 40-bit significand, so x * 10 is exact in the 64-bit one.
+  long long tenths = std::llround(x * 10.0L);
+  const bool negative = tenths < 0;
+  if (negative) tenths = -tenths;
+  char digits[PenXCapacity];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  *--p = static_cast<char>('0' + tenths % 10);
+  *--p = '.';
+  long long whole = tenths / 10;
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--p = '-';
+  const std::size_t length = static_cast<std::size_t>(end - p);
+  const std::size_t pad = length < 5 ? 5 - length : 0;
+  std::memset(text, ' ', pad);
+  std::memcpy(text + pad, p, length);
+  return pad + length;
+}
+
+std::string formatFixed1(long double x) {
+  char text[PenXCapacity];
+  return std::string(text, formatPenX(text, x));
+}
+
+std::int16_t countLeadingSpaces(std::string_view text) {
+  const std::size_t limit = std::min<std::size_t>(text.size(), 127);
+  std::size_t n = 0;
+  while (n < limit && text[n] == ' ') ++n;
+  return static_cast<std::int16_t>(n);
+}
+
+LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page, ByteChannel& out, bool latin1,
+                           const InkSyntax& ink)
+    : set_(set), page_(page), pens_(set), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)), widths_(fontWidths(set, latin1)),
+      measured_(set.fontSize > 0), weightScale_(weightScaleOf(widths_)),
+      weights_{weightsOf(widths_[0], weightScale_), weightsOf(widths_[1], weightScale_)} {
+  if (!measured_) return;
+  rightEdge_ = static_cast<std::int64_t>(std::floor(page.width * 1000.0L / set.fontSize));
+  lineStartUnits_ = pens_.segmentStart(1, scratch_).startUnits;
+  lineRoom_ = rightEdge_ - lineStartUnits_;
+  widest_ = std::max(widths_[0].widest, widths_[1].widest);
+  quickFit_ = lineRoom_ > 0 && widest_ > 0 ? static_cast<std::size_t>(lineRoom_ / widest_) : 0;
+  limitTable_[0] = rightEdge_;
+  for (int i = 1; i < KeptStops; ++i) {
+    stopTable_[i] = pens_.afterTab(static_cast<std::int16_t>(8 * i), 0, stopScratch_).stopUnits;
+    limitTable_[i] = std::min(rightEdge_, stopTable_[i]);
+  }
+}
+
+std::int64_t LineRenderer::farStopUnits(std::int16_t stop) { return pens_.afterTab(stop, 0, stopScratch_).stopUnits; }
+
+std::int64_t LineRenderer::normalUnits(std::string_view text) const { return measured_ ? unitsOf(text, false) : 0; }
+
+std::int16_t LineRenderer::stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop) {
+  const std::int64_t clear = inkUnits + widths_[bold].width[' '];
+  while (stopUnits(stop) < clear && stop <= std::numeric_limits<std::int16_t>::max() - 8) stop = wrap16(stop + 8);
+  return stop;
+}
+
+void LineRenderer::workOutSlot(std::int16_t slot, SlotText& text) {
+  const std::int16_t y = page_.slotY(slot);
+  // Decimal y, of which the first 4 characters are kept.
+  char digits[8];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  int magnitude = y < 0 ? -y : y;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (y < 0) *--p = '-';
+  text.yLength = static_cast<std::uint8_t>(std::min<std::ptrdiff_t>(end - p, 4));
+  std::memcpy(text.y, p, text.yLength);
+  const PenX& pen = pens_.segmentStart(1, scratch_);
+  const std::string_view before = ink_.moveBefore.view(), after = ink_.moveAfter.view();
+  const std::size_t startLength = before.size() + pen.length + 1u + text.yLength + after.size();
+  text.startLength = 0;
+  if (startLength <= LineStartCapacity) {
+    char* q = text.start;
+    std::memcpy(q, before.data(), before.size());
+    q += before.size();
+    std::memcpy(q, pen.text, pen.length);
+    q += pen.length;
+    *q++ = ' ';
+    std::memcpy(q, text.y, text.yLength);
+    q += text.yLength;
+    std::memcpy(q, after.data(), after.size());
+    text.startLength = static_cast<std::uint8_t>(startLength);
+  }
+}
+
+const LineRenderer::SlotText& LineRenderer::slotText(std::int16_t slot) {
+  if (slot >= 0 && slot < KeptSlots) {
+    SlotText& text = slots_[static_cast<std::size_t>(slot)];
+    if (text.yLength == 0) workOutSlot(slot, text);
+    return text;
+  }
+  workOutSlot(slot, farSlot_);
+  return farSlot_;
+}
+
+namespace {
+// Copies n bytes in steps of 16, and runs up to 64 bytes long, most runs of
+// most lines, in four steps whatever their length, which spares a guess at
+// where the copy ends: up to 63 bytes past the end of both are read and
+// written. REQUIRES: both have that room.
+char* copyInSteps(char* to, const char* from, std::size_t n) {
+#ifdef KVL_SSE2
+  auto step = [&](std::size_t i) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  };
+  if (n <= 64) {
+    step(0), step(16), step(32), step(48);
+    return to + n;
+  }
+  for (std::size_t i = 0; i < n; i += 16) step(i);
+#else
+  std::memcpy(to, from, n);
+#endif
+  return to + n;
+}
+}  // namespace
+
+// Copies base[from, to) to p escaped, base[i] being the byte of mark i;
+// returns the end.
+char* LineRenderer::copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const {
+  return writeEscaped(
+      p, base, from, to, [&](std::size_t a, std::size_t b) { return marks.next(ByteKind::Special, a, b); },
+      copyInSteps);
+}
+
+// "x y m (" for a piece that starts with a move to pen; y has 4 bytes
+// readable. REQUIRES: room for MoveRoom bytes at p.
+char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) const {
+  p = ink_.moveBefore.copyTo(p);
+  std::memcpy(p, pen.text, PenXCapacity);
+  p += pen.length;
+  *p = ' ';
+  std::memcpy(p + 1, y, 4);
+  p += 1 + yLength;
+  return ink_.moveAfter.copyTo(p);
+}
+
+std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const {
+  const ByteWidths& w = widths_[bold];
+  std::int64_t units = startUnits;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    units += w.width[c];
+    if (w.inked[c] && units > rightEdge_) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::int64_t LineRenderer::inkOf(std::string_view text, bool bold, std::int64_t units, bool* inked) const {
+  const ByteWidths& w = widths_[bold];
+  std::size_t last = text.size();
+  while (last > 0 && !w.inked[static_cast<unsigned char>(text[last - 1])])
+    units -= w.width[static_cast<unsigned char>(text[--last])];
+  if (inked != nullptr) *inked = last > 0;
+  return units;
+}
+
+std::size_t LineRenderer::renderMarkedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
+                                           std::int16_t slot, bool mayCut) {
+  const std::size_t end = offset + text.size();
+  const char* const base = text.data() - offset;  // byte of mark 0
+  std::size_t tabs = 0;
+  for (std::size_t at = marks.next(ByteKind::Control, offset, end); at < end; at = marks.next(ByteKind::Control, at + 1, end)) {
+    if (base[at] == FormFeed || base[at] == '\x1b') return 0;
+    if (base[at] == Tab) tabAt_[tabs++] = static_cast<std::uint8_t>(at - offset);
+  }
+  const SlotText& slotStart = slotText(slot);
+  if (slotStart.startLength == 0) return 0;
+  if (tabs > 0) return renderTabbedLine(text, marks, offset, slotStart, mayCut, tabs);
+  // Most lines: one piece from the line's start, shorter than any line
+  // that could pass the right edge, or measured.
+  std::size_t drawn = text.size();
+  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text)) < text.size() && !mayCut)
+    return 0;
+  // The piece's start in one copy, every character escaped, the frame; the
+  // steps' overrun.
+  char* const start = out_.room(2 * text.size() + LineStartCapacity + ShowEndRoom + 64);
+  std::memcpy(start, slotStart.start, LineStartCapacity);
+  char* p = copyMarked(start + slotStart.startLength, base, marks, offset, offset + drawn);
+  p = ink_.showEnd.copyTo(p);
+  out_.advance(static_cast<std::size_t>(p - start));
+  out_.flushWhenFull();
+  return drawn;
+}
+
+const std::uint16_t* LineRenderer::addUpTo(const ByteMarks& marks, const char* base, std::size_t from, std::size_t end) {
+  RunningWeights& running = running_[bold_];
+  if (running.serial != marks.serial() || running.text != base) {
+    running.serial = marks.serial();
+    running.text = base;
+    running.from = running.to = 0;
+    running.lastEnd = SIZE_MAX;
+    if (running.sums.size() < marks.size() + 64) running.sums.resize(marks.size() + 64);
+  }
+  // The sums go on where they ended when this line follows (past a line
+  // end), as far ahead again as they reach back, up to 4 KB, for the lines
+  // that follow; they start at a line that follows the last one asking,
+  // for it alone. A line apart gets none: its pieces are weighed one by one.
+  const bool follows = from >= running.lastEnd && from <= running.lastEnd + 2;
+  running.lastEnd = end;
+  std::size_t ahead = 0;
+  if (running.to > running.from && from >= running.from && from <= running.to + 2) {
+    ahead = std::min<std::size_t>(running.to - running.from, 4096);
+  } else if (follows) {
+    running.from = running.to = from;
+    running.sums[from] = 0;
+  } else {
+    return nullptr;
+  }
+  const std::size_t to = std::min(marks.size(), std::max(end, running.to + ahead));
+  weights_[bold_].addUp(base + running.to, to - running.to, running.sums[running.to], running.sums.data() + running.to + 1);
+  running.to = to;
+  return running.sums.data();
+}
+
+std::size_t LineRenderer::plainLength(std::string_view text) {
+  if (text.size() <= ByteWeights::MaxWeighed &&
+      static_cast<std::int64_t>(weights_[bold_].weigh(text.data(), text.size())) * weightScale_ <= lineRoom_)
+    return text.size();
+  if (unitsOf(text, bold_) <= lineRoom_) return text.size();
+  const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
+  return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
+}
+
+std::size_t LineRenderer::piecePlace(std::string_view piece, std::int64_t startUnits, std::int64_t limit,
+                                     std::int16_t nextStop, bool weighFirst) {
+  if (weighFirst && piece.size() <= ByteWeights::MaxWeighed &&
+      startUnits + static_cast<std::int64_t>(weights_[bold_].weigh(piece.data(), piece.size())) * weightScale_ <= limit)
+    return piece.size();
+  const std::int64_t units = startUnits + unitsOf(piece, bold_);
+  if (units <= limit) return piece.size();
+  // The text after the tab would start over this piece's ink: left to
+  // renderLine, which moves it on.
+  if (nextStop != 0 && inkOf(piece, bold_, units) > stopUnits(nextStop)) return std::string_view::npos;
+  const std::size_t past = pastEdge(piece, startUnits, bold_);
+  return past == std::string_view::npos ? piece.size() : past;
+}
+
+std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMarks& marks, std::size_t offset,
+                                           const SlotText& slotStart, bool mayCut, std::size_t tabs) {
+  const std::size_t end = offset + text.size();
+  const char* const base = text.data() - offset;
+  char* const start = out_.room(2 * text.size() + (tabs + 1) * (MoveRoom + ShowEndRoom) + 64);
+  char* p = start;
+  // Pieces between tabs; the first starts the line, each after a tab moves
+  // to the stop. Measured, each piece must end before the next stop and
+  // within the page: the bound of its bytes' weights settles most (in a
+  // line apart from other tabbed lines, its length times the widest glyph,
+  // then its weight). Running sums pay for themselves from three tabs on;
+  // the pieces of a line with fewer, most indented code, are weighed alone.
+  const std::uint16_t* const before = measured_ && tabs >= 3 && text.size() <= ByteWeights::MaxLength
+                                          ? weightsBefore(marks, base, offset, end)
+                                          : nullptr;
+  std::int16_t column = 1;
+  std::int16_t stop = 0;  // of the last tab
+  std::size_t drawnTo = end;
+  for (std::size_t k = 0, from = offset;; ++k) {
+    const std::size_t tab = k < tabs ? offset + tabAt_[k] : end;
+    const std::int16_t nextStop = tab < end ? tabStop(wrap16(column + static_cast<long long>(tab - from))) : 0;
+    if (tab > from) {
+      const PenX* pen = nullptr;
+      std::int64_t startUnits = lineStartUnits_;
+      if (k > 0) {
+        const std::string_view rest(base + from, end - from);
+        const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
+        pen = &pens_.afterTab(stop, lead, scratch_);
+        startUnits = pen->startUnits;
+      }
+      std::size_t pieceEnd = tab;
+      if (measured_) {
+        // The end of a line's last piece is the right edge (limitTable_[0]).
+        const auto stopIndex = static_cast<std::uint16_t>(nextStop);
+        const std::int64_t limit = stopIndex < KeptStops * 8 ? limitTable_[stopIndex / 8u]
+                                                             : std::min(rightEdge_, farStopUnits(nextStop));
+        if (startUnits + (before != nullptr ? static_cast<std::uint16_t>(before[tab] - before[from]) * weightScale_
+                                            : static_cast<std::int64_t>(tab - from) * widest_) > limit) {
+          const std::size_t kept = piecePlace(std::string_view(base + from, tab - from), startUnits, limit,
+                                              tab < end ? nextStop : std::int16_t{0}, before == nullptr);
+          if (kept == std::string_view::npos) return 0;
+          if (kept < tab - from) {
+            if (!mayCut) return 0;
+            pieceEnd = std::max(from + kept, offset + 1);
+            drawnTo = pieceEnd;
+          }
+        }
+      }
+      if (pieceEnd > from) {
+        if (pen == nullptr) {
+          std::memcpy(p, slotStart.start, LineStartCapacity);
+          p += slotStart.startLength;
+        } else {
+          p = writeMove(p, *pen, slotStart.y, slotStart.yLength);
+        }
+        p = copyMarked(p, base, marks, from, pieceEnd);
+        p = ink_.showEnd.copyTo(p);
+      }
+      if (drawnTo < end) break;
+    }
+    if (tab == end) break;
+    stop = nextStop;
+    column = wrap16(stop + 1);
+    from = tab + 1;
+  }
+  out_.advance(static_cast<std::size_t>(p - start));
+  out_.flushWhenFull();
+  return drawnTo - offset;
+}
+
+template <Walk mode>
+void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool literal) {
+  if (state.follow) {
+    const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
+    const std::int64_t end = start + unitsOf(piece, state.bold);
+    // The ink ends where the last glyph with ink does: before the blanks
+    // the piece may end with.
+    bool inked = false;
+    const std::int64_t ink = inkOf(piece, state.bold, end, &inked);
+    if (mode == Walk::Measure && inked && ink > rightEdge_) {
+      state.overflow = static_cast<std::size_t>(piece.data() - state.line) + pastEdge(piece, start, state.bold);
+      return;
+    }
+    state.penUnits = end;
+    if (inked) state.inkUnits = ink;
+  }
+  if constexpr (mode == Walk::Draw) {
+    // The whole command is built in the channel's buffer: at most the pen
+    // position, every character escaped, and the frame.
+    char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * piece.size() + ShowEndRoom);
+    char* p = start;
+    if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
+    else *p++ = '(';
+    // The escaped piece goes out whole: a command longer than the 255-character
+    // text bound would otherwise lose its closing parenthesis and break the
+    // PostScript string.
+    p = literal ? copyEscapedLiteral(p, piece) : copyEscaped(p, piece);
+    p = ink_.showEnd.copyTo(p);
+    out_.advance(static_cast<std::size_t>(p - start));
+    out_.flushWhenFull();
+  }
+  state.needsMoveTo = false;
+}
+
+template <Walk mode>
+void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
+  state.pen = &pens_.segmentStart(state.column, scratch_);
+  if (state.follow && state.needsMoveTo && !text.empty() && text[0] != Tab && state.inkUnits > state.pen->stopUnits) {
+    // A tab ended the segment before, so this one starts with a move to its
+    // counted column; where that is left of the ink drawn, it goes to a tab
+    // stop clear of it, as text after a tab does.
+    const std::int16_t stop = stopBeyond(state.inkUnits, state.bold, tabStop(state.column));
+    state.column = wrap16(stop + 1);
+    const std::int16_t lead = monospaced_ || text[0] != ' ' ? 0 : countLeadingSpaces(text);
+    state.pen = &pens_.afterTab(stop, lead, scratch_);
+  }
+  for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
+    if (k > 0) {
+      drawPiece<mode>(text.substr(0, k), state);
+      if (mode == Walk::Measure && state.overflow != std::string_view::npos) return;
+    }
+    state.needsMoveTo = true;
+    std::int16_t stop = tabStop(wrap16(state.column + static_cast<long long>(k)));
+    // Text after a tab starts at the next stop, or, when the ink of the
+    // text before has passed that, at the first stop a blank beyond it.
+    if (state.follow && state.inkUnits > stopUnits(stop)) stop = stopBeyond(state.inkUnits, state.bold, stop);
+    state.column = wrap16(stop + 1);
+    text.remove_prefix(k + 1);
+    const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);
+    state.pen = &pens_.afterTab(stop, leadingSpaces, scratch_);
+  }
+  if (!text.empty()) drawPiece<mode>(text, state);
+}
+
+template <Walk mode>
+void LineRenderer::switchFont(int font, LineDrawState& state) {
+  state.bold = font != set_.normalFont;
+  if constexpr (mode == Walk::Draw) {
+    out_.write(ink_.fontSwitch(set_, font));
+    out_.flushWhenFull();
+    bold_ = state.bold;
+  }
+}
+
+template <Walk mode>
+void LineRenderer::walkLine(std::string_view line, bool codes, LineDrawState& state) {
+  std::string_view rest = line;
+  long long splitOff = 0;
+  auto columnOfRest = [&] { return wrap16(1 + static_cast<long long>(line.size() - rest.size()) - splitOff); };
+  auto splitAt = [&](std::size_t k, int font) {
+    const std::string_view segment = rest.substr(0, k);
+    state.column = columnOfRest();
+    rest.remove_prefix(k + 2);
+    drawSegment<mode>(segment, state);
+    splitOff += 2;
+    switchFont<mode>(font, state);
+  };
+  auto measured = [&] { return mode == Walk::Measure && state.overflow != std::string_view::npos; };
+  if (codes) {
+    for (;;) {
+      std::size_t g = rest.find(BoldOn);
+      if (g == std::string_view::npos && rest.find(BoldOff) == std::string_view::npos) break;
+      if (g != std::string_view::npos) splitAt(g, set_.boldFont);
+      if (measured()) return;
+      if (std::size_t h = rest.find(BoldOff); h != std::string_view::npos) splitAt(h, set_.normalFont);
+      if (measured()) return;
+    }
+  }
+  state.column = columnOfRest();
+  drawSegment<mode>(rest, state);
+}
+
+void LineRenderer::renderLiteralLine(std::string_view line, std::int16_t slot) {
+  if (line.empty()) return;
+  LineDrawState state;
+  const SlotText& slotStart = slotText(slot);
+  state.yText = slotStart.y;
+  state.yLength = slotStart.yLength;
+  state.pen = &pens_.segmentStart(1, scratch_);
+  drawPiece<Walk::Draw>(line, state, true);
+}
+
+LineDrawn LineRenderer::renderLine(std::string_view line, std::int16_t slot) {
+  // One pass tells most lines, which hold no form feed, ESC or tab, from
+  // the rest.
+  const std::size_t code = findFirstOf3(line.data(), 0, line.size(), FormFeed, '\x1b', Tab);
+  const bool plain = code == line.size();
+  if (!plain && line.find(FormFeed, code) != std::string_view::npos) return LineDrawn::PageBreak;
+  if (line.empty()) return LineDrawn::Drawn;  // draws nothing, as every empty segment
+  LineDrawState state;
+  state.mayHoldTabs = !plain;
+  // Only a tab or a code can make the real pen matter.
+  state.follow = measured_ && !plain;
+  state.bold = bold_;
+  const SlotText& slotStart = slotText(slot);
+  state.yText = slotStart.y;
+  state.yLength = slotStart.yLength;
+  walkLine<Walk::Draw>(line, !plain && line.find('\x1b', code) != std::string_view::npos, state);
+  return LineDrawn::Drawn;
+}
+
+std::size_t LineRenderer::overflowOf(std::string_view text) {
+  const std::size_t code = findFirstOf3(text.data(), 0, text.size(), FormFeed, '\x1b', Tab);
+  const bool plain = code == text.size();
+  // A page break draws nothing.
+  if (!plain && text.find(FormFeed, code) != std::string_view::npos) return std::string_view::npos;
+  LineDrawState state;
+  state.mayHoldTabs = !plain;
+  state.follow = true;
+  state.bold = bold_;
+  state.line = text.data();
+  walkLine<Walk::Measure>(text, !plain && text.find('\x1b', code) != std::string_view::npos, state);
+  return state.overflow;
+}
+
+std::size_t LineRenderer::fittingLength(std::string_view text) {
+  if (!measured_ || text.empty()) return text.size();
+  if (findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size()) {
+    // One piece from the line's start in the font in force.
+    if (text.size() <= quickFit_ || unitsOf(text, bold_) <= lineRoom_) return text.size();
+    const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
+    return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
+  }
+  const bool codes = std::memchr(text.data(), '\x1b', text.size()) != nullptr;
+  for (std::size_t n = text.size();;) {
+    const std::size_t over = overflowOf(text.substr(0, n));
+    if (over == std::string_view::npos) return n;
+    if (over <= 1) return 1;
+    // With codes, what is left can mean something else (an ESC H is a code
+    // only where no ESC G follows it): it is measured again.
+    if (!codes) return over;
+    n = over;
+  }
+}
+
+}  // namespace kvl

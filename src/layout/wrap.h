@@ -1,0 +1,79 @@
+// Cutting input lines into printed pieces, and the automatic margins.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/settings.h"
+
+namespace kvl {
+
+// Trunc(count * widthFactor of the normal font), exactly.
+std::int64_t truncatedWidth(int count, int normalFont);
+
+// The length up to which every listed text is one piece, whatever blanks it
+// starts with (0 when pads or the margins leave none).
+std::size_t onePieceLimit(const ListingSettings& set);
+
+// The next piece of text: its first `shown` characters are printed (the
+// right pad goes after them), `taken` of them are used up, always at least
+// one. A piece is the start of the text it is cut from, its leading blanks
+// kept. REQUIRES: text is not empty.
+struct PieceBounds {
+  std::size_t shown;
+  std::size_t taken;
+};
+PieceBounds pieceBounds(const ListingSettings& set, std::string_view text);
+
+// The piece's text and the right pad, cut to 255, into piece.
+void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece);
+
+// Cuts line (only its first 127 characters are listed) into pieces and
+// hands each to emit as a std::string_view before it cuts the next. Pieces
+// are cut by count (pieceBounds) and also where the text would pass the
+// page's right edge: fit(text), asked once for each piece right before it
+// is emitted, tells how many characters of the start of text, at least one,
+// draw without that (LineRenderer::fittingLength, with the font in force
+// when the piece is drawn). Pieces without a right pad
+// are views of the line; others are built in buffer. An empty line is
+// handed on once.
+template <typename Fit, typename Emit>
+void wrapLine(const ListingSettings& set, std::string_view line, std::string& buffer, Fit&& fit, Emit&& emit) {
+  const std::string_view listed = line.substr(0, std::min(line.size(), ListedCharacters));
+  if (listed.empty()) {
+    emit(listed);
+    return;
+  }
+  for (std::size_t pos = 0; pos < listed.size();) {
+    const std::string_view text = listed.substr(pos);
+    PieceBounds bounds = pieceBounds(set, text);
+    if (const std::size_t fitting = fit(text.substr(0, bounds.shown)); fitting < bounds.shown) {
+      bounds = {fitting, std::min(bounds.taken, fitting)};
+    }
+    if (set.rightPad.empty()) {
+      emit(text.substr(0, bounds.shown));
+    } else {
+      buildPiece(set, text.substr(0, bounds.shown), buffer);
+      emit(std::string_view(buffer));
+    }
+    pos += bounds.taken;
+  }
+}
+
+// set with a line of longestLine characters centred.
+ListingSettings centredSettings(const ListingSettings& set, std::size_t longestLine);
+
+// The settings of a listing with automatic margins: longestLine(capacity,
+// enough) reads the input until its longest line is known or reaches
+// enough characters (the margin is 0 from there on) and gives its length;
+// that line is centred, with no right margin and no right pad.
+template <typename LongestLine>
+ListingSettings scanAutoMargins(const ListingSettings& set, LongestLine&& longestLine) {
+  // charsPerLine 0 or less gives margin 0 whatever the lines are.
+  const std::size_t enough = static_cast<std::size_t>(std::max<long long>(set.charsPerLine, 0));
+  return centredSettings(set, enough > 0 ? longestLine(TextCapacity, enough) : 0);
+}
+
+}  // namespace kvl

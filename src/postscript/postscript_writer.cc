@@ -1,0 +1,239 @@
+#include "postscript/postscript_writer.h"
+
+#include "layout/glyph_encodings.h"
+#include "settings/version.h"
+
+namespace kvl {
+
+std::optional<DocumentFrame> parseCompat(const char* value) {
+  if (value == nullptr || *value == '\0') return DocumentFrame::Dsc;
+  if (std::string_view(value) == Version) return DocumentFrame::Classic;
+  return std::nullopt;
+}
+
+std::string badCompatMessage(std::string_view value) {
+  return std::string(CompatVariable) + ": \"" + std::string(value) + "\" is not " + std::string(Version) +
+         ", the one earlier document frame kvl writes; leave it unset or empty for the standard one";
+}
+
+std::string documentMediaLine(const Paper& paper) {
+  return "%%DocumentMedia: " + std::string(paper.name) + " " + std::to_string(paper.width) + " " +
+         std::to_string(paper.height) + " 0 () ()";
+}
+
+namespace {
+constexpr const char* Latin1Suffix = "-ISOLatin1";
+
+std::string orientationLine(std::string_view comment, PageFormat format) {
+  return std::string(comment) + (format == PageFormat::Landscape ? "Landscape" : "Portrait");
+}
+
+// Puts the typographic glyphs into latin1encoding at their bytes.
+void appendTypographicGlyphs(std::string& text) {
+  const std::array<const char*, TypographicByteCount> glyphs = typographicGlyphs();
+  // Two lines of 16 names stay well below 255 characters.
+  text += "latin1encoding " + std::to_string(FirstTypographicByte) + " [";
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (i == glyphs.size() / 2) {
+      text += "\r\n";
+    } else if (i > 0) {
+      text += " ";
+    }
+    text += "/";
+    text += glyphs[i];
+  }
+  text += "] putinterval\r\n";
+}
+}  // namespace
+
+std::string drawingProcedures() { return "/m {moveto} def\r\n/s {show} def\r\n"; }
+
+std::string fontDefinitions(const ListingSettings& set, const PageGeometry& page, bool latin1) {
+  std::string text = latin1 ? latin1Fonts(set.normalFont, set.boldFont) : "";
+  for (auto [procedure, font] : {std::pair{"normalfont", set.normalFont}, std::pair{"boldfont", set.boldFont}})
+    text += "/" + std::string(procedure) + " {/" + prologFontName(font, latin1) + " findfont " + page.sizeText +
+            "  scalefont setfont} def\r\n";
+  text += "/#copies " + std::to_string(set.copies) + " def\r\n";
+  return text;
+}
+
+std::string pageTransform(const PageGeometry& page) {
+  std::string text = std::string(page.scale) + " " + std::string(page.scale) + " scale\r\n";
+  if (page.turned) text += std::to_string(page.paper.width) + " 0 translate 90 rotate\r\n";
+  return text;
+}
+
+std::string prologFontName(int fontNumber, bool latin1) {
+  std::string name(fontEntry(fontNumber).name);
+  if (latin1) name += Latin1Suffix;
+  return name;
+}
+
+std::string latin1Procedures() {
+  std::string text = "/latin1encoding ISOLatin1Encoding 256 array copy";
+  for (const EncodingChange& change : Latin1Changes) text += " dup " + std::to_string(change.byte) + " /" + change.glyph + " put";
+  text += " def\r\n";
+  appendTypographicGlyphs(text);
+  text +=
+      "/latin1font {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall "
+      "/Encoding latin1encoding def currentdict end definefont pop} def\r\n";
+  return text;
+}
+
+std::string latin1Fonts(int normalFont, int boldFont) {
+  std::string text;
+  auto define = [&](int font) { text += "/" + prologFontName(font, true) + " /" + prologFontName(font, false) + " latin1font\r\n"; };
+  define(normalFont);
+  if (effectiveFont(boldFont) != effectiveFont(normalFont)) define(boldFont);
+  return text;
+}
+
+// " 18.0 744 m (text) s ", with the prolog's procedures.
+InkSyntax postScriptInk() {
+  return {InkText(""), InkText(" m ("), InkText(") s \r\n"), "normalfont\r\n", "boldfont\r\n"};
+}
+
+void UsedResources::note(const ListingSettings& set) {
+  formats[set.pageFormat == PageFormat::Landscape ? 2 : 1] = true;
+  fonts[effectiveFont(set.normalFont)] = true;
+  fonts[effectiveFont(set.boldFont)] = true;
+}
+
+// Every (atend) is answered by the trailer; the prolog holds what every
+// page uses and nothing that draws.
+void DscWriter::writeHeader(std::string_view title, bool latin1) {
+  headerWritten_ = true;
+  prologReencodes_ = latin1;
+  out_.writeLine("%!PS-Adobe-3.0");
+  out_.writeLine("%%Title: " + std::string(title));
+  out_.writeLine("%%Creator: kvl " + std::string(Version));
+  out_.writeLine("%%CreationDate: " + setup_.created);
+  out_.writeLine("%%BoundingBox: (atend)");
+  out_.writeLine(documentMediaLine(setup_.paper));
+  out_.writeLine("%%Orientation: (atend)");
+  out_.writeLine("%%DocumentNeededResources: (atend)");
+  out_.writeLine("%%Pages: (atend)");
+  out_.writeLine("%%EndComments");
+  out_.writeLine("%%BeginProlog");
+  out_.write(drawingProcedures());
+  if (latin1) out_.write(latin1Procedures());
+  out_.writeLine("%%EndProlog");
+}
+
+ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
+                                     std::string_view title) {
+  if (!headerWritten_) writeHeader(title, latin1);
+  used_.note(set);
+  // Every page of the listing sets itself up alike.
+  pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+  // Only a document whose first listing read bytes lacks them.
+  if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
+  pageSetup_ += fontDefinitions(set, page, latin1) + pageTransform(page) + ink_.normalFont + "%%EndPageSetup\r\n";
+  return out_;
+}
+
+void DscWriter::beginPage(std::int64_t label) {
+  ++pages_;
+  out_.write("%%Page: ");
+  out_.write(std::to_string(label));
+  out_.write(' ');
+  out_.write(std::to_string(pages_));
+  out_.endLine();
+  out_.write(pageSetup_);
+  out_.flushWhenFull();
+}
+
+void DscWriter::endPage() {
+  out_.write(" showpage\r\npagesave restore\r\n%%PageTrailer\r\n");
+  out_.flushWhenFull();
+}
+
+void DscWriter::finishDocument(const ListingSettings& set) {
+  if (!headerWritten_) writeHeader(untitled_, false);
+  ByteChannel& out = out_;
+  out.writeLine("%%Trailer");
+  out.writeLine("%%Pages: " + std::to_string(pages_));
+  // A landscape page is a turned page of the same paper: one box for both.
+  out.writeLine("%%BoundingBox: 0 0 " + std::to_string(setup_.paper.width) + " " + std::to_string(setup_.paper.height));
+  // A document of both formats has no one orientation: its pages tell theirs.
+  const bool portrait = used_.formats[1], landscape = used_.formats[2];
+  if (portrait != landscape) {
+    out.writeLine(orientationLine("%%Orientation: ", portrait ? PageFormat::Portrait : PageFormat::Landscape));
+  } else if (!portrait) {
+    out.writeLine(orientationLine("%%Orientation: ", set.pageFormat));  // no listing: the format in force
+  }
+  const char* lead = "%%DocumentNeededResources: font ";
+  for (int font = 1; font <= FontCount; ++font) {
+    if (!used_.fonts[font]) continue;
+    out.write(lead);
+    out.writeLine(fontEntry(font).name);
+    lead = "%%+ font ";
+  }
+  out.writeLine("%%EOF");
+}
+
+void ClassicWriter::startDocument() {
+  out_.writeLine("%!PS-Adobe-2.0 EPSF-1.2");
+  out_.writeLine("%%BeginDocument: KVL ASCII-to-Postscript Conversion");
+  out_.writeLine("%%Title: KVL generated file");
+  out_.writeLine("%%Creator: KVL version " + std::string(Version));
+  out_.writeLine("%%BoundingBox: (atend)");
+  out_.writeLine("%%DocumentFonts: (atend)");
+  out_.writeLine("%%CreationDate: " + setup_.created);
+  out_.writeLine("%%Pages: " + std::to_string(setup_.copies));
+  out_.writeLine("%%EndComments");
+  out_.writeLine("%%EndProlog");
+  out_.writeLine(std::string("% ") + MakerNotice);
+}
+
+// The listing's own save level, in which each page saves and restores.
+ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
+                                         std::string_view) {
+  used_.note(set);
+  out_.writeLine("save mark");
+  out_.write(drawingProcedures());
+  if (latin1) out_.write(latin1Procedures());
+  out_.write(fontDefinitions(set, page, latin1));
+  out_.writeLine("clippath pathbbox");
+  out_.write(pageTransform(page));
+  return out_;
+}
+
+void ClassicWriter::beginPage(std::int64_t) {
+  out_.writeLine("/saveobj2 save def");
+  out_.write(ink_.normalFont);
+  out_.flushWhenFull();
+}
+
+void ClassicWriter::endPage() {
+  out_.writeLine(" showpage");
+  out_.writeLine("saveobj2 restore");
+}
+
+void ClassicWriter::endListing() {
+  out_.writeLine(" 1.02040816326531E+0000  1.02040816326531E+0000 scale");
+  out_.writeLine("cleartomark restore");
+}
+
+void ClassicWriter::finishDocument(const ListingSettings& set) {
+  ByteChannel& out = out_;
+  out.writeLine("%%Trailer");
+  const Paper& paper = paperOf(set.paper);
+  const std::string width = std::to_string(paper.width), height = std::to_string(paper.height);
+  if (used_.formats[1] && used_.formats[2]) {
+    out.writeLine("%%BoundingBox: 0 0 " + height + " " + height);
+  } else if (set.pageFormat == PageFormat::Portrait) {
+    out.writeLine("%%BoundingBox: 0 0 " + width + " " + height);
+  } else {
+    out.writeLine("%%BoundingBox:0 0 " + height + " " + width);
+  }
+  out.writeLine("%%DocumentFonts:");
+  for (int font = 1; font <= FontCount; ++font) {
+    if (used_.fonts[font]) out.writeLine(std::string("%%+ ") + std::string(fontEntry(font).name));
+  }
+  out.writeLine("%%EOF");
+  out.writeLine("%%EndDocument");
+  out.writeLine("\x04");
+}
+
+}  // namespace kvl

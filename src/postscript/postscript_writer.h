@@ -1,0 +1,120 @@
+// The PostScript documents: the standard frame (DSC 3.0) and the classic
+// one of kvl 2.13, as page writers; the drawing is the same in both.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "layout/page_writer.h"
+#include "settings/settings.h"
+
+namespace kvl {
+
+// The frame around the drawing. Dsc: a document that follows the document
+// structuring conventions 3.0, each page standing alone, so that spoolers
+// and page tools can select, reorder and impose pages. Classic: the frame
+// of kvl 2.13, byte for byte (an EPSF first line, one embedded document,
+// listing-wide save levels, Ctrl-D at the end).
+enum class DocumentFrame { Dsc, Classic };
+
+constexpr const char* CompatVariable = "KVL_COMPAT";
+// Unset or empty: Dsc; the version (Version, "2.13"): Classic; anything
+// else: nullopt.
+std::optional<DocumentFrame> parseCompat(const char* value);
+// The one-line complaint about a value parseCompat refused.
+std::string badCompatMessage(std::string_view value);
+
+// "%%DocumentMedia: Letter 612 792 0 () ()": the paper (settings.h), no
+// weight, colour or form.
+std::string documentMediaLine(const Paper& paper);
+
+// The prolog's texts; each line ends in CR LF, a listing makes them once.
+
+// "m" and "s", the procedures every drawn line calls.
+std::string drawingProcedures();
+// What a listing's pages draw with: the re-encoded copies of its fonts
+// (when latin1; the re-encoding procedures must be defined), the normalfont
+// and boldfont procedures at the page's size text, and the copies count.
+std::string fontDefinitions(const ListingSettings& set, const PageGeometry& page, bool latin1);
+// The page's scale, and its turn when turned.
+std::string pageTransform(const PageGeometry& page);
+// The name the prolog's font procedures find: the font table's name, or in
+// a decoding mode that of its re-encoded copy.
+std::string prologFontName(int fontNumber, bool latin1);
+// The lines that define latin1encoding and latin1font, which makes a
+// font's re-encoded copy.
+std::string latin1Procedures();
+// The lines that define the re-encoded copies of both fonts (one when they
+// are the same). REQUIRES: the procedures are defined before them.
+std::string latin1Fonts(int normalFont, int boldFont);
+
+// "normalfont" and "boldfont", the prolog's procedures, as lines.
+InkSyntax postScriptInk();
+
+// What the listings of a PostScript document have used, for its trailer.
+struct UsedResources {
+  std::array<bool, FontCount + 1> fonts{};  // by font number 1..37
+  std::array<bool, 3> formats{};            // by pageFormat 1 portrait, 2 landscape
+  void note(const ListingSettings& set);
+};
+
+// What a PostScript document takes from the run.
+struct PostScriptSetup {
+  std::string created;  // "Tue  8 Mar 1988   09:05:03"
+  Paper paper;          // the run's, for the media line and the bounding box
+  std::int16_t copies = 1;  // at the start, for the classic header
+};
+
+// The standard frame: the header waits for the first listing, which names
+// the document; every page sets itself up alone, inside its own save.
+class DscWriter final : public PageWriter {
+ public:
+  DscWriter(ByteChannel& out, PostScriptSetup setup, std::string_view untitled)
+      : out_(out), setup_(std::move(setup)), untitled_(untitled) {}
+  void startDocument() override {}
+  ByteChannel& beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
+                            std::string_view title) override;
+  const InkSyntax& ink() const override { return ink_; }
+  void beginPage(std::int64_t label) override;
+  void endPage() override;
+  void endListing() override {}
+  void finishDocument(const ListingSettings& set) override;
+
+ private:
+  void writeHeader(std::string_view title, bool latin1);
+  ByteChannel& out_;
+  const PostScriptSetup setup_;
+  const std::string_view untitled_;
+  const InkSyntax ink_ = postScriptInk();
+  UsedResources used_;
+  bool headerWritten_ = false;
+  bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
+  std::int64_t pages_ = 0;        // pages begun in the document
+  std::string pageSetup_;         // the running listing's, after each %%Page: line
+};
+
+// The classic frame: its header at the start, a save level for each
+// listing, in which each page saves and restores.
+class ClassicWriter final : public PageWriter {
+ public:
+  ClassicWriter(ByteChannel& out, PostScriptSetup setup) : out_(out), setup_(std::move(setup)) {}
+  void startDocument() override;
+  ByteChannel& beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
+                            std::string_view title) override;
+  const InkSyntax& ink() const override { return ink_; }
+  void beginPage(std::int64_t label) override;
+  void endPage() override;
+  void endListing() override;
+  void finishDocument(const ListingSettings& set) override;
+
+ private:
+  ByteChannel& out_;
+  const PostScriptSetup setup_;
+  const InkSyntax ink_ = postScriptInk();
+  UsedResources used_;
+};
+
+}  // namespace kvl

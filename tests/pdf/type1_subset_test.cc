@@ -1,0 +1,89 @@
+// Cutting a Type 1 program down to the glyphs drawn: the cipher both ways,
+// the accents a glyph is built of, and a program that keeps its layout.
+#include "pdf/type1_subset.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+namespace kvl::testing {
+namespace {
+
+TEST(Type1Subset, TheCipherBothWays) {
+  const std::string plain = "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} def";
+  for (const std::uint16_t key : {std::uint16_t{55665}, std::uint16_t{4330}}) {
+    const std::string cipher = eexecEncrypt(plain, key);
+    EXPECT_NE(cipher, plain);
+    EXPECT_EQ(eexecDecrypt(cipher, key), plain);
+  }
+  EXPECT_EQ(eexecDecrypt(eexecEncrypt(std::string(4, '\0'), 55665), 55665), std::string(4, '\0'));
+}
+
+// Numbers in the charstring encoding, then an operator.
+std::string charstring(const std::vector<int>& numbers, std::string op) {
+  std::string text;
+  for (const int n : numbers) {
+    if (n >= -107 && n <= 107) {
+      text += static_cast<char>(n + 139);
+    } else if (n >= 108 && n <= 1131) {
+      text += static_cast<char>((n - 108) / 256 + 247);
+      text += static_cast<char>((n - 108) % 256);
+    } else {
+      text += '\xFF';
+      for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((n >> shift) & 0xFF);
+    }
+  }
+  return text + op;
+}
+
+TEST(Type1Subset, TheGlyphsASeacBuildsOn) {
+  // Aacute: the sidebearing and width, then seac of A (65) and acute (194).
+  const std::string aacute = charstring({20, 722}, "\x0D") + charstring({0, 190, 200, 65, 194}, "\x0C\x06");
+  EXPECT_EQ(seacCodes(aacute), (std::pair<int, int>(65, 194)));
+  EXPECT_EQ(seacCodes(charstring({20, 722}, "\x0D") + charstring({100, 200}, "\x15") + "\x0E"), std::nullopt);
+  EXPECT_EQ(seacCodes(charstring({-5000, 70000}, "\x0D")), std::nullopt);
+  EXPECT_EQ(seacCodes("\xF7"), std::nullopt);  // cut short
+}
+
+TEST(Type1Subset, AProgramKeepsItsLayoutAndDrawsTheSame) {
+  const std::string path = std::string(UrwType1Folder) + "/P052-Roman.t1";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  const std::string t1 = readFile(path);
+  const std::size_t clear = t1.find("eexec\r") + 6, closing = t1.rfind(std::string(64, '0'), t1.rfind("cleartomark"));
+  const std::size_t end = t1.find_last_not_of("0\r\n", closing) + 1;
+  const std::string encrypted = t1.substr(clear, end - clear);
+  std::array<std::string_view, 256> standard{};
+  standard.fill(".notdef");
+  standard[65] = "A";
+  standard[194] = "acute";
+  const auto subset = subsetType1(encrypted, [](std::string_view g) { return g == "A" || g == "b" || g == "Aacute"; },
+                                  standard);
+  ASSERT_TRUE(subset);
+  EXPECT_LT(subset->encrypted.size(), encrypted.size() / 10);
+  for (const char* glyph : {".notdef", "A", "b", "Aacute"})
+    EXPECT_NE(std::find(subset->glyphs.begin(), subset->glyphs.end(), glyph), subset->glyphs.end()) << glyph;
+  const std::string plain = eexecDecrypt(subset->encrypted, 55665);
+  EXPECT_EQ(plain.substr(0, 4), eexecDecrypt(encrypted, 55665).substr(0, 4));
+  EXPECT_NE(plain.find("/CharStrings " + std::to_string(subset->glyphs.size()) + " dict dup begin"), std::string::npos);
+  EXPECT_NE(plain.find("/Subrs "), std::string::npos);
+  EXPECT_EQ(plain.find("/Zcaron "), std::string::npos);
+  EXPECT_EQ(subsetTag(subset->glyphs), subsetTag(subset->glyphs));
+  EXPECT_EQ(subsetTag(subset->glyphs).size(), 6u);
+  EXPECT_NE(subsetTag(subset->glyphs), subsetTag({"A"}));
+  // Ghostscript draws the cut program as it draws the whole one.
+  if (!haveGhostscript()) return;
+  ScopedTempDir dir;
+  dir.write("cut.t1", t1.substr(0, clear) + subset->encrypted + t1.substr(end));
+  const std::string show = "/P052-Roman findfont 40 scalefont setfont 50 50 moveto (AbA) show showpage";
+  dir.write("whole.ps", t1 + "\n" + show + "\n");
+  dir.write("cut.ps", readFile(dir.path() + "/cut.t1") + "\n" + show + "\n");
+  const RenderedPages whole = renderImages(readFile(dir.path() + "/whole.ps"));
+  const RenderedPages cut = renderImages(readFile(dir.path() + "/cut.ps"));
+  EXPECT_EQ(cut.errors, "");
+  ASSERT_EQ(whole.pages.size(), 1u);
+  EXPECT_EQ(cut.pages, whole.pages);
+}
+
+}  // namespace
+}  // namespace kvl::testing
