@@ -20,7 +20,7 @@ class SystemOutputTargets : public OutputTargets {
   // is relayed when its job ends (none: it is dropped).
   explicit SystemOutputTargets(bool standardOutputClosed = false, Diagnostics* commandErrors = nullptr)
       : standardOutputClosed_(standardOutputClosed), commandErrors_(commandErrors) {}
-  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
+  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) override;
   std::optional<FileIdentity> diskFile(const std::string& file) const override;
 
  private:
@@ -36,5 +36,11 @@ std::string outputName(const std::string& file);
 // job on its standard input and must read it whole; its standard output
 // goes to /dev/null, its standard error is collected. A blank one fails.
 std::string printCommand();
+
+// What a print command finds in its environment: the job's title and its
+// sides (empty unless two sides were asked for). lp gets them as -t and
+// -o sides=.
+constexpr const char* TitleVariable = "KVL_TITLE";
+constexpr const char* SidesVariable = "KVL_SIDES";
 
 }  // namespace kvl

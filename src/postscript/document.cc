@@ -101,7 +101,12 @@ void Document::start(const ListingSettings& set, Opening opening) {
 }
 
 void Document::open(const ListingSettings& set) {
-  out_.open(set.outputTarget, set.outputFile);
+  sides_.clear();
+  if (duplex_) sides_ = set.pageFormat == PageFormat::Landscape ? "two-sided-short-edge" : "two-sided-long-edge";
+  // A print job is named for its first listing: for -G the first file, for
+  // the menu the file its first listing lists.
+  const PrintJob job{listedName(set).empty() ? std::string(UntitledDocument) : documentTitle(listedName(set)), sides_};
+  out_.open(set.outputTarget, set.outputFile, job);
   waiting_ = false;
   if (set.outputFormat == OutputFormat::Pdf) {
     pdfName_ = set.outputTarget == OutputTarget::Printer ? printCommand() : outputName(set.outputFile);
@@ -146,6 +151,15 @@ void Document::writeHeader(std::string_view title, bool latin1) {
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());
   out_.writeLine("%%EndProlog");
+  if (!sides_.empty()) {
+    // Tumble: the back turned on the short edge.
+    const bool tumble = sides_ == "two-sided-short-edge";
+    out_.writeLine("%%BeginSetup");
+    out_.writeLine(tumble ? "%%BeginFeature: *Duplex DuplexTumble" : "%%BeginFeature: *Duplex DuplexNoTumble");
+    out_.writeLine(tumble ? "<< /Duplex true /Tumble true >> setpagedevice" : "<< /Duplex true /Tumble false >> setpagedevice");
+    out_.writeLine("%%EndFeature");
+    out_.writeLine("%%EndSetup");
+  }
 }
 
 void Document::reopen(const ListingSettings& set, Opening opening) {

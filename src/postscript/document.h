@@ -68,6 +68,9 @@ class Document {
   // their fonts' programs come from.
   void usePdfOptions(const PdfOptions& options) { pdfOptions_ = options; }
   void useFontFiles(FontFiles& files) { fontFiles_ = &files; }
+  // Whether documents started from now on ask for both sides of the paper:
+  // the Dsc setup's *Duplex feature, and the print job's sides.
+  void useDuplex(bool duplex) { duplex_ = duplex; }
 
   // When a document's target is created or emptied. Now: at its start.
   // AtFirstListing: when its first listing begins (the menu's way, so that
@@ -151,6 +154,11 @@ class Document {
   SystemFontFiles systemFontFiles_;
   FontFiles* fontFiles_ = &systemFontFiles_;
   std::set<std::string> reportedFonts_;  // fonts the notes have named in the run
+  bool duplex_ = false;
+  // The open document's sides when two were asked for, as IPP names them:
+  // turned on the long edge, or on the short edge for landscape pages, so
+  // that each back reads the right way up.
+  std::string sides_;
   Paper paper_ = paperOf(PaperSize::Letter);  // the media line and the bounding box are of this paper, the run's
   // What the listings written into the open target have used, and whether
   // there was one.

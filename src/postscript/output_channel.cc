@@ -15,11 +15,11 @@ void OutputChannel::grow(std::size_t n) {
   capacity_ = capacity;
 }
 
-void OutputChannel::open(OutputTarget target, const std::string& file) {
+void OutputChannel::open(OutputTarget target, const std::string& file, const PrintJob& job) {
   used_ = 0;
   target_ = target;
   sink_.reset();  // one output file open at a time: its lock is this run's
-  sink_ = targets_.open(target, file);
+  sink_ = targets_.open(target, file, job);
 }
 
 void OutputChannel::open(std::unique_ptr<OutputSink> sink) {
