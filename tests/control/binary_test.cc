@@ -30,8 +30,8 @@ TEST(Binary, AnUnknownPaperIsRefusedBeforeAnythingIsWritten) {
   ScopedTempDir dir;
   dir.write("A.TXT", "text\n");
   const BinaryRun r = runBinary({"--paper=legal", "-G", "A.TXT"}, dir.path());
-  EXPECT_EQ(r.exitCode, exitcode::BadSetting);
-  EXPECT_EQ(r.err, "kvl: --paper: \"legal\" is not a paper size; use letter or a4\n");
+  EXPECT_EQ(r.exitCode, exitcode::BadCommandLine);
+  EXPECT_EQ(r.err, "kvl: --paper=legal: wants a paper: letter or a4; see kvl --help\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
 }

@@ -158,7 +158,7 @@ TEST(ParseCommandLine, OptionsEachRuleReadsItsOwnWay) {
       {"-5=1 keeps it", {"-5", "-5=1"}, [](ListingSettings&) {}},
       {"a value apart", {"-0", "10", "-l", "3"},
        [](ListingSettings& s) { s.fontSize = 10, s.leftMargin = 3, s.charsPerLine = 111; }},
-      {"a value that looks like a switch is a value", {"-L=-0", "-R", "-2"},
+      {"a value that looks like a switch is a value", {"-L=-0", "-R", "+2"},
        [](ListingSettings& s) { s.rightMargin = 2, s.rightPad = "  "; }},
       {"chains in any order", {"-8=-7=3"}, [](ListingSettings& s) { s.bottomBlankLines = 0, s.topBlankLines = 3; }},
       {"the ends of the ranges", {"-0=1000", "-1=1", "-3=37", "-4=1", "-7=1000", "-8=0", "-L=1000", "-R=0"},

@@ -22,6 +22,7 @@ TEST(GoRun, ListingThatCannotStartEndsBeforeTheDocument) {
       {"missing file", {"-G", "missing.txt"}, 2, "missing.txt: No such file or directory"},
       {"a folder", {"-G", "folder"}, 2, "folder: Is a directory"},
       {"no room between the margins", {"-L=50", "-R=43", "-G", "NOTES.TXT"}, 3, "ERROR...Illegal margin size"},
+      // Size 0, which the menu can set, through kvl 2.13's rules.
       {"no room after the automatic margins", {"-0=0", "-9", "-G", "NOTES.TXT"}, 3, "ERROR...Illegal margin size"},
   };
   for (const auto& c : cases) {
@@ -30,6 +31,7 @@ TEST(GoRun, ListingThatCannotStartEndsBeforeTheDocument) {
     dir.write("NOTES.TXT", Sample);
     std::filesystem::create_directory("folder");
     Kvl kvl;
+    kvl.app.commandLineRules = CommandLineRules::Classic;
     const ProgramExit end = kvl.run(c.args);
     EXPECT_EQ(end.code, c.code);
     EXPECT_EQ(end.message, c.message);
@@ -134,22 +136,22 @@ TEST(GoRun, StandardOutputOnlyWhereNobodySeesAScreen) {
   EXPECT_EQ(printed.diagnostics.lines, std::vector<std::string>{"-o -: ignored: the output goes to the printer (-6)"});
 }
 
-// The notes about the command line are for a -G run: the menu shows what
-// the settings are.
+// The notes about kvl 2.13's command line are for a -G run: the menu shows
+// what the settings are.
 TEST(GoRun, NotesAboutTheCommandLine) {
   ScopedTempDir dir;
   dir.write("a.txt", Sample);
-  Kvl listed;
+  Kvl listed(DocumentFrame::Classic);
   listed.screen.terminal = false;
   ASSERT_EQ(listed.run({"-G", "-r", "-8=x", "a.txt"}).code, 0);
   EXPECT_EQ(listed.diagnostics.lines,
             (std::vector<std::string>{"-r: unknown option, ignored", "-8=x: not a number, taken as 0"}));
-  Kvl menu;
+  Kvl menu(DocumentFrame::Classic);
   menu.keys.press("Q");
   ASSERT_EQ(menu.run({"-r", "-8=x", "a.txt"}).code, 0);
   EXPECT_EQ(menu.diagnostics.lines, std::vector<std::string>{});
   // -G without a name and keys from a terminal: the menu, as ever.
-  Kvl noName;
+  Kvl noName(DocumentFrame::Classic);
   noName.keys.press("Q");
   ASSERT_EQ(noName.run({"-G", "-r"}).code, 0);
   EXPECT_EQ(noName.diagnostics.lines, std::vector<std::string>{});

@@ -653,6 +653,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       t.dir.write("a.txt", "a\n");
       std::filesystem::create_directory(t.dir.path() + "/folder");
       t.kvl.keys.press("G");
+      t.kvl.app.commandLineRules = CommandLineRules::Classic;  // size 0, as the menu can set it
       t.run(c.args);
       EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // waiting for the key
       EXPECT_EQ(t.kvl.screen.row(25), c.row25);
