@@ -154,10 +154,13 @@ void Document::writeHeader(std::string_view title, bool latin1) {
   if (!sides_.empty()) {
     // Tumble: the back turned on the short edge.
     const bool tumble = sides_ == "two-sided-short-edge";
+    // A printer without it ignores the request (stopped) and prints on.
     out_.writeLine("%%BeginSetup");
+    out_.writeLine("[{");
     out_.writeLine(tumble ? "%%BeginFeature: *Duplex DuplexTumble" : "%%BeginFeature: *Duplex DuplexNoTumble");
     out_.writeLine(tumble ? "<< /Duplex true /Tumble true >> setpagedevice" : "<< /Duplex true /Tumble false >> setpagedevice");
     out_.writeLine("%%EndFeature");
+    out_.writeLine("} stopped cleartomark");
     out_.writeLine("%%EndSetup");
   }
 }
