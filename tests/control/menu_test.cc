@@ -676,11 +676,12 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
     t.kvl.keys.press("Q");
     ListingSettings after = [&] {
       ListingSettings set;
-      parseCommandLine(set, c.args);
+      parseCommandLine(set, c.args, CommandLineRules::Classic);
       return set;
     }();
     after.normalFont = 2;  // "3" took the message away and stepped the font
     refreshMetrics(after);
+    t.kvl.app.commandLineRules = CommandLineRules::Classic;
     t.run(c.args);
     EXPECT_EQ(t.end.code, 0);
     EXPECT_EQ(t.kvl.app.settings, after);
