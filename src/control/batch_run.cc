@@ -9,9 +9,9 @@
 #include "control/screen_progress.h"
 #include "os/fd_io.h"
 #include "os/file_identity.h"
-#include "text/byte_scan.h"
 #include "os/program_exit.h"
 #include "postscript/listing.h"
+#include "text/byte_scan.h"
 
 namespace kvl {
 

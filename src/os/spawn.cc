@@ -41,7 +41,9 @@ int spawnClean(const std::vector<std::string>& argv, int inFd, int outFd, int er
   std::vector<char*> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view name(*entry, std::strcspn(*entry, "="));
-    const auto replaces = [&](const std::string& set) { return set.starts_with(name) && set.size() > name.size() && set[name.size()] == '='; };
+    const auto replaces = [&](const std::string& set) {
+      return set.starts_with(name) && set.size() > name.size() && set[name.size()] == '=';
+    };
     if (std::none_of(added.begin(), added.end(), replaces)) variables.push_back(*entry);
   }
   for (std::string& entry : added) variables.push_back(entry.data());
