@@ -320,7 +320,9 @@ TEST(ParseCommandLine, HelpScreenFitsTheScreen) {
   }
   EXPECT_EQ(helpLines(CommandLineRules::Classic)[20], "     -foobar       input file is foobar");
   for (std::size_t i = 0; i < 28; ++i) {
-    if (i != 20) EXPECT_EQ(helpLines(CommandLineRules::Classic)[i], helpLines(CommandLineRules::Strict)[i]);
+    if (i != 20) {
+      EXPECT_EQ(helpLines(CommandLineRules::Classic)[i], helpLines(CommandLineRules::Strict)[i]);
+    }
   }
 }
 

@@ -74,7 +74,9 @@ TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
     const std::string tag = first == "foobar" ? "file" : first == "-h" ? "?" : first == "-5=2" ? "-5"
                             : equals == std::string::npos ? first : first.substr(0, equals + 1);
     EXPECT_TRUE(hasItem(r.text, tag)) << words;
-    if (equals == std::string::npos) EXPECT_NE(r.text.find(first), std::string::npos) << words;
+    if (equals == std::string::npos) {
+      EXPECT_NE(r.text.find(first), std::string::npos) << words;
+    }
   }
   // No word runs into the next (a closing mark set as ".BR X );").
   EXPECT_EQ(r.text.find(");fonts"), std::string::npos);
