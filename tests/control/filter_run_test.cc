@@ -351,6 +351,30 @@ TEST(FilterRunDocument, HundredThousandFilesUnderAHardDescriptorLimit) {
   EXPECT_TRUE(doc.ends_with("%%EOF\r\n"));
 }
 
+// A file closed after its check and replaced before its listing is not
+// listed in its place. The print command replaces it before it reads the
+// job, and kvl, which waits on the full pipe, opens it only then.
+TEST(FilterRunDocument, AFileReplacedAfterItsCheckIsNotListed) {
+  ScopedTempDir dir;
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -n 100 && exec \"$0\" \"$@\"", KVL_BINARY, "-6", "-G", "big.txt"};
+  dir.write("big.txt", numberedLines(20000));
+  for (int i = 0; i < 60; ++i) {
+    argv.push_back(std::to_string(i));
+    dir.write(argv.back(), "small\n");
+  }
+  argv.push_back("victim");
+  dir.write("victim", "checked\n");
+  dir.write("other", "not checked\n");
+  const pid_t pid = spawnProcess(argv, testEnvironment({FixedEpoch, "KVL_PRINT_COMMAND=mv other victim && cat > /dev/null"}),
+                                 ProcessStreams{.err = dir.path() + "/err"}, dir.path());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+  EXPECT_EQ(dir.read("err"), "kvl: victim: replaced by another file since it was checked\n");
+  EXPECT_EQ(dir.read("victim"), "not checked\n");
+}
+
 // kvl never lists its own output, also where it comes in as standard
 // input or goes out as standard output: the shell opened both.
 TEST(FilterRunDocument, StandardStreamsThatAreTheOutputAreRefused) {
