@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     app.encodings.variable = value;
   app.encodings.locale = kvl::localeInputEncoding();
   app.document.useFrame(*frame);
+  if (*frame == kvl::DocumentFrame::Classic) app.commandLineRules = kvl::CommandLineRules::Classic;
   app.document.usePdfOptions({.threads = *threads});
 
   const kvl::ProgramExit end = kvl::runKvl(app, std::vector<std::string>(argv + 1, argv + argc));

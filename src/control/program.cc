@@ -15,12 +15,13 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
   CommandLine parsed;
   EncodingSources encodings = app.encodings;
   if (!args.empty()) {
-    parsed = parseCommandLine(app.settings, args);
-    if (parsed.request == CommandLine::Request::Help) showHelp(app.console);
+    parsed = parseCommandLine(app.settings, args, app.commandLineRules);
+    // A refusal comes before anything is drawn, created, emptied or sent.
+    if (parsed.request == CommandLine::Request::Help) showHelp(app.console, app.commandLineRules);
     if (parsed.request == CommandLine::Request::Version) showVersion(app.console);
     if (parsed.request == CommandLine::Request::Refused) throw ProgramExit{exitcode::BadCommandLine, parsed.refusal};
     if (parsed.encoding) encodings.option = parsed.encoding;
-    if (parsed.paper && !paperNamed(*parsed.paper)) throw ProgramExit{exitcode::BadSetting, unknownPaperMessage(*parsed.paper)};
+    app.document.useDuplex(parsed.duplex);
   }
   // A name that is no encoding is refused before the screen or the output
   // is touched.

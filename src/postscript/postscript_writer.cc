@@ -118,6 +118,18 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());
   out_.writeLine("%%EndProlog");
+  if (!setup_.sides.empty()) {
+    // Tumble: the back turned on the short edge.
+    const bool tumble = setup_.sides == "two-sided-short-edge";
+    // A printer without it ignores the request (stopped) and prints on.
+    out_.writeLine("%%BeginSetup");
+    out_.writeLine("[{");
+    out_.writeLine(tumble ? "%%BeginFeature: *Duplex DuplexTumble" : "%%BeginFeature: *Duplex DuplexNoTumble");
+    out_.writeLine(tumble ? "<< /Duplex true /Tumble true >> setpagedevice" : "<< /Duplex true /Tumble false >> setpagedevice");
+    out_.writeLine("%%EndFeature");
+    out_.writeLine("} stopped cleartomark");
+    out_.writeLine("%%EndSetup");
+  }
 }
 
 ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,

@@ -66,6 +66,9 @@ struct PostScriptSetup {
   std::string created;  // "Tue  8 Mar 1988   09:05:03"
   Paper paper;          // the run's, for the media line and the bounding box
   std::int16_t copies = 1;  // at the start, for the classic header
+  // Both sides of the paper, as IPP names them ("two-sided-long-edge",
+  // "two-sided-short-edge"); empty for one.
+  std::string sides;
 };
 
 // The standard frame: the header waits for the first listing, which names

@@ -654,7 +654,7 @@ cmp -s "$work/last.ps" "$work/output.ps" || fail "a refused menu changed output.
 
 # --- The help screen is on the normal screen and stays there.
 command_line "$kvl ?"
-wait_for "     -foobar       input file is foobar"
+wait_for "     -- -x.txt     input file is -x.txt: every argument after -- is a file"
 expect_shell_works 0 "after the help screen"
 
 if [ "$failures" -ne 0 ]; then

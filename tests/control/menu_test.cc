@@ -653,6 +653,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       t.dir.write("a.txt", "a\n");
       std::filesystem::create_directory(t.dir.path() + "/folder");
       t.kvl.keys.press("G");
+      t.kvl.app.commandLineRules = CommandLineRules::Classic;  // size 0, as the menu can set it
       t.run(c.args);
       EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // waiting for the key
       EXPECT_EQ(t.kvl.screen.row(25), c.row25);
@@ -675,11 +676,12 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
     t.kvl.keys.press("Q");
     ListingSettings after = [&] {
       ListingSettings set;
-      parseCommandLine(set, c.args);
+      parseCommandLine(set, c.args, CommandLineRules::Classic);
       return set;
     }();
     after.normalFont = 2;  // "3" took the message away and stepped the font
     refreshMetrics(after);
+    t.kvl.app.commandLineRules = CommandLineRules::Classic;
     t.run(c.args);
     EXPECT_EQ(t.end.code, 0);
     EXPECT_EQ(t.kvl.app.settings, after);

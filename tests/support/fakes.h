@@ -170,7 +170,9 @@ class MemoryTargets : public OutputTargets {
   // set it to a real file's identity to have that file be the document.
   std::optional<FileIdentity> diskIdentity;
 
-  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
+  std::vector<PrintJob> printerTitles;   // how each print job opened was named and sided, in order
+
+  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) override;
   std::optional<FileIdentity> diskFile(const std::string&) const override { return diskIdentity; }
 };
 

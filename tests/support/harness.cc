@@ -79,6 +79,7 @@ std::string listing(const std::string& content, std::vector<std::string> options
   ScopedTempDir dir;
   dir.write(name, content);
   Kvl kvl(frame);
+  kvl.app.commandLineRules = CommandLineRules::Classic;
   options.push_back("-G");
   options.push_back(name);
   const ProgramExit end = kvl.run(options);

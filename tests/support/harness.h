@@ -29,9 +29,13 @@ class ScopedTempDir {
   std::string previous_;
 };
 
-// kvl on in-memory platform services, writing documents in frame.
+// kvl on in-memory platform services, writing documents in frame, its
+// command line read as main reads it with that frame (KVL_COMPAT).
 struct Kvl {
-  explicit Kvl(DocumentFrame frame = DocumentFrame::Dsc) { app.document.useFrame(frame); }
+  explicit Kvl(DocumentFrame frame = DocumentFrame::Dsc) {
+    app.document.useFrame(frame);
+    if (frame == DocumentFrame::Classic) app.commandLineRules = CommandLineRules::Classic;
+  }
 
   MemoryScreen screen;
   ScriptedKeyboard keys{screen};
@@ -57,7 +61,9 @@ struct Kvl {
   const std::string& disk();
 };
 
-// The whole document of "kvl OPTIONS -G NAME" on a file holding content.
+// The whole document of "kvl OPTIONS -G NAME" on a file holding content,
+// the options read by kvl 2.13's rules in both frames: they reach every
+// setting the menu can set, the ones the strict command line refuses too.
 std::string listing(const std::string& content, std::vector<std::string> options = {},
                     const std::string& name = "NOTES.TXT", DocumentFrame frame = DocumentFrame::Dsc);
 
