@@ -32,7 +32,7 @@ const std::vector<std::string_view> HelpLines = {
     "     -R=12         right margin is 12",
     "     -foobar       input file is foobar",
     "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
-    "     --paper=a4         paper: letter (the default) or a4",
+    "     --paper=a4         paper: a4, letter, legal, ... (default: the system's)",
     "     --pdf         a PDF document (output.pdf) instead of PostScript",
 };
 
@@ -178,7 +178,7 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
 }
 
 std::string unknownPaperMessage(std::string_view name) {
-  return "--paper: \"" + std::string(name) + "\" is not a paper size; use letter or a4";
+  return unknownPaperText("--paper", name);
 }
 
 // The whole name: a ".MEM" past its first 127 characters counts too.

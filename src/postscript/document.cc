@@ -57,6 +57,17 @@ std::string documentMediaLine(const Paper& paper) {
          std::to_string(paper.height) + " 0 () ()";
 }
 
+// A landscape page is a turned page of the same paper: one box for both.
+std::string boundingBoxLine(const Paper& paper) {
+  return "%%BoundingBox: 0 0 " + std::to_string(paper.width) + " " + std::to_string(paper.height);
+}
+
+std::string pageSizeFeature(const Paper& paper) {
+  const std::string size = std::to_string(paper.width) + " " + std::to_string(paper.height);
+  return "%%BeginFeature: *PageSize " + std::string(paper.name) + "\r\n<< /PageSize [" + size +
+         "] >> setpagedevice\r\n%%EndFeature\r\n";
+}
+
 namespace {
 // A comment line holds at most 255 characters.
 constexpr std::size_t TitleCapacity = 255 - std::string_view("%%Title: ").size();
@@ -128,7 +139,9 @@ void Document::writeClassicHeader() {
 }
 
 // Every (atend) is answered by the trailer; the prolog holds what every
-// page uses and nothing that draws.
+// page uses and nothing that draws; the setup asks for the paper, which
+// the header's box and media name too, so that a printer, a converter or
+// a spooler fitting pages to another paper knows it.
 void Document::writeHeader(std::string_view title, bool latin1) {
   headerWritten_ = true;
   prologReencodes_ = latin1;
@@ -136,7 +149,7 @@ void Document::writeHeader(std::string_view title, bool latin1) {
   out_.writeLine("%%Title: " + std::string(title));
   out_.writeLine("%%Creator: kvl " + std::string(Version));
   out_.writeLine("%%CreationDate: " + created_);
-  out_.writeLine("%%BoundingBox: (atend)");
+  out_.writeLine(boundingBoxLine(paper_));
   out_.writeLine(documentMediaLine(paper_));
   out_.writeLine("%%Orientation: (atend)");
   out_.writeLine("%%DocumentNeededResources: (atend)");
@@ -146,6 +159,9 @@ void Document::writeHeader(std::string_view title, bool latin1) {
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());
   out_.writeLine("%%EndProlog");
+  out_.writeLine("%%BeginSetup");
+  out_.write(pageSizeFeature(paper_));
+  out_.writeLine("%%EndSetup");
 }
 
 void Document::reopen(const ListingSettings& set, Opening opening) {
@@ -250,8 +266,6 @@ void Document::writeTrailer(const ListingSettings& set) {
   OutputChannel& out = out_;
   out.writeLine("%%Trailer");
   out.writeLine("%%Pages: " + std::to_string(pages_));
-  // A landscape page is a turned page of the same paper: one box for both.
-  out.writeLine("%%BoundingBox: 0 0 " + std::to_string(paper_.width) + " " + std::to_string(paper_.height));
   // A document of both formats has no one orientation: its pages tell theirs.
   const bool portrait = used_.formats[1], landscape = used_.formats[2];
   if (portrait != landscape) {

@@ -29,9 +29,10 @@ TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
 TEST(Binary, AnUnknownPaperIsRefusedBeforeAnythingIsWritten) {
   ScopedTempDir dir;
   dir.write("A.TXT", "text\n");
-  const BinaryRun r = runBinary({"--paper=legal", "-G", "A.TXT"}, dir.path());
+  const BinaryRun r = runBinary({"--paper=legalese", "-G", "A.TXT"}, dir.path());
   EXPECT_EQ(r.exitCode, exitcode::BadSetting);
-  EXPECT_EQ(r.err, "kvl: --paper: \"legal\" is not a paper size; use letter or a4\n");
+  EXPECT_EQ(r.err, "kvl: --paper: \"legalese\" is not a paper size; use one libpaper knows (paperconf -a lists them), such as "
+                   "letter, a4, legal, a3 or a5\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
 }

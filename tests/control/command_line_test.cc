@@ -236,7 +236,7 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
     EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
     EXPECT_EQ(kvl.screen.row(22), "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252");
-    EXPECT_EQ(kvl.screen.row(23), "     --paper=a4         paper: letter (the default) or a4");
+    EXPECT_EQ(kvl.screen.row(23), "     --paper=a4         paper: a4, letter, legal, ... (default: the system's)");
     EXPECT_EQ(kvl.screen.row(24), "     --pdf         a PDF document (output.pdf) instead of PostScript");
     EXPECT_EQ(kvl.screen.cursorRow(), 25);
   }
@@ -251,7 +251,7 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
 
 TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--paper=b5"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
+       {std::vector<std::string>{"--paper=b11"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
     SCOPED_TRACE(args[0]);
     Kvl kvl;
     const ProgramExit end = kvl.run(args);
@@ -260,7 +260,9 @@ TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.transcript(), "");
   }
   Kvl kvl;
-  EXPECT_EQ(kvl.run({"--Paper=B5"}).message, "--paper: \"B5\" is not a paper size; use letter or a4");
+  EXPECT_EQ(kvl.run({"--Paper=B11"}).message,
+            "--paper: \"B11\" is not a paper size; use one libpaper knows (paperconf -a lists them), such as letter, a4, "
+            "legal, a3 or a5");
 }
 
 TEST(ParseCommandLine, HelpScreenFitsTheScreen) {
