@@ -62,10 +62,12 @@ std::string boundingBoxLine(const Paper& paper) {
   return "%%BoundingBox: 0 0 " + std::to_string(paper.width) + " " + std::to_string(paper.height);
 }
 
+// Inside a stopped context, as spoolers put a feature's code: a printer
+// that has no such paper and says so still prints the pages.
 std::string pageSizeFeature(const Paper& paper) {
   const std::string size = std::to_string(paper.width) + " " + std::to_string(paper.height);
-  return "%%BeginFeature: *PageSize " + std::string(paper.name) + "\r\n<< /PageSize [" + size +
-         "] >> setpagedevice\r\n%%EndFeature\r\n";
+  return "[{\r\n%%BeginFeature: *PageSize " + std::string(paper.name) + "\r\n<< /PageSize [" + size +
+         "] >> setpagedevice\r\n%%EndFeature\r\n} stopped cleartomark\r\n";
 }
 
 namespace {

@@ -47,7 +47,8 @@ std::string documentMediaLine(const Paper& paper);
 std::string boundingBoxLine(const Paper& paper);
 // The setup's request for the paper, where DSC tools find it (or take it
 // out): "%%BeginFeature: *PageSize Letter", "<< /PageSize [612 792] >>
-// setpagedevice", "%%EndFeature", each line ended.
+// setpagedevice", "%%EndFeature", between "[{" and "} stopped
+// cleartomark", each line ended.
 std::string pageSizeFeature(const Paper& paper);
 
 // The title of a document whose first listing lists fileName: the name

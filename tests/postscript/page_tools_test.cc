@@ -172,6 +172,24 @@ TEST(PageTools, Ps2pdfMakesThePaperTheDocumentAsksFor) {
   }
 }
 
+// A printer that has not the paper and refuses the request (its media
+// policy raises a configurationerror, played here by a setpagedevice that
+// does) still prints every page, in both orientations.
+TEST(PageTools, APrinterRefusingThePaperStillPrintsThePages) {
+  if (!haveTools({"gs"})) GTEST_SKIP() << "Ghostscript is not installed";
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--paper=a4"}, {"--paper=legal", "-P"}}) {
+    SCOPED_TRACE(options.front());
+    const ScopedTempDir dir;
+    dir.write("doc.ps", listing(fourPages(), options));
+    const ShellRun gs = runShell(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- "
+        "-c '/setpagedevice { pop /setpagedevice errordict /configurationerror get exec } bind def' -f doc.ps");
+    EXPECT_EQ(gs.status, 0) << gs.output;
+    EXPECT_EQ(gs.output.find("Error"), std::string::npos) << gs.output;
+    for (const char* line : {"line 1", "line 57", "line 200"}) EXPECT_NE(gs.output.find(line), std::string::npos) << line;
+  }
+}
+
 // The page tools that reorder and resize take the pages too: psbook makes
 // a booklet, psresize and psnup fit A4 pages to Letter sheets (psutils
 // put the document's own paper request out of play), every line printed

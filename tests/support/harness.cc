@@ -126,8 +126,8 @@ std::string dscHeader(const std::string& title) {
                "%%Creator: kvl " + std::string(Version), "%%CreationDate: Mon 12 Mar 1990   09:05:30",
                "%%BoundingBox: 0 0 612 792", "%%DocumentMedia: Letter 612 792 0 () ()", "%%Orientation: (atend)",
                "%%DocumentNeededResources: (atend)", "%%Pages: (atend)", "%%EndComments", "%%BeginProlog",
-               "/m {moveto} def", "/s {show} def", "%%EndProlog", "%%BeginSetup", "%%BeginFeature: *PageSize Letter",
-               "<< /PageSize [612 792] >> setpagedevice", "%%EndFeature", "%%EndSetup"});
+               "/m {moveto} def", "/s {show} def", "%%EndProlog", "%%BeginSetup", "[{", "%%BeginFeature: *PageSize Letter",
+               "<< /PageSize [612 792] >> setpagedevice", "%%EndFeature", "} stopped cleartomark", "%%EndSetup"});
 }
 
 std::string dscTrailer(int pages, const std::vector<std::string>& fonts, const std::string& orientation) {
