@@ -137,18 +137,22 @@ TEST(PageTools, Ps2pdfMakesThePaperTheDocumentAsksFor) {
   const std::string wide = std::string(78, 'x') + " END";  // 82 characters: Letter's line in Courier 12
   const struct {
     std::vector<std::string> env, options;
-    const char* gsPaper;
+    const char* gsPaper;  // ps2pdf's own: -sPAPERSIZE=, or its environment's PAPERSIZE (libpaper's)
     const char* size;
     const char* rotation;
+    bool byEnvironment = false;
   } cases[] = {
       {{}, {}, "a4", "612 x 792 pts (letter)", "0"},  // the tests' PAPERSIZE=letter
+      {{}, {}, "a4", "612 x 792 pts (letter)", "0", true},
       {{"PAPERSIZE=a4"}, {}, "letter", "595 x 842 pts (A4)", "0"},
+      {{"PAPERSIZE=a4"}, {}, "letter", "595 x 842 pts (A4)", "0", true},
       {{"PAPERSIZE=a4"}, {"-P"}, "letter", "595 x 842 pts (A4)", "90"},
       {{}, {"--paper=a4", "-P"}, "letter", "595 x 842 pts (A4)", "90"},
       {{"PAPERSIZE=a4"}, {"--paper=legal"}, "a4", "612 x 1008 pts", "0"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.size) + (c.options.empty() ? "" : " " + c.options.back()));
+    SCOPED_TRACE(std::string(c.size) + (c.options.empty() ? "" : " " + c.options.back()) +
+                 (c.byEnvironment ? ", ps2pdf's paper from its environment" : ""));
     ScopedTempDir dir;
     dir.write("wide.txt", wide + "\r\nsecond line\r\n");
     std::vector<std::string> args = c.options;
@@ -157,8 +161,9 @@ TEST(PageTools, Ps2pdfMakesThePaperTheDocumentAsksFor) {
     env.push_back(FixedEpoch);
     const BinaryRun run = runBinary(args, dir.path(), env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    ShellRun pdf = runShell("cd '" + dir.path() + "' && ps2pdf -sPAPERSIZE=" + c.gsPaper +
-                            " output.ps output.pdf && pdfinfo output.pdf");
+    const std::string ps2pdf = c.byEnvironment ? std::string("PAPERSIZE=") + c.gsPaper + " ps2pdf"
+                                               : std::string("ps2pdf -sPAPERSIZE=") + c.gsPaper;
+    ShellRun pdf = runShell("cd '" + dir.path() + "' && " + ps2pdf + " output.ps output.pdf && pdfinfo output.pdf");
     pdf.output.insert(0, "\n");
     ASSERT_EQ(pdf.status, 0) << pdf.output;
     EXPECT_NE(pdf.output.find("\nPage size:       " + std::string(c.size) + "\n"), std::string::npos) << pdf.output;
