@@ -59,6 +59,9 @@ struct App {
   // Where the input encoding may come from besides the command line: main
   // reads the environment and the locale.
   EncodingSources encodings;
+  // The paper without --paper=: the system's, which main finds (Letter for
+  // the classic frame), or why the name it found is refused.
+  PaperChoice systemPaper;
   // The menu's state besides the settings.
   std::optional<RowMessage> message;
   std::optional<MemoRuleApplied> memoRule;

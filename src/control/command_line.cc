@@ -42,7 +42,7 @@ std::vector<std::string_view> makeHelpLines(std::string_view fileLine) {
       fileLine,
       "     -o x.ps       output to x.ps (also --output=x.ps); -o - : standard output",
       "     --pdf         a PDF document (output.pdf) instead of PostScript",
-      "     --paper=a4         paper: letter (the default) or a4",
+      "     --paper=a4         paper: a4, letter, legal, ... (default: the system's)",
       "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
       "     --duplex      print on both sides of the paper (with -6)",
       "     -h, --help    this help;  --version  the version of kvl",
@@ -196,10 +196,11 @@ const NameOption NameOptions[] = {
        line.encoding = name;
        return true;
      }},
-    {"--PAPER", "wants a paper: letter or a4",
-     [](ListingSettings& set, CommandLine&, const std::string& name) {
+    {"--PAPER", "wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5",
+     [](ListingSettings& set, CommandLine& line, const std::string& name) {
        const std::optional<PaperSize> paper = paperNamed(name);
        if (paper) set.paper = *paper;
+       line.paperNamed = paper.has_value();
        return paper.has_value();
      }},
 };

@@ -34,6 +34,7 @@ struct CommandLine {
   std::string refusal;  // one line: the argument, what is wanted, "see kvl --help"
   std::optional<std::string> encoding;  // the name --encoding gives, as typed (one kvl reads)
   bool outputNamed = false;             // -o or --output named the output file
+  bool paperNamed = false;              // --paper named the paper: the system's does not matter
   bool duplex = false;                  // --duplex: print jobs on both sides of the paper
 };
 

@@ -12,6 +12,10 @@ namespace kvl {
 
 void mainSequence(App& app, const std::vector<std::string>& args) {
   applyDefaults(app.settings);
+  if (app.systemPaper.paper) {
+    app.settings.paper = *app.systemPaper.paper;
+    refreshMetrics(app.settings);
+  }
   CommandLine parsed;
   EncodingSources encodings = app.encodings;
   if (!args.empty()) {
@@ -23,8 +27,10 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
     if (parsed.encoding) encodings.option = parsed.encoding;
     app.document.useDuplex(parsed.duplex);
   }
-  // A name that is no encoding is refused before the screen or the output
-  // is touched.
+  // A name that is no encoding or paper is refused before the screen or
+  // the output is touched; a system paper that is none matters only
+  // without --paper=.
+  if (!app.systemPaper.paper && !parsed.paperNamed) throw ProgramExit{exitcode::BadSetting, app.systemPaper.complaint};
   const EncodingChoice choice = chooseInputEncoding(encodings);
   if (!choice.encoding) throw ProgramExit{exitcode::BadSetting, choice.complaint};
   app.settings.inputEncoding = *choice.encoding;

@@ -30,6 +30,13 @@ std::string badCompatMessage(std::string_view value);
 // "%%DocumentMedia: Letter 612 792 0 () ()": the paper (settings.h), no
 // weight, colour or form.
 std::string documentMediaLine(const Paper& paper);
+// "%%BoundingBox: 0 0 612 792": the whole paper, portrait.
+std::string boundingBoxLine(const Paper& paper);
+// The setup's request for the paper, where DSC tools find it (or take it
+// out): "%%BeginFeature: *PageSize Letter", "<< /PageSize [612 792] >>
+// setpagedevice", "%%EndFeature", between "[{" and "} stopped
+// cleartomark", each line ended.
+std::string pageSizeFeature(const Paper& paper);
 
 // The prolog's texts; each line ends in CR LF, a listing makes them once.
 

@@ -85,20 +85,6 @@ void applyDefaults(ListingSettings& s) {
   refreshMetrics(s);
 }
 
-const Paper& paperOf(PaperSize size) { return Papers[size == PaperSize::A4 ? 1 : 0]; }
-
-std::optional<PaperSize> paperNamed(std::string_view name) {
-  auto sameLetters = [](std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-      return lower(x) == lower(y);
-    });
-  };
-  if (sameLetters(name, Papers[0].name)) return PaperSize::Letter;
-  if (sameLetters(name, Papers[1].name)) return PaperSize::A4;
-  return std::nullopt;
-}
-
 int pageWidth(const ListingSettings& s) {
   const Paper& paper = paperOf(s.paper);
   return s.pageFormat == PageFormat::Landscape ? paper.height : paper.width;

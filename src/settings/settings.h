@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/paper.h"
+
 namespace kvl {
 
 // The two-valued settings keep the 1/2 coding of the menu and the command
@@ -17,7 +19,6 @@ enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 // What the document is written as.
 enum class OutputFormat { PostScript, Pdf };
-enum class PaperSize : std::int16_t { Letter = 1, A4 = 2 };
 
 // How the bytes of an input file become the characters listed: as they
 // are, or decoded from one of the text encodings.
@@ -57,7 +58,7 @@ struct ListingSettings {
   std::int16_t leftMargin = 0;         // characters
   std::int16_t rightMargin = 0;        // characters
   PageFormat pageFormat = PageFormat::Portrait;
-  PaperSize paper = PaperSize::Letter;  // from the command line only
+  PaperSize paper = PaperSize::Letter;  // the system's (main hands it down) or --paper='s
   std::int16_t copies = 1;
   InputEncoding inputEncoding = InputEncoding::Bytes;  // chosen at start-up, before any output
   OutputFormat outputFormat = OutputFormat::PostScript;  // from the command line only
@@ -114,21 +115,6 @@ void refreshMetrics(ListingSettings& s);
 
 // Characters per inch, for display only; 0 for fontSize 0.
 long double pitchOf(const ListingSettings& s);
-
-// A paper a listing is laid out for: its name, as DSC comments, the menu
-// and --paper= spell it, and its size in points, portrait.
-struct Paper {
-  std::string_view name;
-  int width;
-  int height;
-};
-constexpr Paper Papers[] = {
-    {"Letter", 612, 792},
-    {"A4", 595, 842},
-};
-const Paper& paperOf(PaperSize size);
-// The paper of a name in any case ("a4", "LETTER"); none for another name.
-std::optional<PaperSize> paperNamed(std::string_view name);
 
 // The page in points as the listing sees it, landscape turned: width 612
 // and height 792 on Letter in portrait, 792 and 612 in landscape. The text

@@ -29,9 +29,9 @@ TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
 TEST(Binary, AnUnknownPaperIsRefusedBeforeAnythingIsWritten) {
   ScopedTempDir dir;
   dir.write("A.TXT", "text\n");
-  const BinaryRun r = runBinary({"--paper=legal", "-G", "A.TXT"}, dir.path());
+  const BinaryRun r = runBinary({"--paper=legalese", "-G", "A.TXT"}, dir.path());
   EXPECT_EQ(r.exitCode, exitcode::BadCommandLine);
-  EXPECT_EQ(r.err, "kvl: --paper=legal: wants a paper: letter or a4; see kvl --help\n");
+  EXPECT_EQ(r.err, "kvl: --paper=legalese: wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5; see kvl --help\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
 }
@@ -96,13 +96,15 @@ TEST(Binary, PrintJobsAreTitledAndSidedAsAsked) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(dir.read("lp-args.txt"), std::string(c.lpArgs) + "\n");
     const std::string job = dir.read("job.ps");
-    const std::size_t setup = job.find("%%EndProlog\r\n");
+    // The sides are asked for after the paper, in the setup.
+    const std::string paper = "} stopped cleartomark\r\n";
+    const std::size_t setup = job.find(paper, job.find("%%BeginFeature: *PageSize"));
     ASSERT_NE(setup, std::string::npos);
     // A printer that cannot print two sides still prints the job.
-    const std::string wanted = c.feature == nullptr ? "%%Page: 1 1\r\n"
-                               : "%%BeginSetup\r\n[{\r\n" + std::string(c.feature) +
+    const std::string wanted = c.feature == nullptr ? "%%EndSetup\r\n%%Page: 1 1\r\n"
+                               : "[{\r\n" + std::string(c.feature) +
                                      "%%EndFeature\r\n} stopped cleartomark\r\n%%EndSetup\r\n%%Page: 1 1\r\n";
-    EXPECT_EQ(job.substr(setup + 13, wanted.size()), wanted);
+    EXPECT_EQ(job.substr(setup + paper.size(), wanted.size()), wanted);
   }
   // Ghostscript prints it, whether its device has two sides or not.
   if (testing::haveTools({"gs"})) {

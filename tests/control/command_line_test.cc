@@ -291,7 +291,7 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
 TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
   for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--paper=b5"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
+         {std::vector<std::string>{"--paper=b11"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
       SCOPED_TRACE(args[0]);
       Kvl kvl(frame);
       const ProgramExit end = kvl.run(args);
@@ -301,7 +301,8 @@ TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
     }
   }
   Kvl kvl;
-  EXPECT_EQ(kvl.run({"--Paper=B5"}).message, "--Paper=B5: wants a paper: letter or a4; see kvl --help");
+  EXPECT_EQ(kvl.run({"--Paper=B11"}).message,
+            "--Paper=B11: wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5; see kvl --help");
 }
 
 // Every option line's words start at column 6 and its explanation at

@@ -193,8 +193,8 @@ const FilterCase Cases[] = {
     refused("a value apart that is none", {"-G", "-0", "10pt", "a.txt"}, "-0 10pt: " + Size),
     refused("a value apart missing", {"-G", "a.txt", "-L"}, "-L: " + Margin),
     refused("-5= with another value", {"-5=3", "-G", "a.txt"}, "-5=3: wants 1 (header line on) or 2 (off)"),
-    refused("an unknown paper", {"--paper=b5", "-G", "a.txt"}, "--paper=b5: wants a paper: letter or a4"),
-    refused("a paper apart missing", {"-G", "a.txt", "--paper"}, "--paper: wants a paper: letter or a4"),
+    refused("an unknown paper", {"--paper=b11", "-G", "a.txt"}, "--paper=b11: wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5"),
+    refused("a paper apart missing", {"-G", "a.txt", "--paper"}, "--paper: wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5"),
     refused("an unknown encoding apart", {"--encoding", "latin2", "-G", "a.txt"},
             "--encoding latin2: wants an input encoding: bytes, utf-8, latin1 or cp1252"),
     {.what = "the menu refuses the same way, before it draws",
@@ -215,7 +215,7 @@ const FilterCase Cases[] = {
      .args = {"-G", "-0", "10"}, .code = 2, .err = "kvl: -0: unknown option, ignored\nkvl: 10: No such file or directory\n",
      .expected = Kept, .env = {Compat}},
     {.what = "compat: a refusal is said the same way",
-     .args = {"-G", "a.txt", "--paper=b5"}, .code = 2, .err = "kvl: --paper=b5: wants a paper: letter or a4; see kvl --help\n",
+     .args = {"-G", "a.txt", "--paper=b11"}, .code = 2, .err = "kvl: --paper=b11: wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5; see kvl --help\n",
      .expected = Kept, .env = {Compat}},
 };
 

@@ -102,6 +102,24 @@ TEST(Menu, OutputRowNamesThePaper) {
   EXPECT_EQ(kvl.screen.row(10), "   6 := Output Goes To           : Disk File: Output.ps, A4 paper");
   EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (49 lines per page)");
   EXPECT_EQ(kvl.screen.row(16), "   P := Page Format              : Landscape");
+  // The system's paper, which --paper= beats.
+  const struct {
+    std::vector<std::string> args;
+    const char* row;
+    const char* spacing;
+  } cases[] = {
+      {{}, "   6 := Output Goes To           : Disk File: Output.ps, A5 paper",
+       "   1 := Line Spacing             : 12   (49 lines per page)"},
+      {{"--paper=legal"}, "   6 := Output Goes To           : Disk File: Output.ps, Legal paper",
+       "   1 := Line Spacing             : 12   (84 lines per page)"},
+  };
+  for (const auto& c : cases) {
+    Kvl system;
+    system.app.systemPaper = {paperNamed("a5"), ""};
+    system.run(c.args);
+    EXPECT_EQ(system.screen.row(10), c.row);
+    EXPECT_EQ(system.screen.row(5), c.spacing);
+  }
 }
 
 // One key (with its answer, if it asks for one) on a menu whose value cells

@@ -82,7 +82,7 @@ TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
   EXPECT_EQ(r.text.find(");fonts"), std::string::npos);
   EXPECT_EQ(r.text.find("(in a PDF, see PDF);"), std::string::npos);
   for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "CUPS_SERVER", "KVL_PRINT_COMMAND", "TMPDIR", "TERM", "LC_ALL",
-                          "KVL_INPUT_ENCODING", "KVL_COMPAT", "KVL_PDF_THREADS"})
+                          "KVL_INPUT_ENCODING", "KVL_COMPAT", "KVL_PDF_THREADS", "PAPERSIZE", "PAPERCONF"})
     EXPECT_TRUE(hasItem(r.text, env)) << env;
   for (int code : {exitcode::Ok, exitcode::NotListable, exitcode::NoRoom, exitcode::ReadFailure,
                    exitcode::WriteFailure, exitcode::OpenFailure, exitcode::EndOfInput, exitcode::BadSetting,

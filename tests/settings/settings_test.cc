@@ -109,7 +109,7 @@ TEST(Settings, PapersAndTheirPages) {
   EXPECT_EQ(paperNamed("letter"), PaperSize::Letter);
   EXPECT_EQ(paperNamed("A4"), PaperSize::A4);
   EXPECT_EQ(paperNamed("a4"), PaperSize::A4);
-  EXPECT_EQ(paperNamed("a5"), std::nullopt);
+  EXPECT_EQ(paperNamed("a11"), std::nullopt);
   EXPECT_EQ(paperNamed(""), std::nullopt);
   const struct {
     PaperSize paper;
