@@ -4,6 +4,7 @@
 
 #include "os/console.h"
 #include "os/program_exit.h"
+#include "settings/ascii_case.h"
 #include "settings/version.h"
 #include "text/number_text.h"
 
@@ -92,9 +93,7 @@ const Option Options[] = {
 
 // a to z turned into A to Z, every other byte as it is.
 std::string upperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = asciiUpper(c);
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "os/signals.h"
 #include "control/prepared_listing.h"
 #include "layout/render.h"
+#include "settings/ascii_case.h"
 #include "settings/screen_layout.h"
 #include "settings/version.h"
 #include "text/text_encoding.h"
@@ -432,7 +433,7 @@ void keyLoop(App& app) {
         clearProgressRow(app.console, app.settings);
         app.console.goTo(WaitColumn, app.settings.promptRow);
       }
-      if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+      if (key >= 0 && key < 128) key = asciiUpper(static_cast<char>(key));
     } while (!isCommandKey(key));
     try {
       handleMenuKey(app, key);

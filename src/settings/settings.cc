@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "settings/ascii_case.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,14 +90,8 @@ void applyDefaults(ListingSettings& s) {
 const Paper& paperOf(PaperSize size) { return Papers[size == PaperSize::A4 ? 1 : 0]; }
 
 std::optional<PaperSize> paperNamed(std::string_view name) {
-  auto sameLetters = [](std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-      return lower(x) == lower(y);
-    });
-  };
-  if (sameLetters(name, Papers[0].name)) return PaperSize::Letter;
-  if (sameLetters(name, Papers[1].name)) return PaperSize::A4;
+  if (equalsIgnoringCase(name, Papers[0].name)) return PaperSize::Letter;
+  if (equalsIgnoringCase(name, Papers[1].name)) return PaperSize::A4;
   return std::nullopt;
 }
 
@@ -135,16 +131,7 @@ std::string spaces(int n) {
 
 std::string_view shownName(std::string_view fileName) { return fileName.substr(0, std::min(fileName.size(), ShownNameLength)); }
 
-bool namesPdfFile(std::string_view file) {
-  constexpr std::string_view Suffix = ".pdf";
-  if (file.size() < Suffix.size()) return false;
-  const std::string_view end = file.substr(file.size() - Suffix.size());
-  for (std::size_t i = 0; i < Suffix.size(); ++i) {
-    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
-    if (c != Suffix[i]) return false;
-  }
-  return true;
-}
+bool namesPdfFile(std::string_view file) { return endsWithIgnoringCase(file, ".pdf"); }
 
 std::string_view listedName(const ListingSettings& set) { return set.standardInput ? StandardInputName : set.fileName; }
 
