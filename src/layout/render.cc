@@ -13,6 +13,7 @@
 
 #include "layout/glyph_encodings.h"
 #include "text/byte_scan.h"
+#include "text/string_escape.h"
 
 namespace kvl {
 
@@ -25,84 +26,6 @@ constexpr long double LeftOffset = 18.0L;  // points, only while automatic margi
 
 long double pointsPerChar(const ListingSettings& s) {
   return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
-}
-
-// How writeEscaped writes a byte that needs escaping: a backslash before
-// it; returns the end.
-struct BackslashBefore {
-  char* operator()(char* p, char c) const {
-    *p++ = '\\';
-    *p++ = c;
-    return p;
-  }
-};
-
-// The same, and a byte below 32 as its string escape: \n, \r, \t, \b, \f
-// or three octal digits, which stands for the same byte.
-struct ControlsEscaped {
-  char* operator()(char* p, char c) const {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32) return BackslashBefore{}(p, c);
-    *p++ = '\\';
-    switch (byte) {
-      case '\n': *p++ = 'n'; return p;
-      case '\r': *p++ = 'r'; return p;
-      case '\t': *p++ = 't'; return p;
-      case '\b': *p++ = 'b'; return p;
-      case '\f': *p++ = 'f'; return p;
-      default: break;
-    }
-    *p++ = static_cast<char>('0' + (byte >> 6));
-    *p++ = static_cast<char>('0' + ((byte >> 3) & 7));
-    *p++ = static_cast<char>('0' + (byte & 7));
-    return p;
-  }
-};
-
-// The one escaper of PostScript strings: copies text[from, to) to p with
-// every byte that nextSpecial finds written by escape, and returns the end.
-// nextSpecial(a, b) finds the first byte to escape in [a, b) (b when none
-// is): \\, ( and ), and for ControlsEscaped the bytes below 32 too;
-// copyRun(p, from, n) copies a run without them and returns its end. p has
-// room for twice the text, four times with ControlsEscaped.
-template <typename NextSpecial, typename CopyRun, typename Escape = BackslashBefore>
-char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, NextSpecial nextSpecial,
-                   CopyRun copyRun, Escape escape = {}) {
-  for (;;) {
-    const std::size_t special = nextSpecial(from, to);
-    p = copyRun(p, text + from, special - from);
-    if (special == to) return p;
-    p = escape(p, text[special]);
-    from = special + 1;
-  }
-}
-
-char* copyPlainRun(char* to, const char* from, std::size_t n) {
-  std::memcpy(to, from, n);
-  return to + n;
-}
-
-char* copyEscaped(char* p, std::string_view text) {
-  return writeEscaped(
-      p, text.data(), 0, text.size(),
-      [&](std::size_t from, std::size_t to) { return findFirstOf3(text.data(), from, to, '\\', '(', ')'); },
-      copyPlainRun);
-}
-
-// copyEscaped with every byte below 32 escaped as well: text that is drawn
-// as it is, line ends and codes included. p has room for four times the
-// text.
-char* copyEscapedLiteral(char* p, std::string_view text) {
-  return writeEscaped(
-      p, text.data(), 0, text.size(),
-      [&](std::size_t from, std::size_t to) {
-        while (from < to && static_cast<unsigned char>(text[from]) >= 32 && text[from] != '\\' && text[from] != '(' &&
-               text[from] != ')')
-          ++from;
-        return from;
-      },
-      copyPlainRun,
-      ControlsEscaped{});
 }
 
 long double roundTo40BitsSlowly(long double x) {
@@ -548,7 +471,7 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
     // The escaped piece goes out whole: a command longer than the 255-character
     // text bound would otherwise lose its closing parenthesis and break the
     // PostScript string.
-    p = literal ? copyEscapedLiteral(p, piece) : copyEscaped(p, piece);
+    p = copyEscaped(p, piece, literal ? Escaping::Controls : Escaping::Specials);
     p = ink_.showEnd.copyTo(p);
     out_.advance(static_cast<std::size_t>(p - start));
     out_.flushWhenFull();

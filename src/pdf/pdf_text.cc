@@ -2,29 +2,13 @@
 
 #include <cstdio>
 
+#include "text/string_escape.h"
 #include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace kvl {
 
-std::string pdfLiteral(std::string_view text) {
-  std::string out = "(";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '(' || c == ')') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", byte);
-      out += octal;
-    } else {
-      out += c;
-    }
-  }
-  out += ')';
-  return out;
-}
+std::string pdfLiteral(std::string_view text) { return stringLiteral(text, Escaping::OutsideAscii); }
 
 namespace {
 void appendUnit(std::string& hex, unsigned unit) {
