@@ -309,7 +309,7 @@ std::size_t LineRenderer::renderMarkedLine(std::string_view text, const ByteMark
   // Most lines: one piece from the line's start, shorter than any line
   // that could pass the right edge, or measured.
   std::size_t drawn = text.size();
-  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text)) < text.size() && !mayCut)
+  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text, true)) < text.size() && !mayCut)
     return 0;
   // The piece's start in one copy, every character escaped, the frame; the
   // steps' overrun.
@@ -352,8 +352,9 @@ const std::uint16_t* LineRenderer::addUpTo(const ByteMarks& marks, const char* b
   return running.sums.data();
 }
 
-std::size_t LineRenderer::plainLength(std::string_view text) {
-  if (text.size() <= ByteWeights::MaxWeighed &&
+std::size_t LineRenderer::plainLength(std::string_view text, bool weighable) {
+  if (text.size() <= quickFit_) return text.size();
+  if (weighable && text.size() <= ByteWeights::MaxWeighed &&
       static_cast<std::int64_t>(weights_[bold_].weigh(text.data(), text.size())) * weightScale_ <= lineRoom_)
     return text.size();
   if (unitsOf(text, bold_) <= lineRoom_) return text.size();
@@ -401,8 +402,7 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
       std::int64_t startUnits = lineStartUnits_;
       if (k > 0) {
         const std::string_view rest(base + from, end - from);
-        const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
-        pen = &pens_.afterTab(stop, lead, scratch_);
+        pen = &penAfterTab(stop, rest);
         startUnits = pen->startUnits;
       }
       std::size_t pieceEnd = tab;
@@ -488,8 +488,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     // stop clear of it, as text after a tab does.
     const std::int16_t stop = stopBeyond(state.inkUnits, state.bold, tabStop(state.column));
     state.column = wrap16(stop + 1);
-    const std::int16_t lead = monospaced_ || text[0] != ' ' ? 0 : countLeadingSpaces(text);
-    state.pen = &pens_.afterTab(stop, lead, scratch_);
+    state.pen = &penAfterTab(stop, text);
   }
   for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) {
@@ -503,8 +502,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     if (state.follow && state.inkUnits > stopUnits(stop)) stop = stopBeyond(state.inkUnits, state.bold, stop);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
-    const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);
-    state.pen = &pens_.afterTab(stop, leadingSpaces, scratch_);
+    state.pen = &penAfterTab(stop, text);
   }
   if (!text.empty()) drawPiece<mode>(text, state);
 }
@@ -593,10 +591,9 @@ std::size_t LineRenderer::overflowOf(std::string_view text) {
 std::size_t LineRenderer::fittingLength(std::string_view text) {
   if (!measured_ || text.empty()) return text.size();
   if (findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size()) {
-    // One piece from the line's start in the font in force.
-    if (text.size() <= quickFit_ || unitsOf(text, bold_) <= lineRoom_) return text.size();
-    const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
-    return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
+    // One piece from the line's start in the font in force, as the fast
+    // way fits it (with no bytes known readable after it to weigh).
+    return plainLength(text, false);
   }
   const bool codes = std::memchr(text.data(), '\x1b', text.size()) != nullptr;
   for (std::size_t n = text.size();;) {
