@@ -172,7 +172,6 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
   // The name says what the document is; --pdf without a name writes output.pdf.
   if (namesPdfFile(set.outputFile)) set.outputFormat = OutputFormat::Pdf;
   if (set.outputFormat == OutputFormat::Pdf && !result.outputNamed) set.outputFile = DefaultPdfFile;
-  refreshMetrics(set);
   return result;
 }
 

@@ -25,7 +25,7 @@ std::string fontSizeValue(const ListingSettings& set) {
   return number(set.fontSize) + "   (pitch = " + formatFixed1(pitchOf(set)) + ")    ";
 }
 std::string lineSpacingValue(const ListingSettings& set) {
-  return number(set.lineSpacing) + "   (" + number(set.linesPerPage) + " lines per page)";
+  return number(set.lineSpacing) + "   (" + number(metricsOf(set).linesPerPage) + " lines per page)";
 }
 
 // The default file's name as the menu has always shown it.
@@ -74,7 +74,6 @@ constexpr int FirstNormalRow = 19;
 const std::string TitleRow = "Postscript File Listing Utility for Apple LaserWriter - Version " + std::string(Version);
 const std::string NoticeRow = "   " + std::string(17, '_') + " " + MakerNotice + " " + std::string(17, '_');
 
-void refresh(App& app) { refreshMetrics(app.settings); }
 
 // The input encoding in force, at the end of the title row.
 std::string encodingAtTheEnd(const ListingSettings& set) {
@@ -91,8 +90,7 @@ const MenuEntry Menu[] = {
      .value = fontSizeValue,
      .answer = Answer::Number,
      .prompt = "   Enter new fontsize: ",
-     .field = &ListingSettings::fontSize,
-     .change = refresh},
+     .field = &ListingSettings::fontSize},
     {.key = '1',
      .row = 5,
      .text = "   1 := Line Spacing             : ",
@@ -100,8 +98,7 @@ const MenuEntry Menu[] = {
      .blanks = 4,
      .answer = Answer::Number,
      .prompt = "   Enter new linespacing: ",
-     .field = &ListingSettings::lineSpacing,
-     .change = refresh},
+     .field = &ListingSettings::lineSpacing},
     {.key = '2',
      .row = 6,
      .text = "   2 := Page Feed                : ",
@@ -114,10 +111,7 @@ const MenuEntry Menu[] = {
      .value = [](const ListingSettings& set) { return std::string(fontEntry(set.normalFont).name); },
      .blanks = 19,
      .change =
-         [](App& app) {
-           app.settings.normalFont = nextFont(app.settings.normalFont);
-           refreshMetrics(app.settings);
-         },
+         [](App& app) { app.settings.normalFont = nextFont(app.settings.normalFont); },
      .alsoRewrites = 4},
     {.key = '4',
      .row = 8,
@@ -186,10 +180,7 @@ const MenuEntry Menu[] = {
      .value = [](const ListingSettings& set) { return std::string(textOf(set.pageFormat)); },
      .blanks = 11,
      .change =
-         [](App& app) {
-           app.settings.pageFormat = flipped(app.settings.pageFormat);
-           refreshMetrics(app.settings);
-         },
+         [](App& app) { app.settings.pageFormat = flipped(app.settings.pageFormat); },
      .alsoRewrites = 5},
     {.key = 'N',
      .row = 17,
@@ -243,7 +234,7 @@ void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
 }
 
 void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& e) {
-  console.goTo(1, set.promptRow);
+  console.goTo(1, PromptRow);
   console.write(e.prompt);
 }
 
@@ -273,7 +264,7 @@ bool ask(App& app, const MenuEntry& e) {
       return true;
     }
     warningTone(app.tone);
-    app.console.goTo(1, app.settings.promptRow);
+    app.console.goTo(1, PromptRow);
     app.console.clearToEndOfLine();
     writePrompt(app.console, app.settings, e);
   }
@@ -336,12 +327,12 @@ void showJobFailure(App& app, const ProgramExit& failure) {
   showMessage(app, {app.console.shown(failure.detail.empty() ? failure.message : failure.detail, ScreenColumns),
                     Intensity::High});
   warningTone(app.tone);
-  app.console.goTo(WaitColumn, app.settings.promptRow);
+  app.console.goTo(WaitColumn, PromptRow);
   try {
     while (readMenuKey(app.keyboard) == RedrawKey) {
       drawMenu(app.console, app.settings);
       drawMessage(app);
-      app.console.goTo(WaitColumn, app.settings.promptRow);
+      app.console.goTo(WaitColumn, PromptRow);
     }
   } catch (const ProgramExit& other) {
     if (other.signal != 0) throw;  // a signal ends kvl as signals do; the end of input does not hide the failure
@@ -350,7 +341,7 @@ void showJobFailure(App& app, const ProgramExit& failure) {
 
 }  // namespace
 
-int progressRow(const ListingSettings& set) { return set.promptRow + ProgressRowsBelowPrompt; }
+int progressRow(const ListingSettings& set) { return PromptRow + ProgressRowsBelowPrompt; }
 
 void showMessage(App& app, RowMessage message) {
   app.message = std::move(message);
@@ -378,18 +369,18 @@ bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
 
 // The row is cleared to its end: nothing of a long answer stays behind.
 void drawOptionPrompt(Console& console, const ListingSettings& set) {
-  console.goTo(1, set.promptRow);
+  console.goTo(1, PromptRow);
   console.setIntensity(Intensity::Normal);
   console.write("   Enter Option Choice" + spaces(48));
   console.clearToEndOfLine();
   console.write("\n");
-  console.goTo(ValueColumn, set.promptRow);
+  console.goTo(ValueColumn, PromptRow);
 }
 
 void drawMenu(Console& console, const ListingSettings& set) {
   console.clearScreen();
   console.setIntensity(Intensity::Low);
-  for (int row = 1; row < set.promptRow; ++row) {
+  for (int row = 1; row < PromptRow; ++row) {
     if (row == FirstNormalRow) console.setIntensity(Intensity::Normal);
     const MenuEntry* e = entryAt(row);
     if (e == nullptr) console.writeLine("");
@@ -418,20 +409,20 @@ void handleMenuKey(App& app, int key) {
 
 void keyLoop(App& app) {
   for (;;) {
-    app.console.goTo(WaitColumn, app.settings.promptRow);
+    app.console.goTo(WaitColumn, PromptRow);
     int key;
     do {
       key = readMenuKey(app.keyboard);
       if (key == RedrawKey) {
         redrawMenu(app);
-        app.console.goTo(WaitColumn, app.settings.promptRow);
+        app.console.goTo(WaitColumn, PromptRow);
         continue;
       }
       // A message stays until this key, which then does its work.
       if (app.message) {
         app.message.reset();
         clearProgressRow(app.console, app.settings);
-        app.console.goTo(WaitColumn, app.settings.promptRow);
+        app.console.goTo(WaitColumn, PromptRow);
       }
       if (key >= 0 && key < 128) key = asciiUpper(static_cast<char>(key));
     } while (!isCommandKey(key));

@@ -84,7 +84,6 @@ bool isMonospaced(int fontNumber) { return fontEntry(fontNumber).monospaced; }
 
 void applyDefaults(ListingSettings& s) {
   s = ListingSettings{};
-  refreshMetrics(s);
 }
 
 const Paper& paperOf(PaperSize size) { return Papers[size == PaperSize::A4 ? 1 : 0]; }
@@ -105,19 +104,19 @@ int pageHeight(const ListingSettings& s) {
   return s.pageFormat == PageFormat::Landscape ? paper.width : paper.height;
 }
 
-void refreshMetrics(ListingSettings& s) {
-  if (s.fontSize == 0) {
-    s.charsPerLine = 0;
-  } else {
+PageMetrics metricsOf(const ListingSettings& s) {
+  PageMetrics metrics;
+  if (s.fontSize != 0) {
     const long double usableWidth = pageWidth(s) - 18.0L;  // 594 or 774 points on Letter
     // The product is exact in the 64-bit significand; the quotient rounds once.
     const long double q =
         usableWidth / (static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor());
     long double chars = std::nearbyint(q);  // halves to even, the default rounding mode
     if (!isMonospaced(s.normalFont)) chars = std::nearbyint(chars * 1.04L);
-    s.charsPerLine = wrap16(static_cast<long long>(chars));
+    metrics.charsPerLine = wrap16(static_cast<long long>(chars));
   }
-  s.linesPerPage = s.lineSpacing == 0 ? 0 : wrap16(pageHeight(s) / s.lineSpacing);
+  metrics.linesPerPage = s.lineSpacing == 0 ? 0 : wrap16(pageHeight(s) / s.lineSpacing);
+  return metrics;
 }
 
 long double pitchOf(const ListingSettings& s) {

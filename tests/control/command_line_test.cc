@@ -30,7 +30,7 @@ std::string describe(const ListingSettings& s) {
        << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName ["
        << s.fileName << "]\ngoAndExit " << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile ["
        << s.outputFile << "]\noutputFormat " << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
-       << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
+       << " blanks\ncharsPerLine " << metricsOf(s).charsPerLine << "\nlinesPerPage " << metricsOf(s).linesPerPage << "\n";
   return text.str();
 }
 
@@ -67,21 +67,18 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
        [](ListingSettings& s) {
          s.fontSize = 10, s.lineSpacing = 13, s.normalFont = 25, s.boldFont = 13, s.topBlankLines = 5;
          s.bottomBlankLines = 7, s.leftMargin = 12, s.rightMargin = 12, s.rightPad = std::string(12, ' ');
-         s.charsPerLine = 111, s.linesPerPage = 60;
        }},
       {"switches", {"-2", "-5", "-6", "-9", "-P", "-G"},
        [](ListingSettings& s) {
          s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off, s.outputTarget = OutputTarget::Printer;
          s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape, s.goAndExit = true;
-         s.charsPerLine = 121, s.linesPerPage = 51;
        }},
       {"lower case", {"-p", "-g", "-l=3", "-n=3"},
        [](ListingSettings& s) {
          s.pageFormat = PageFormat::Landscape, s.goAndExit = true, s.leftMargin = 3, s.normalFont = 3;
-         s.charsPerLine = 107, s.linesPerPage = 51;
        }},
       {"-N= sets the normal font, not copies", {"-N=3"},
-       [](ListingSettings& s) { s.normalFont = 3, s.charsPerLine = 82; }},
+       [](ListingSettings& s) { s.normalFont = 3; }},
       {"-5=2 from the help screen does nothing", {"-5=2"}, [](ListingSettings&) {}},
       {"-foobar is neither option nor file", {"-foobar"}, [](ListingSettings&) {}},
       {"foobar is a file", {"foobar"}, [](ListingSettings& s) { s.fileName = "foobar"; }},
@@ -90,7 +87,7 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"one argument, two options", {"-7=-8=3"}, [](ListingSettings& s) { s.topBlankLines = 0, s.bottomBlankLines = 3; }},
       {"hex and sign", {"-7=$A", "-8=65537"}, [](ListingSettings& s) { s.topBlankLines = 10, s.bottomBlankLines = 1; }},
       {"plus sign", {"-7=+4"}, [](ListingSettings& s) { s.topBlankLines = 4; }},
-      {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0, s.charsPerLine = 0; }},
+      {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0; }},
       {"value options only at the start", {"x-0=5"}, [](ListingSettings& s) { s.fileName = "x-0=5"; }},
       {"the last file name wins", {"a.txt", "-G", "b.txt"},
        [](ListingSettings& s) { s.fileName = "b.txt", s.goAndExit = true; }},
@@ -100,7 +97,7 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
        [](ListingSettings& s) { s.fileName = "notes.Mem.bak", s.outputTarget = OutputTarget::Printer; }},
       {"- is standard input, not the menu's file", {"a.txt", "-"}, [](ListingSettings& s) { s.fileName = "a.txt"; }},
       {"-o names the output", {"-o", "out.ps", "-P"},
-       [](ListingSettings& s) { s.outputFile = "out.ps", s.pageFormat = PageFormat::Landscape, s.charsPerLine = 121, s.linesPerPage = 51; }},
+       [](ListingSettings& s) { s.outputFile = "out.ps", s.pageFormat = PageFormat::Landscape; }},
       {"-o takes the next argument whole", {"-O", "-P"}, [](ListingSettings& s) { s.outputFile = "-P"; }},
       {"-o - is standard output", {"-o", "-"}, [](ListingSettings& s) { s.outputFile = "-"; }},
       {"--output= keeps the name as typed", {"--Output=Notes.PS"}, [](ListingSettings& s) { s.outputFile = "Notes.PS"; }},
@@ -125,14 +122,14 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
       {"a switch after a value option sees the shortened text", {"-L=-5"},
        [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
-      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4, s.charsPerLine = 89, s.linesPerPage = 70; }},
+      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4; }},
       {"A4 in landscape", {"--PAPER=A4", "-P"},
        [](ListingSettings& s) {
-         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape, s.charsPerLine = 129, s.linesPerPage = 49;
+         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape;
        }},
       {"the last paper named counts", {"--paper=a4", "--paper=Letter"}, [](ListingSettings&) {}},
       {"a paper option names no file", {"--paper=a4", "-G"},
-       [](ListingSettings& s) { s.paper = PaperSize::A4, s.goAndExit = true, s.charsPerLine = 89, s.linesPerPage = 70; }},
+       [](ListingSettings& s) { s.paper = PaperSize::A4, s.goAndExit = true; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

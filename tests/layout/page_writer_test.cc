@@ -30,7 +30,6 @@ SpyListing spyListing(const std::string& content, Adjust adjust) {
   applyDefaults(set);
   set.fileName = "NOTES.TXT";
   adjust(set);
-  refreshMetrics(set);
   auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Batch);
   EXPECT_TRUE(std::holds_alternative<PreparedListing>(prepared));
   PreparedListing& listing = std::get<PreparedListing>(prepared);
@@ -75,7 +74,6 @@ TEST(PageGeometry, OneValueForBothWriters) {
   set.pageFormat = PageFormat::Landscape;
   set.paper = PaperSize::A4;
   set.fontSize = 1200;
-  refreshMetrics(set);
   const PageGeometry page = pageGeometry(set);
   EXPECT_EQ(page.paper.name, "A4");
   EXPECT_TRUE(page.turned);
