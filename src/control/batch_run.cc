@@ -9,6 +9,7 @@
 #include "control/screen_progress.h"
 #include "os/fd_io.h"
 #include "os/program_exit.h"
+#include "settings/screen_layout.h"
 #include "control/prepared_listing.h"
 
 namespace kvl {
@@ -76,7 +77,7 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   const bool shown = console.isTerminal() && !console.isDumbTerminal() && !typed;
   if (shown) console.enterFullScreen();
   for (BatchListing& listing : listings) {
-    ScreenProgress screen(console, progressRow(listing.settings));
+    ScreenProgress screen(console, ProgressRow);
     NoProgress none;
     if (shown) {
       drawMenu(console, listing.settings);

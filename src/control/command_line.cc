@@ -53,6 +53,7 @@ struct Option {
   Request request = Request::List;                 // help or version: ends the parsing
   std::int16_t ListingSettings::*field = nullptr;  // a value option's setting
   void (*apply)(ListingSettings&) = nullptr;       // a switch; for a value option, after a value that converts
+  bool CommandLine::*flag = nullptr;               // a switch of the run, not of the settings
   // A name option: "-O" takes the next argument whole, an option ending
   // in "=" the rest of its own as typed; nothing after it is tried. The
   // name goes to the command line's record, or to a setting (a file name,
@@ -87,7 +88,7 @@ const Option Options[] = {
     {.text = "-6", .apply = [](ListingSettings& set) { set.outputTarget = OutputTarget::Printer; }},
     {.text = "-9", .apply = [](ListingSettings& set) { set.autoMargins = Toggle::On; }},
     {.text = "-P", .apply = [](ListingSettings& set) { set.pageFormat = PageFormat::Landscape; }},
-    {.text = "-G", .apply = [](ListingSettings& set) { set.goAndExit = true; }},
+    {.text = "-G", .flag = &CommandLine::goAndExit},
     {.text = "--PDF", .apply = [](ListingSettings& set) { set.outputFormat = OutputFormat::Pdf; }},
 };
 
@@ -134,7 +135,8 @@ Request applyArgument(ListingSettings& set, const std::vector<std::string>& args
       matched = true;
       unconverted = !value;
     } else if (text == option.text) {
-      option.apply(set);
+      if (option.flag != nullptr) result.*option.flag = true;
+      else option.apply(set);
       matched = true;
       unconverted = false;
     }

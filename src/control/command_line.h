@@ -27,6 +27,7 @@ struct CommandLine {
   std::optional<std::string> encoding;  // the name --encoding= gives, as typed
   bool outputNamed = false;             // -o or --output= named the output file
   std::optional<std::string> paper;     // the name --paper= gives, as typed
+  bool goAndExit = false;               // -G: list the files named, then end, without the menu
 };
 
 // The command line's name for standard input among the files.

@@ -233,7 +233,7 @@ void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
   console.write(shown + spaces(static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(e.blanks)))));
 }
 
-void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& e) {
+void writePrompt(Console& console, const MenuEntry& e) {
   console.goTo(1, PromptRow);
   console.write(e.prompt);
 }
@@ -244,12 +244,12 @@ void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& 
 // While the answer is typed the screen may be drawn again (a new window
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
 bool ask(App& app, const MenuEntry& e) {
-  writePrompt(app.console, app.settings, e);
+  writePrompt(app.console, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
   const AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
                             redrawMenu(app);
-                            writePrompt(app.console, app.settings, e);
+                            writePrompt(app.console, e);
                           }};
   if (e.answer == Answer::FileName) {
     const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
@@ -266,12 +266,12 @@ bool ask(App& app, const MenuEntry& e) {
     warningTone(app.tone);
     app.console.goTo(1, PromptRow);
     app.console.clearToEndOfLine();
-    writePrompt(app.console, app.settings, e);
+    writePrompt(app.console, e);
   }
 }
 
-void clearProgressRow(Console& console, const ListingSettings& set) {
-  console.goTo(1, progressRow(set));
+void clearProgressRow(Console& console) {
+  console.goTo(1, ProgressRow);
   console.setIntensity(Intensity::Normal);
   console.clearToEndOfLine();
 }
@@ -313,7 +313,7 @@ void listFromMenu(App& app) {
     showRefusal(app, refusalOnScreen(*refusal, app.settings, app.console));
     return;
   }
-  ScreenProgress progress(app.console, progressRow(app.settings));
+  ScreenProgress progress(app.console, ProgressRow);
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
   app.document.flush();  // the listing is in output.ps while the menu waits
   drawMenu(app.console, app.settings);
@@ -341,8 +341,6 @@ void showJobFailure(App& app, const ProgramExit& failure) {
 
 }  // namespace
 
-int progressRow(const ListingSettings& set) { return PromptRow + ProgressRowsBelowPrompt; }
-
 void showMessage(App& app, RowMessage message) {
   app.message = std::move(message);
   drawMessage(app);
@@ -350,7 +348,7 @@ void showMessage(App& app, RowMessage message) {
 
 void drawMessage(App& app) {
   if (!app.message) return;
-  app.console.goTo(1, progressRow(app.settings));
+  app.console.goTo(1, ProgressRow);
   app.console.setIntensity(app.message->intensity);
   app.console.clearToEndOfLine();
   app.console.write(app.message->text);
@@ -368,7 +366,7 @@ void quit(App& app) {
 bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
 
 // The row is cleared to its end: nothing of a long answer stays behind.
-void drawOptionPrompt(Console& console, const ListingSettings& set) {
+void drawOptionPrompt(Console& console) {
   console.goTo(1, PromptRow);
   console.setIntensity(Intensity::Normal);
   console.write("   Enter Option Choice" + spaces(48));
@@ -387,7 +385,7 @@ void drawMenu(Console& console, const ListingSettings& set) {
     else if (e->key == 0) console.writeLine(std::string(e->text) + (e->value ? e->value(set) : ""));
     else console.writeLine(std::string(e->text) + shownValue(console, set, *e));
   }
-  drawOptionPrompt(console, set);
+  drawOptionPrompt(console);
 }
 
 void handleMenuKey(App& app, int key) {
@@ -398,13 +396,13 @@ void handleMenuKey(App& app, int key) {
     return;
   }
   if (e->answer != Answer::None && !ask(app, *e)) {  // abandoned: nothing changes
-    drawOptionPrompt(app.console, app.settings);
+    drawOptionPrompt(app.console);
     return;
   }
   if (e->change) e->change(app);
   rewrite(app.console, app.settings, *e);
   if (e->alsoRewrites != 0) rewrite(app.console, app.settings, *entryAt(e->alsoRewrites));
-  drawOptionPrompt(app.console, app.settings);
+  drawOptionPrompt(app.console);
 }
 
 void keyLoop(App& app) {
@@ -421,7 +419,7 @@ void keyLoop(App& app) {
       // A message stays until this key, which then does its work.
       if (app.message) {
         app.message.reset();
-        clearProgressRow(app.console, app.settings);
+        clearProgressRow(app.console);
         app.console.goTo(WaitColumn, PromptRow);
       }
       if (key >= 0 && key < 128) key = asciiUpper(static_cast<char>(key));

@@ -21,5 +21,6 @@ constexpr int PromptRow = 23;
 // The progress line of a running listing, and the notes after it, are this
 // many rows below the prompt row: the bottom row.
 constexpr int ProgressRowsBelowPrompt = 2;
+constexpr int ProgressRow = PromptRow + ProgressRowsBelowPrompt;
 
 }  // namespace kvl

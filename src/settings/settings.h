@@ -64,7 +64,6 @@ struct ListingSettings {
   std::string fileName;                // the file to list, as typed, whole
   bool standardInput = false;          // list standard input instead of fileName (the command line's "-")
   std::string outputFile = DefaultOutputFile;  // the disk file, as typed; StandardOutputName: standard output
-  bool goAndExit = false;              // list fileName at start-up, then end
   std::string rightPad;                // blanks after every printed piece, capacity 255
 
   bool operator==(const ListingSettings&) const = default;

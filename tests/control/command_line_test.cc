@@ -28,7 +28,7 @@ std::string describe(const ListingSettings& s) {
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
        << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName ["
-       << s.fileName << "]\ngoAndExit " << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile ["
+       << s.fileName << "]\nstandardInput " << s.standardInput << "\noutputFile ["
        << s.outputFile << "]\noutputFormat " << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
        << " blanks\ncharsPerLine " << metricsOf(s).charsPerLine << "\nlinesPerPage " << metricsOf(s).linesPerPage << "\n";
   return text.str();
@@ -71,11 +71,11 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"switches", {"-2", "-5", "-6", "-9", "-P", "-G"},
        [](ListingSettings& s) {
          s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off, s.outputTarget = OutputTarget::Printer;
-         s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape, s.goAndExit = true;
+         s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape;
        }},
       {"lower case", {"-p", "-g", "-l=3", "-n=3"},
        [](ListingSettings& s) {
-         s.pageFormat = PageFormat::Landscape, s.goAndExit = true, s.leftMargin = 3, s.normalFont = 3;
+         s.pageFormat = PageFormat::Landscape, s.leftMargin = 3, s.normalFont = 3;
        }},
       {"-N= sets the normal font, not copies", {"-N=3"},
        [](ListingSettings& s) { s.normalFont = 3; }},
@@ -90,7 +90,7 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0; }},
       {"value options only at the start", {"x-0=5"}, [](ListingSettings& s) { s.fileName = "x-0=5"; }},
       {"the last file name wins", {"a.txt", "-G", "b.txt"},
-       [](ListingSettings& s) { s.fileName = "b.txt", s.goAndExit = true; }},
+       [](ListingSettings& s) { s.fileName = "b.txt"; }},
       {"file name kept whole, as typed", {std::string(300, 'f') + "Q"},
        [](ListingSettings& s) { s.fileName = std::string(300, 'f') + "Q"; }},
       {".MEM is left to settingsFor", {"-6", "notes.Mem.bak"},
@@ -106,7 +106,7 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"--pdf writes output.pdf", {"--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf"; }},
       {"--pdf in any case, before or after -G", {"-G", "--Pdf", "a.txt"},
-       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.goAndExit = true, s.fileName = "a.txt"; }},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.fileName = "a.txt"; }},
       {"--pdf keeps the name -o gives", {"-o", "out.ps", "--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "out.ps"; }},
       {"--pdf keeps output.ps when -o names it", {"--pdf", "-o", "output.ps"},
@@ -129,13 +129,36 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
        }},
       {"the last paper named counts", {"--paper=a4", "--paper=Letter"}, [](ListingSettings&) {}},
       {"a paper option names no file", {"--paper=a4", "-G"},
-       [](ListingSettings& s) { s.paper = PaperSize::A4, s.goAndExit = true; }},
+       [](ListingSettings& s) { s.paper = PaperSize::A4; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ListingSettings expected;
     c.expected(expected);
     EXPECT_EQ(describe(parsed(c.args)), describe(expected));
+  }
+}
+
+// -G is the run's mode, kept in the command line's record: the settings
+// the menu and the listings use are the same with it or without it.
+TEST(ParseCommandLine, GoAndExitIsTheRunsModeNotASetting) {
+  const struct {
+    std::vector<std::string> args;
+    bool goAndExit;
+  } cases[] = {
+      {{"-G"}, true}, {{"a.txt", "-g"}, true}, {{"a.txt"}, false}, {{"-G=3"}, false},  // -G=3 is no switch
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ListingSettings set;
+    const CommandLine parsed = parseCommandLine(set, c.args);
+    EXPECT_EQ(parsed.goAndExit, c.goAndExit);
+    ListingSettings without;
+    std::vector<std::string> rest;
+    for (const std::string& arg : c.args)
+      if (upperCaseText(arg) != "-G") rest.push_back(arg);
+    parseCommandLine(without, rest);
+    EXPECT_EQ(describe(set), describe(without));
   }
 }
 
