@@ -470,7 +470,7 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
     else *p++ = '(';
     // The escaped piece goes out whole: a command longer than the 255-character
     // text bound would otherwise lose its closing parenthesis and break the
-    // PostScript string.
+    // string.
     p = copyEscaped(p, piece, literal ? Escaping::Controls : Escaping::Specials);
     p = ink_.showEnd.copyTo(p);
     out_.advance(static_cast<std::size_t>(p - start));

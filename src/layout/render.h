@@ -271,7 +271,7 @@ class LineRenderer {
   // The fonts' widths: [0] the normal font, [1] the bold one.
   const std::array<ByteWidths, 2> widths_;
   const bool measured_;        // the font size is above 0
-  bool bold_ = false;          // "boldfont" is in force in the output
+  bool bold_ = false;          // the bold font is in force in the output
   std::int64_t rightEdge_ = 0; // the page's right edge in width units, rounded down
   std::int64_t lineStartUnits_ = 0;  // where a line starts
   std::int64_t lineRoom_ = 0;  // units from a line's start to the right edge
