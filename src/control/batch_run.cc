@@ -10,6 +10,7 @@
 #include "os/fd_io.h"
 #include "os/file_identity.h"
 #include "os/program_exit.h"
+#include "settings/screen_layout.h"
 #include "control/prepared_listing.h"
 #include "text/byte_scan.h"
 
@@ -111,7 +112,7 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   const bool shown = console.isTerminal() && !console.isDumbTerminal() && !typed;
   if (shown) console.enterFullScreen();
   for (BatchListing& listing : listings) {
-    ScreenProgress screen(console, progressRow(listing.settings));
+    ScreenProgress screen(console, ProgressRow);
     NoProgress none;
     if (shown) {
       drawMenu(console, listing.settings);

@@ -4,6 +4,7 @@
 
 #include "os/console.h"
 #include "os/program_exit.h"
+#include "settings/ascii_case.h"
 #include "settings/version.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
@@ -90,6 +91,7 @@ struct ClassicOption {
   std::string_view text;                           // a value option's prefix, or the whole argument
   std::int16_t ListingSettings::*field = nullptr;  // a value option's setting
   void (*apply)(ListingSettings&) = nullptr;       // a switch; for a value option, after a value that converts
+  bool CommandLine::*flag = nullptr;               // a switch of the run, not of the settings
 };
 
 void setRightPad(ListingSettings& set) { set.rightPad = spaces(set.rightMargin); }
@@ -109,7 +111,7 @@ const ClassicOption ClassicOptions[] = {
     {.text = "-6", .apply = [](ListingSettings& set) { set.outputTarget = OutputTarget::Printer; }},
     {.text = "-9", .apply = [](ListingSettings& set) { set.autoMargins = Toggle::On; }},
     {.text = "-P", .apply = [](ListingSettings& set) { set.pageFormat = PageFormat::Landscape; }},
-    {.text = "-G", .apply = [](ListingSettings& set) { set.goAndExit = true; }},
+    {.text = "-G", .flag = &CommandLine::goAndExit},
 };
 
 // The value options under the Strict rules: "-0=10" or "-0 10"; the value
@@ -166,7 +168,7 @@ const Switch Switches[] = {
     {"-6", [](ListingSettings& set, CommandLine&) { set.outputTarget = OutputTarget::Printer; }},
     {"-9", [](ListingSettings& set, CommandLine&) { set.autoMargins = Toggle::On; }},
     {"-P", [](ListingSettings& set, CommandLine&) { set.pageFormat = PageFormat::Landscape; }},
-    {"-G", [](ListingSettings& set, CommandLine&) { set.goAndExit = true; }},
+    {"-G", [](ListingSettings&, CommandLine& line) { line.goAndExit = true; }},
     {"--PDF", [](ListingSettings& set, CommandLine&) { set.outputFormat = OutputFormat::Pdf; }},
     {"--DUPLEX", [](ListingSettings&, CommandLine& line) { line.duplex = true; }},
 };
@@ -207,9 +209,7 @@ const NameOption NameOptions[] = {
 
 // a to z turned into A to Z, every other byte as it is.
 std::string upperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = asciiUpper(c);
   return text;
 }
 
@@ -375,7 +375,8 @@ class Parser {
         matched = true;
         unconverted = !value;
       } else if (text == option.text) {
-        option.apply(set_);
+        if (option.flag != nullptr) result_.*option.flag = true;
+        else option.apply(set_);
         matched = true;
         unconverted = false;
       }
@@ -425,7 +426,6 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
   // The name says what the document is; --pdf without a name writes output.pdf.
   if (namesPdfFile(set.outputFile)) set.outputFormat = OutputFormat::Pdf;
   if (set.outputFormat == OutputFormat::Pdf && !result.outputNamed) set.outputFile = DefaultPdfFile;
-  refreshMetrics(set);
   return result;
 }
 

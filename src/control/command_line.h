@@ -36,6 +36,7 @@ struct CommandLine {
   bool outputNamed = false;             // -o or --output named the output file
   bool paperNamed = false;              // --paper named the paper: the system's does not matter
   bool duplex = false;                  // --duplex: print jobs on both sides of the paper
+  bool goAndExit = false;               // -G: list the files named, then end, without the menu
 };
 
 // The command line's name for standard input among the files.

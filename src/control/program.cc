@@ -12,10 +12,7 @@ namespace kvl {
 
 void mainSequence(App& app, const std::vector<std::string>& args) {
   applyDefaults(app.settings);
-  if (app.systemPaper.paper) {
-    app.settings.paper = *app.systemPaper.paper;
-    refreshMetrics(app.settings);
-  }
+  if (app.systemPaper.paper) app.settings.paper = *app.systemPaper.paper;
   CommandLine parsed;
   EncodingSources encodings = app.encodings;
   if (!args.empty()) {
@@ -34,7 +31,7 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
   const EncodingChoice choice = chooseInputEncoding(encodings);
   if (!choice.encoding) throw ProgramExit{exitcode::BadSetting, choice.complaint};
   app.settings.inputEncoding = *choice.encoding;
-  if (app.settings.goAndExit) {
+  if (parsed.goAndExit) {
     // Text piped in is the text to list: it is never read as keys.
     if (parsed.files.empty() && !app.keyboard.isTerminal()) parsed.files.emplace_back(StandardInputArgument);
     if (!parsed.files.empty()) {

@@ -228,19 +228,19 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
   file_.write(pdfObject(descriptor, described + " >>"));
   if (!program) return;
   file_.startObject(stream);
-  const std::string head = std::to_string(stream) + " 0 obj\r\n<< /Length ";
   if (!program->openType) {
     const std::size_t length = program->clear.size() + program->encrypted.size() + program->closing.size();
-    file_.write(head + std::to_string(length) + " /Length1 " + std::to_string(program->clear.size()) + " /Length2 " +
-                std::to_string(program->encrypted.size()) + " /Length3 " + std::to_string(program->closing.size()) +
-                " >>\r\nstream\r\n");
+    file_.write(pdfStreamHead(stream, length,
+                              " /Length1 " + std::to_string(program->clear.size()) + " /Length2 " +
+                                  std::to_string(program->encrypted.size()) + " /Length3 " +
+                                  std::to_string(program->closing.size())));
     file_.write(program->clear);
     file_.write(program->encrypted);
     file_.write(program->closing);
   } else {
     // An OpenType program goes whole from its file into the PDF, a piece
     // at a time.
-    file_.write(head + std::to_string(file.size()) + " /Subtype /OpenType >>\r\nstream\r\n");
+    file_.write(pdfStreamHead(stream, file.size(), " /Subtype /OpenType"));
     std::string buffer(64 * 1024, '\0');
     for (std::uint64_t done = 0; done < file.size();) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), file.size() - done));
@@ -250,7 +250,7 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
       done += n;
     }
   }
-  file_.write("\r\nendstream\r\nendobj\r\n");
+  file_.write(pdfStreamTail);
 }
 
 void PdfFonts::noteSubstitute(int font, const std::string& why) {

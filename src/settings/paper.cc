@@ -4,16 +4,12 @@
 #include <cmath>
 #include <iterator>
 
+#include "settings/ascii_case.h"
+
 namespace kvl {
 
 namespace {
 constexpr int PaperCount = static_cast<int>(std::size(Papers));
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 }  // namespace
@@ -25,7 +21,7 @@ const Paper& paperOf(PaperSize size) {
 
 std::optional<PaperSize> paperNamed(std::string_view name) {
   for (int i = 0; i < PaperCount; ++i) {
-    if (sameLetters(name, Papers[i].name)) return static_cast<PaperSize>(i + 1);
+    if (equalsIgnoringCase(name, Papers[i].name)) return static_cast<PaperSize>(i + 1);
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
-// The one record of listing settings, the font table and the page metrics
-// derived from them.
+// The one record of listing settings (what the user set), the font table
+// and the page metrics derived from it.
 #pragma once
 
 #include <array>
@@ -65,11 +65,7 @@ struct ListingSettings {
   std::string fileName;                // the file to list, as typed, whole
   bool standardInput = false;          // list standard input instead of fileName (the command line's "-")
   std::string outputFile = DefaultOutputFile;  // the disk file, as typed; StandardOutputName: standard output
-  bool goAndExit = false;              // list fileName at start-up, then end
   std::string rightPad;                // blanks after every printed piece, capacity 255
-  std::int16_t promptRow = 23;         // menu prompt row; progress line is two below
-  std::int16_t charsPerLine = 93;      // derived: refreshMetrics only
-  std::int16_t linesPerPage = 66;      // derived: refreshMetrics only
 
   bool operator==(const ListingSettings&) const = default;
 };
@@ -104,14 +100,18 @@ Coded flipped(Coded value) {
   return static_cast<std::int16_t>(value) == 1 ? static_cast<Coded>(2) : static_cast<Coded>(1);
 }
 
-// The start values, with their metrics.
+// The start values.
 void applyDefaults(ListingSettings& s);
 
-// Works out charsPerLine and linesPerPage from the settings they depend on;
-// every change of font, size, spacing or format is followed by it.
+// What the font, size, spacing, paper and format make of a page: worked
+// out where it is used, never stored beside the settings.
+struct PageMetrics {
+  std::int16_t charsPerLine = 0;  // characters of the normal font a line holds
+  std::int16_t linesPerPage = 0;  // lines of lineSpacing a page holds
+};
 // fontSize 0 gives charsPerLine 0 (a listing then stops at the margin check)
 // and lineSpacing 0 gives linesPerPage 0; negative values compute as written.
-void refreshMetrics(ListingSettings& s);
+PageMetrics metricsOf(const ListingSettings& s);
 
 // Characters per inch, for display only; 0 for fontSize 0.
 long double pitchOf(const ListingSettings& s);

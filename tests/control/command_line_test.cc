@@ -31,9 +31,9 @@ std::string describe(const ListingSettings& s) {
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
        << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName ["
-       << s.fileName << "]\ngoAndExit " << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile ["
+       << s.fileName << "]\nstandardInput " << s.standardInput << "\noutputFile ["
        << s.outputFile << "]\noutputFormat " << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
-       << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
+       << " blanks\ncharsPerLine " << metricsOf(s).charsPerLine << "\nlinesPerPage " << metricsOf(s).linesPerPage << "\n";
   return text.str();
 }
 
@@ -79,42 +79,39 @@ TEST(ParseCommandLine, OptionsUnderBothRules) {
        [](ListingSettings& s) {
          s.fontSize = 10, s.lineSpacing = 13, s.normalFont = 25, s.boldFont = 13, s.topBlankLines = 5;
          s.bottomBlankLines = 7, s.leftMargin = 12, s.rightMargin = 12, s.rightPad = std::string(12, ' ');
-         s.charsPerLine = 111, s.linesPerPage = 60;
        }},
       {"switches", {"-2", "-5", "-6", "-9", "-P", "-G"},
        [](ListingSettings& s) {
          s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off, s.outputTarget = OutputTarget::Printer;
-         s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape, s.goAndExit = true;
-         s.charsPerLine = 121, s.linesPerPage = 51;
+         s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape;
        }},
       {"lower case", {"-p", "-g", "-l=3", "-n=3"},
        [](ListingSettings& s) {
-         s.pageFormat = PageFormat::Landscape, s.goAndExit = true, s.leftMargin = 3, s.normalFont = 3;
-         s.charsPerLine = 107, s.linesPerPage = 51;
+         s.pageFormat = PageFormat::Landscape, s.leftMargin = 3, s.normalFont = 3;
        }},
       {"-N= sets the normal font, not copies", {"-N=3"},
-       [](ListingSettings& s) { s.normalFont = 3, s.charsPerLine = 82; }},
+       [](ListingSettings& s) { s.normalFont = 3; }},
       {"foobar is a file", {"foobar"}, [](ListingSettings& s) { s.fileName = "foobar"; }},
       {"one argument, two options", {"-7=-8=3"}, [](ListingSettings& s) { s.topBlankLines = 0, s.bottomBlankLines = 3; }},
       {"hex and sign", {"-7=$A", "-8=$b"}, [](ListingSettings& s) { s.topBlankLines = 10, s.bottomBlankLines = 11; }},
       {"plus sign", {"-7=+4"}, [](ListingSettings& s) { s.topBlankLines = 4; }},
       {"value options only at the start", {"x-0=5"}, [](ListingSettings& s) { s.fileName = "x-0=5"; }},
       {"the last file name wins", {"a.txt", "-G", "b.txt"},
-       [](ListingSettings& s) { s.fileName = "b.txt", s.goAndExit = true; }},
+       [](ListingSettings& s) { s.fileName = "b.txt"; }},
       {"file name kept whole, as typed", {std::string(300, 'f') + "Q"},
        [](ListingSettings& s) { s.fileName = std::string(300, 'f') + "Q"; }},
       {".MEM is left to settingsFor", {"-6", "notes.Mem.bak"},
        [](ListingSettings& s) { s.fileName = "notes.Mem.bak", s.outputTarget = OutputTarget::Printer; }},
       {"- is standard input, not the menu's file", {"a.txt", "-"}, [](ListingSettings& s) { s.fileName = "a.txt"; }},
       {"-o names the output", {"-o", "out.ps", "-P"},
-       [](ListingSettings& s) { s.outputFile = "out.ps", s.pageFormat = PageFormat::Landscape, s.charsPerLine = 121, s.linesPerPage = 51; }},
+       [](ListingSettings& s) { s.outputFile = "out.ps", s.pageFormat = PageFormat::Landscape; }},
       {"-o takes the next argument whole", {"-O", "-P"}, [](ListingSettings& s) { s.outputFile = "-P"; }},
       {"-o joined", {"-oout.ps"}, [](ListingSettings& s) { s.outputFile = "out.ps"; }},
       {"-o= as the value options write it", {"-o=out.ps"}, [](ListingSettings& s) { s.outputFile = "out.ps"; }},
       {"--output apart", {"--output", "x.ps", "-G", "mk2"},
-       [](ListingSettings& s) { s.outputFile = "x.ps", s.goAndExit = true, s.fileName = "mk2"; }},
+       [](ListingSettings& s) { s.outputFile = "x.ps", s.fileName = "mk2"; }},
       {"--paper and --encoding apart", {"--paper", "a4", "--encoding", "latin1", "a.txt"},
-       [](ListingSettings& s) { s.paper = PaperSize::A4, s.charsPerLine = 89, s.linesPerPage = 70, s.fileName = "a.txt"; }},
+       [](ListingSettings& s) { s.paper = PaperSize::A4, s.fileName = "a.txt"; }},
       {"-- ends the options", {"--", "-x.txt", "-G", "HELP"}, [](ListingSettings& s) { s.fileName = "HELP"; }},
       {"-o - is standard output", {"-o", "-"}, [](ListingSettings& s) { s.outputFile = "-"; }},
       {"--output= keeps the name as typed", {"--Output=Notes.PS"}, [](ListingSettings& s) { s.outputFile = "Notes.PS"; }},
@@ -123,7 +120,7 @@ TEST(ParseCommandLine, OptionsUnderBothRules) {
       {"--pdf writes output.pdf", {"--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf"; }},
       {"--pdf in any case, before or after -G", {"-G", "--Pdf", "a.txt"},
-       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.goAndExit = true, s.fileName = "a.txt"; }},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.fileName = "a.txt"; }},
       {"--pdf keeps the name -o gives", {"-o", "out.ps", "--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "out.ps"; }},
       {"--pdf keeps output.ps when -o names it", {"--pdf", "-o", "output.ps"},
@@ -136,14 +133,14 @@ TEST(ParseCommandLine, OptionsUnderBothRules) {
       {"--pdf with the printer", {"-6", "--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.outputTarget = OutputTarget::Printer; }},
       {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
-      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4, s.charsPerLine = 89, s.linesPerPage = 70; }},
+      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4; }},
       {"A4 in landscape", {"--PAPER=A4", "-P"},
        [](ListingSettings& s) {
-         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape, s.charsPerLine = 129, s.linesPerPage = 49;
+         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape;
        }},
       {"the last paper named counts", {"--paper=a4", "--paper=Letter"}, [](ListingSettings&) {}},
       {"a paper option names no file", {"--paper=a4", "-G"},
-       [](ListingSettings& s) { s.paper = PaperSize::A4, s.goAndExit = true, s.charsPerLine = 89, s.linesPerPage = 70; }},
+       [](ListingSettings& s) { s.paper = PaperSize::A4; }},
   };
   for (const Case& c : cases) {
     expectParsed(c, CommandLineRules::Strict);
@@ -157,14 +154,14 @@ TEST(ParseCommandLine, OptionsEachRuleReadsItsOwnWay) {
       {"-5=2 from the help screen suppresses the header", {"-5=2"}, [](ListingSettings& s) { s.headerLine = Toggle::Off; }},
       {"-5=1 keeps it", {"-5", "-5=1"}, [](ListingSettings&) {}},
       {"a value apart", {"-0", "10", "-l", "3"},
-       [](ListingSettings& s) { s.fontSize = 10, s.leftMargin = 3, s.charsPerLine = 111; }},
+       [](ListingSettings& s) { s.fontSize = 10, s.leftMargin = 3; }},
       {"a value that looks like a switch is a value", {"-L=-0", "-R", "+2"},
        [](ListingSettings& s) { s.rightMargin = 2, s.rightPad = "  "; }},
       {"chains in any order", {"-8=-7=3"}, [](ListingSettings& s) { s.bottomBlankLines = 0, s.topBlankLines = 3; }},
       {"the ends of the ranges", {"-0=1000", "-1=1", "-3=37", "-4=1", "-7=1000", "-8=0", "-L=1000", "-R=0"},
        [](ListingSettings& s) {
          s.fontSize = 1000, s.lineSpacing = 1, s.normalFont = 37, s.boldFont = 1, s.topBlankLines = 1000;
-         s.leftMargin = 1000, s.charsPerLine = 1, s.linesPerPage = 792;
+         s.leftMargin = 1000;
        }},
       {"--duplex changes no setting", {"--duplex"}, [](ListingSettings&) {}},
   };
@@ -175,13 +172,36 @@ TEST(ParseCommandLine, OptionsEachRuleReadsItsOwnWay) {
       {"-R= with letters keeps the pad", {"-R=5", "-R=abc"},
        [](ListingSettings& s) { s.rightMargin = 0, s.rightPad = std::string(5, ' '); }},
       {"the low 16 bits", {"-8=65537"}, [](ListingSettings& s) { s.bottomBlankLines = 1; }},
-      {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0, s.charsPerLine = 0; }},
+      {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0; }},
       {"--pdfs is no option", {"--pdfs"}, [](ListingSettings&) {}},
       {"a switch after a value option sees the shortened text", {"-L=-5"},
        [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
       {"a value apart is a file", {"-0", "10"}, [](ListingSettings& s) { s.fileName = "10"; }},
   };
   for (const Case& c : classic) expectParsed(c, CommandLineRules::Classic);
+}
+
+// -G is the run's mode, kept in the command line's record: the settings
+// the menu and the listings use are the same with it or without it.
+TEST(ParseCommandLine, GoAndExitIsTheRunsModeNotASetting) {
+  const struct {
+    std::vector<std::string> args;
+    bool goAndExit;
+  } cases[] = {
+      {{"-G"}, true}, {{"a.txt", "-g"}, true}, {{"a.txt"}, false}, {{"-G=3"}, false},  // -G=3 is no switch
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ListingSettings set;
+    const CommandLine parsed = parseCommandLine(set, c.args);
+    EXPECT_EQ(parsed.goAndExit, c.goAndExit);
+    ListingSettings without;
+    std::vector<std::string> rest;
+    for (const std::string& arg : c.args)
+      if (upperCaseText(arg) != "-G") rest.push_back(arg);
+    parseCommandLine(without, rest);
+    EXPECT_EQ(describe(set), describe(without));
+  }
 }
 
 TEST(ParseCommandLine, EveryFileNameInOrder) {
@@ -347,7 +367,7 @@ TEST(ParseCommandLine, HelpScreenIsCheckedAgainstTheParser) {
       {"-7=5", [](ListingSettings& s, CommandLine&) { s.topBlankLines = 5; }},
       {"-8=7", [](ListingSettings& s, CommandLine&) { s.bottomBlankLines = 7; }},
       {"-9", [](ListingSettings& s, CommandLine&) { s.autoMargins = Toggle::On; }},
-      {"-G", [](ListingSettings& s, CommandLine&) { s.goAndExit = true; }},
+      {"-G", [](ListingSettings&, CommandLine& c) { c.goAndExit = true; }},
       {"-L=12", [](ListingSettings& s, CommandLine&) { s.leftMargin = 12; }},
       {"-N=7", [](ListingSettings& s, CommandLine&) { s.normalFont = 7; }},
       {"-P", [](ListingSettings& s, CommandLine&) { s.pageFormat = PageFormat::Landscape; }},
@@ -401,8 +421,8 @@ TEST(ParseCommandLine, HelpScreenIsCheckedAgainstTheParser) {
       ListingSettings wanted;
       CommandLine wantedLine;
       expected->second(wanted, wantedLine);
-      refreshMetrics(wanted);
       EXPECT_EQ(describe(set), describe(wanted));
+      EXPECT_EQ(got.goAndExit, wantedLine.goAndExit);
       EXPECT_EQ(got.files, wantedLine.files);
       EXPECT_EQ(got.encoding, wantedLine.encoding);
       EXPECT_EQ(got.duplex, wantedLine.duplex);

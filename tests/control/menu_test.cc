@@ -227,8 +227,8 @@ TEST(Menu, KeysChangeTheirSettingsAndMetrics) {
   menu.loop();
   const ListingSettings& s = menu.settings();
   EXPECT_EQ(s.fontSize, 10);
-  EXPECT_EQ(s.charsPerLine, 145);  // Helvetica 10 points, landscape
-  EXPECT_EQ(s.linesPerPage, 51);
+  EXPECT_EQ(metricsOf(s).charsPerLine, 145);  // Helvetica 10 points, landscape
+  EXPECT_EQ(metricsOf(s).linesPerPage, 51);
   EXPECT_EQ(s.rightPad, "     ");
   EXPECT_EQ(s.leftMargin, 6);
 
@@ -249,7 +249,7 @@ TEST(Menu, FontKeysCycleThroughTheTable) {
   menu.loop();
   EXPECT_EQ(menu.settings().boldFont, 7);
   EXPECT_EQ(menu.settings().normalFont, 2);
-  EXPECT_EQ(menu.settings().charsPerLine, 103);  // Times-Roman 12 points
+  EXPECT_EQ(metricsOf(menu.settings()).charsPerLine, 103);  // Times-Roman 12 points
 }
 
 TEST(Menu, FileNameKeyChangesNothingElse) {
@@ -698,7 +698,6 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       return set;
     }();
     after.normalFont = 2;  // "3" took the message away and stepped the font
-    refreshMetrics(after);
     t.kvl.app.commandLineRules = CommandLineRules::Classic;
     t.run(c.args);
     EXPECT_EQ(t.end.code, 0);

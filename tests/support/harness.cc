@@ -52,7 +52,6 @@ ProgramExit Kvl::run(const std::vector<std::string>& args) { return runKvl(app, 
 void Kvl::start(const std::function<void(ListingSettings&)>& adjust) {
   applyDefaults(app.settings);
   if (adjust) adjust(app.settings);
-  refreshMetrics(app.settings);
   app.document.start(app.settings);
 }
 
@@ -175,7 +174,6 @@ std::string listRun(const RunOfListings& run, Kvl& kvl, const std::function<void
     if (also) also(kvl.app.settings);
     kvl.app.settings.inputEncoding = run.encoding;  // one for the whole run
     run.listings[i].second(kvl.app.settings);
-    refreshMetrics(kvl.app.settings);
     kvl.list(name);
   }
   EXPECT_EQ(kvl.quit().code, 0);
@@ -335,7 +333,6 @@ std::string documentOf(const std::vector<Job>& jobs) {
     dir.write(name, job.content);
     applyDefaults(s);
     job.adjust(s);
-    refreshMetrics(s);
     kvl.list(name);
   }
   kvl.quit();
