@@ -26,6 +26,17 @@ std::optional<ListingGlyph> listingGlyph(int fontNumber, char32_t codePoint) {
   return glyphAt(face, at->glyph);
 }
 
+FaceStyle faceStyle(int fontNumber) {
+  const std::string_view name = fontEntry(fontNumber).name;
+  const auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
+  FaceStyle style;
+  if (has("Courier")) style.kind = LetterKind::Mono;
+  else if (!has("Helvetica") && !has("AvantGarde")) style.kind = LetterKind::Serif;
+  style.bold = has("Bold") || has("Demi");
+  style.italic = has("Obl") || has("Italic");
+  return style;
+}
+
 std::optional<char32_t> characterOfGlyph(std::string_view name) {
   const std::span<const std::string_view> names = ListingGlyphs.names;
   const auto at = std::lower_bound(names.begin(), names.end(), name);

@@ -58,6 +58,17 @@ struct ListingGlyph {
 // private-use characters never have one).
 std::optional<ListingGlyph> listingGlyph(int fontNumber, char32_t codePoint);
 
+// What a fallback font should look like beside a listing font: of the same
+// kind of letters, weight and slant.
+enum class LetterKind { Serif, Sans, Mono };
+struct FaceStyle {
+  LetterKind kind = LetterKind::Sans;
+  bool bold = false;
+  bool italic = false;
+  friend bool operator==(const FaceStyle&, const FaceStyle&) = default;
+};
+FaceStyle faceStyle(int fontNumber);
+
 // The character a glyph name stands for in the listing's fonts; nullopt
 // for a name they do not hold or that stands for no character.
 std::optional<char32_t> characterOfGlyph(std::string_view name);
