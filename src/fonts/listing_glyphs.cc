@@ -47,4 +47,10 @@ std::optional<char32_t> characterOfGlyph(std::string_view name) {
   return std::nullopt;
 }
 
+std::array<char32_t, 256> encodingCharacters(std::span<const std::string_view, 256> glyphs) {
+  std::array<char32_t, 256> characters{};
+  for (std::size_t code = 0; code < 256; ++code) characters[code] = characterOfGlyph(glyphs[code]).value_or(0);
+  return characters;
+}
+
 }  // namespace kvl

@@ -4,6 +4,7 @@
 // glyphs. Pure tables and lookups, for the layout and both writers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -72,5 +73,10 @@ FaceStyle faceStyle(int fontNumber);
 // The character a glyph name stands for in the listing's fonts; nullopt
 // for a name they do not hold or that stands for no character.
 std::optional<char32_t> characterOfGlyph(std::string_view name);
+
+// The characters an encoding of the listing's fonts draws, code by code
+// (0 for .notdef and glyphs that stand for none): the ToUnicode map of a
+// font drawn with it, today's re-encoding among them.
+std::array<char32_t, 256> encodingCharacters(std::span<const std::string_view, 256> glyphs);
 
 }  // namespace kvl

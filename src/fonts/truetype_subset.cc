@@ -146,7 +146,10 @@ std::optional<TrueTypeSubset> subsetTrueType(std::string_view font, std::span<co
     const std::optional<std::vector<std::size_t>> places = componentPlaces(*data);
     if (!places) return std::nullopt;
     Bytes g{*data};
-    for (std::size_t at : *places) keep(g.u16(at));
+    for (std::size_t at : *places) {
+      if (g.u16(at) >= glyphCount) return std::nullopt;
+      keep(g.u16(at));
+    }
   }
   if (subset.oldIds.size() > 0xFFFF) return std::nullopt;
   const auto count = static_cast<std::uint16_t>(subset.oldIds.size());

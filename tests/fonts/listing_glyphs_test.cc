@@ -78,6 +78,27 @@ TEST(ListingGlyphs, WholeScriptsAreCovered) {
   for (char32_t c = 0xA0; c <= 0xFF; ++c) EXPECT_TRUE(listingGlyph(1, c)) << static_cast<int>(c);
 }
 
+TEST(ListingGlyphs, TheCharactersOfAnEncoding) {
+  std::array<std::string_view, 256> glyphs;
+  glyphs.fill(".notdef");
+  glyphs[32] = "space";
+  glyphs[39] = "quotesingle";
+  glyphs[96] = "grave";
+  glyphs[128] = "Euro";
+  glyphs[200] = "afii10017";
+  glyphs[201] = "uni0400";
+  glyphs[202] = "nosuchglyph";
+  const std::array<char32_t, 256> chars = encodingCharacters(glyphs);
+  std::array<char32_t, 256> expected{};
+  expected[32] = U' ';
+  expected[39] = U'\'';
+  expected[96] = U'`';
+  expected[128] = U'€';
+  expected[200] = U'А';
+  expected[201] = U'Ѐ';
+  EXPECT_EQ(chars, expected);
+}
+
 TEST(ListingGlyphs, TablesAreSortedAndWhole) {
   const ListingGlyphData& d = ListingGlyphs;
   EXPECT_TRUE(std::is_sorted(d.names.begin(), d.names.end()));

@@ -157,6 +157,17 @@ TEST(TrueTypeSubset, RefusesWhatIsNoTrueTypeProgram) {
   EXPECT_FALSE(subsetTrueType("", ids));
   EXPECT_FALSE(subsetTrueType("OTTO and then nothing", ids));
   EXPECT_FALSE(subsetTrueType(font, ids, 1)) << "no collection, no second face";
+  // é a composite whose component is past the last glyph.
+  {
+    std::string broken = font;
+    const Sfnt sfnt(font);
+    const std::string_view e = sfnt.glyph(ids[1]);
+    ASSERT_LT(static_cast<std::int16_t>(be(e, 0, 2)), 0);
+    const std::size_t at = static_cast<std::size_t>(e.data() - font.data()) + 12;
+    broken[at] = '\xFF';
+    broken[at + 1] = '\xF0';
+    EXPECT_FALSE(subsetTrueType(broken, ids));
+  }
   // Cut short anywhere in its tables' directory or its first tables: never
   // a subset read past the end.
   for (std::size_t size = 0; size < 4096; size += 61) EXPECT_FALSE(subsetTrueType(std::string_view(font).substr(0, size), ids));
