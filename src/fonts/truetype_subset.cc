@@ -114,7 +114,9 @@ std::optional<TrueTypeSubset> subsetTrueType(std::string_view font, std::span<co
   const auto table = [&](std::uint32_t t) { return tables.contains(t) ? tables[t] : std::string_view(); };
   const std::string_view head = table(tag("head")), hhea = table(tag("hhea")), maxp = table(tag("maxp")),
                          loca = table(tag("loca")), glyf = table(tag("glyf")), hmtx = table(tag("hmtx"));
-  if (!b.ok || head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.empty()) return std::nullopt;
+  // A font whose glyphs are all blank has a glyf table of no bytes.
+  if (!b.ok || head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || !tables.contains(tag("glyf")))
+    return std::nullopt;
   Bytes h{head}, hh{hhea}, mp{maxp}, lo{loca}, mx{hmtx};
   const std::uint16_t glyphCount = mp.u16(4);
   const bool longLoca = h.u16(50) != 0;
@@ -130,7 +132,9 @@ std::optional<TrueTypeSubset> subsetTrueType(std::string_view font, std::span<co
   };
 
   TrueTypeSubset subset;
+  // The format allows 16 to 16384 units an em; lengths divide by it.
   subset.unitsPerEm = h.u16(18);
+  if (subset.unitsPerEm < 16 || subset.unitsPerEm > 16384) return std::nullopt;
   for (std::size_t i = 0; i < 4; ++i) subset.boundingBox[i] = static_cast<std::int16_t>(h.u16(36 + 2 * i));
   std::map<std::uint16_t, std::uint16_t> newIds;
   const auto keep = [&](std::uint16_t id) {

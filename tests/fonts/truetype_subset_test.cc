@@ -118,6 +118,10 @@ TEST(TrueTypeSubset, KeepsTheGlyphsAskedForTheirComponentsAndNotdef) {
     }
   }
   EXPECT_TRUE(sawComposite);
+  // The subset read again, every glyph kept: the same program.
+  std::vector<std::uint16_t> every;
+  for (std::uint16_t id = 1; id < cut.glyphCount(); ++id) every.push_back(id);
+  EXPECT_EQ(subsetTrueType(subset->program, every)->program, subset->program);
   // Repeats and ids past the last glyph count as none.
   std::vector<std::uint16_t> noisy = ids;
   noisy.insert(noisy.end(), {ids[0], 60000, ids[1]});
