@@ -120,6 +120,177 @@ TEST(ExtraEncodings, GhostscriptDrawsEachSlotAtItsWidth) {
   EXPECT_EQ(run.output, expected);
 }
 
+// Lines of several scripts, every character of them in the listing's fonts.
+const std::vector<std::u32string> ScriptLines = {
+    U"Łódź, Kraków, Győr, İstanbul", U"Καλημέρα κόσμε", U"Съешь же ещё этих мягких французских булок",
+    U"┌──┐ │ok│ └──┘ → ≤ ≠ ∑ ∞"};
+
+std::string utf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Text as pdftotext gives it, each line's blanks made single spaces.
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text + "\n") {
+    if (c == '\n' || c == '\f') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else if (c == ' ') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  for (std::string& l : lines)
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+  return lines;
+}
+
+std::vector<std::string> expectedLines() {
+  std::vector<std::string> lines;
+  for (const std::u32string& l : ScriptLines) lines.push_back(utf8(l));
+  return lines;
+}
+
+std::vector<char32_t> scriptCharacters() {
+  std::vector<char32_t> all;
+  for (const std::u32string& l : ScriptLines) all.insert(all.end(), l.begin(), l.end());
+  return all;
+}
+
+// Each line as runs of one encoding: the encoding and the codes.
+std::vector<std::vector<std::pair<std::uint16_t, std::string>>> runsOf(const ExtraEncodings& e) {
+  std::vector<std::vector<std::pair<std::uint16_t, std::string>>> lines;
+  for (const std::u32string& l : ScriptLines) {
+    auto& runs = lines.emplace_back();
+    for (char32_t c : l) {
+      const EncodingSlot slot = e.find(c).value();
+      if (runs.empty() || runs.back().first != slot.encoding) runs.emplace_back(slot.encoding, "");
+      runs.back().second += static_cast<char>(slot.code);
+    }
+  }
+  return lines;
+}
+
+std::string hex(const std::string& bytes) {
+  std::string text;
+  char digits[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(digits, sizeof digits, "%02X", b);
+    text += digits;
+  }
+  return text;
+}
+
+// Helvetica in each further encoding, as simple fonts with Differences,
+// widths and a ToUnicode map: the text comes back out of the PDF. With
+// glyph names that say nothing, it comes back by the ToUnicode map alone.
+TEST(ExtraEncodings, APdfOfSimpleFontsWithDifferencesGivesTheTextBack) {
+  if (!testing::haveTools({"qpdf", "pdftotext"})) GTEST_SKIP() << "qpdf or poppler missing";
+  const ExtraEncodings e = assignExtraEncodings(1, scriptCharacters());
+  for (const bool namesSayNothing : {false, true}) {
+    SCOPED_TRACE(namesSayNothing ? "names that say nothing" : "glyph names");
+    ASSERT_TRUE(e.missing.empty());
+    ASSERT_EQ(e.encodings.size(), 2u);
+    std::string content;
+    int y = 750;
+    for (const auto& runs : runsOf(e)) {
+      content += "BT 40 " + std::to_string(y) + " Td";
+      for (const auto& [encoding, codes] : runs) content += " /F" + std::to_string(encoding) + " 12 Tf <" + hex(codes) + "> Tj";
+      content += " ET\n";
+      y -= 20;
+    }
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "",
+                                        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream"};
+    std::string fonts;
+    for (std::size_t i = 0; i < e.encodings.size(); ++i) {
+      const ExtraEncoding& enc = e.encodings[i];
+      std::string widths = "[";
+      for (std::size_t code = 0; code < 256; ++code) {
+        const std::optional<ListingGlyph> g = enc.characters[code] ? listingGlyph(1, enc.characters[code]) : std::nullopt;
+        widths += (code % 32 == 0 ? "\n" : " ") + std::to_string(g ? g->width : 0);
+      }
+      const std::string cmap = simpleFontToUnicode(enc.characters);
+      std::string differences = pdfDifferences(enc);
+      if (namesSayNothing) {
+        differences = "[";
+        for (std::size_t code = 0; code < 256; ++code)
+          if (enc.characters[code]) differences += " " + std::to_string(code) + " /x" + std::to_string(code);
+        differences += "]";
+      }
+      const std::size_t font = objects.size() + 1;
+      objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar 255 /Widths " + widths +
+                        "] /Encoding << /Type /Encoding /Differences " + differences + " >> /ToUnicode " +
+                        std::to_string(font + 1) + " 0 R >>");
+      objects.push_back("<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "endstream");
+      fonts += " /F" + std::to_string(i) + " " + std::to_string(font) + " 0 R";
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font <<" + fonts +
+                 " >> >> /Contents 4 0 R >>";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      offsets.push_back(pdf.size());
+      pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+      pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    const testing::ScopedTempDir dir;
+    dir.write("text.pdf", pdf);
+    const testing::ShellRun check = testing::runShell("qpdf --check text.pdf 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(textLines(testing::runShell("pdftotext -q text.pdf - 2>&1").output), expectedLines());
+  }
+}
+
+// The same through PostScript: Ghostscript's Helvetica re-encoded once for
+// each further encoding draws the lines, and ps2pdf's PDF gives them back.
+TEST(ExtraEncodings, PostScriptReencodingsComeBackThroughPs2pdf) {
+  if (!testing::haveTools({"ps2pdf", "pdftotext"})) GTEST_SKIP() << "ps2pdf or pdftotext missing";
+  const ExtraEncodings e = assignExtraEncodings(1, scriptCharacters());
+  std::string ps =
+      "%!PS-Adobe-3.0\r\n/reencoded {/Helvetica findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} "
+      "forall\r\n/Encoding exch def currentdict end definefont pop} def\r\n";
+  for (std::size_t i = 0; i < e.encodings.size(); ++i)
+    ps += "/Helvetica-Extra" + std::to_string(i) + " " + postScriptEncodingArray(e.encodings[i]) + " reencoded\r\n";
+  int y = 750;
+  for (const auto& runs : runsOf(e)) {
+    ps += "40 " + std::to_string(y) + " moveto";
+    for (const auto& [encoding, codes] : runs)
+      ps += " /Helvetica-Extra" + std::to_string(encoding) + " findfont 12 scalefont setfont <" + hex(codes) + "> show";
+    ps += "\r\n";
+    y -= 20;
+  }
+  ps += "showpage\r\n";
+  const testing::ScopedTempDir dir;
+  dir.write("text.ps", ps);
+  const testing::ShellRun run = testing::runShell("ps2pdf text.ps text.pdf 2>&1 && pdftotext -q text.pdf - 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(textLines(run.output), expectedLines());
+}
+
 TEST(ToUnicode, SimpleFontMapsCodesAsSinglesAndRanges) {
   std::array<char32_t, 256> chars{};
   for (int code = 65; code <= 70; ++code) chars[code] = U'Α' + static_cast<char32_t>(code - 65);  // a run
