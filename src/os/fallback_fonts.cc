@@ -1,6 +1,7 @@
 #include "os/fallback_fonts.h"
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "os/font_files.h"
@@ -117,6 +118,16 @@ class FontconfigFallbackFonts : public FallbackFonts {
   }
 
   FallbackFace* faceFor(char32_t c, const FaceStyle& style) override {
+    // Each character is looked for once a style; a listing asks again and again.
+    const std::uint64_t key = static_cast<std::uint64_t>(styleKey(style)) << 32 | c;
+    if (const auto at = found_.find(key); at != found_.end()) return at->second;
+    return found_[key] = search(c, style);
+  }
+
+ private:
+  static int styleKey(const FaceStyle& style) { return static_cast<int>(style.kind) * 4 + style.bold * 2 + style.italic; }
+
+  FallbackFace* search(char32_t c, const FaceStyle& style) {
     FcFontSet* set = available() ? sortedFor(style) : nullptr;
     if (!set) return nullptr;
     for (int i = 0; i < set->nfont; ++i) {
@@ -137,10 +148,9 @@ class FontconfigFallbackFonts : public FallbackFonts {
     return nullptr;
   }
 
- private:
   // The system's faces as fontconfig ranks them for the style.
   FcFontSet* sortedFor(const FaceStyle& style) {
-    const int key = static_cast<int>(style.kind) * 4 + style.bold * 2 + style.italic;
+    const int key = styleKey(style);
     if (auto at = sorted_.find(key); at != sorted_.end()) return at->second;
     const char* family = style.kind == LetterKind::Mono ? "monospace" : style.kind == LetterKind::Serif ? "serif" : "sans-serif";
     FcPattern* pattern = FcPatternCreate();
@@ -166,6 +176,7 @@ class FontconfigFallbackFonts : public FallbackFonts {
   FcConfig* config_ = nullptr;
   std::map<int, FcFontSet*> sorted_;
   std::map<std::pair<std::string, int>, std::unique_ptr<FallbackFace>> faces_;  // null: not usable
+  std::unordered_map<std::uint64_t, FallbackFace*> found_;  // by style and character; null: none has it
 };
 }  // namespace
 
