@@ -87,8 +87,8 @@ constexpr std::uint32_t tag(const char (&t)[5]) {
 }  // namespace
 
 std::uint16_t TrueTypeSubset::newId(std::uint16_t oldId) const {
-  const auto at = std::find(oldIds.begin(), oldIds.end(), oldId);
-  return at == oldIds.end() ? 0 : static_cast<std::uint16_t>(at - oldIds.begin());
+  const auto at = std::lower_bound(byOldId.begin(), byOldId.end(), std::pair<std::uint16_t, std::uint16_t>(oldId, 0));
+  return at == byOldId.end() || at->first != oldId ? 0 : at->second;
 }
 
 std::optional<TrueTypeSubset> subsetTrueType(std::string_view font, std::span<const std::uint16_t> glyphs,
@@ -157,6 +157,7 @@ std::optional<TrueTypeSubset> subsetTrueType(std::string_view font, std::span<co
   }
   if (subset.oldIds.size() > 0xFFFF) return std::nullopt;
   const auto count = static_cast<std::uint16_t>(subset.oldIds.size());
+  subset.byOldId.assign(newIds.begin(), newIds.end());
 
   std::string newGlyf;
   std::vector<std::uint32_t> offsets;

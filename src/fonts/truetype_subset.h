@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kvl {
@@ -30,6 +31,8 @@ struct TrueTypeSubset {
 
   // The subset's id of an original glyph; 0 for one it does not hold.
   std::uint16_t newId(std::uint16_t oldId) const;
+
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> byOldId;  // (old, new) ids, by the old
 };
 
 // The subset of the face at faceIndex of font (a .ttf, or a .ttc

@@ -105,7 +105,8 @@ class FreeTypeFace : public FallbackFace {
 class FontconfigFallbackFonts : public FallbackFonts {
  public:
   ~FontconfigFallbackFonts() override {
-    for (auto& [style, set] : sorted_) FcFontSetDestroy(set);
+    for (auto& [style, set] : sorted_)
+      if (set) FcFontSetDestroy(set);
     if (config_) FcConfigDestroy(config_);
   }
 
