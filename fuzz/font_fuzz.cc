@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::uint16_t, 256> encoding{};
     for (std::size_t code = 0; code < 256 && code < subset->oldIds.size(); ++code)
       encoding[code] = static_cast<std::uint16_t>(code);
-    const std::optional<std::string> type42 = kvl::type42Font(*subset, "Fuzz", encoding);
+    const std::vector<char32_t> characters(subset->oldIds.begin(), subset->oldIds.end());
+    const std::optional<std::string> type42 =
+        kvl::type42Font(*subset, "Fuzz", kvl::type42GlyphNames(*subset, characters), encoding);
     if (type42.has_value() != kvl::sfntsPieces(*subset).has_value()) std::abort();
   }
   return 0;

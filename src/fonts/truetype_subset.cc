@@ -1,6 +1,7 @@
 #include "fonts/truetype_subset.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace kvl {
@@ -254,12 +255,32 @@ std::optional<std::vector<std::string_view>> sfntsPieces(const TrueTypeSubset& s
   return pieces;
 }
 
-std::string type42GlyphName(std::uint16_t id) { return id == 0 ? ".notdef" : "g" + std::to_string(id); }
+std::vector<std::string> type42GlyphNames(const TrueTypeSubset& subset, std::span<const char32_t> characters) {
+  std::vector<std::string> names = {".notdef"};
+  std::vector<char32_t> named;
+  for (std::size_t id = 1; id < subset.oldIds.size(); ++id) {
+    const char32_t c = id < characters.size() ? characters[id] : 0;
+    const bool fresh = c != 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) &&
+                       std::find(named.begin(), named.end(), c) == named.end();
+    if (!fresh) {
+      names.push_back("g" + std::to_string(id));
+      continue;
+    }
+    named.push_back(c);
+    char text[12];
+    std::snprintf(text, sizeof text, c > 0xFFFF ? "u%X" : "uni%04X", static_cast<unsigned>(c));
+    names.emplace_back(text);
+  }
+  return names;
+}
 
 std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_view name,
+                                      std::span<const std::string> glyphNames,
                                       const std::array<std::uint16_t, 256>& encoding) {
   const std::optional<std::vector<std::string_view>> pieces = sfntsPieces(subset);
-  if (!pieces) return std::nullopt;
+  if (!pieces || glyphNames.size() != subset.oldIds.size()) return std::nullopt;
+  for (std::uint16_t id : encoding)
+    if (id >= glyphNames.size()) return std::nullopt;
   // Lengths in the em, as the identity FontMatrix of a Type 42 font has them.
   const auto em = [&](int units) {
     const long thousandths = static_cast<long>(units) * 1000 / subset.unitsPerEm;
@@ -280,11 +301,11 @@ std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_
     }
     text += item;
   };
-  for (std::size_t code = 0; code < 256; ++code) add((code ? " /" : "/") + type42GlyphName(encoding[code]));
+  for (std::size_t code = 0; code < 256; ++code) add((code ? " /" : "/") + glyphNames[encoding[code]]);
   text += "] def\r\n/CharStrings " + std::to_string(subset.oldIds.size()) + " dict dup begin\r\n";
   lineStart = text.size();
   for (std::size_t id = 0; id < subset.oldIds.size(); ++id)
-    add("/" + type42GlyphName(static_cast<std::uint16_t>(id)) + " " + std::to_string(id) + " def ");
+    add("/" + glyphNames[id] + " " + std::to_string(id) + " def ");
   text += "\r\nend readonly def\r\n/sfnts [\r\n";
   constexpr char Digits[] = "0123456789ABCDEF";
   for (const std::string_view piece : *pieces) {

@@ -47,16 +47,21 @@ std::optional<TrueTypeSubset> subsetTrueType(std::string_view font, std::span<co
 // when a table other than glyf alone is longer.
 std::optional<std::vector<std::string_view>> sfntsPieces(const TrueTypeSubset& subset, std::size_t limit = 65532);
 
-// The lines of a Type 42 font resource (CR LF, none longer than 255
-// characters) that defines name as the subset: each glyph as the name
-// /gN of its subset id N (/.notdef for 0), drawn by the codes of encoding
-// (subset ids, 0 for none); each sfnts string a hex string with its pad
-// byte. nullopt as sfntsPieces.
-std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_view name,
-                                      const std::array<std::uint16_t, 256>& encoding);
+// The names a Type 42 font gives the glyphs of a subset, by subset id:
+// .notdef for 0, uniXXXX (uXXXXX beyond the BMP) for a glyph that stands
+// for a character (characters[id], 0 for none), so that a PDF made of the
+// PostScript knows the text again; gN for the others and a character's
+// second glyph.
+std::vector<std::string> type42GlyphNames(const TrueTypeSubset& subset, std::span<const char32_t> characters);
 
-// The glyph name type42Font gives a subset id.
-std::string type42GlyphName(std::uint16_t id);
+// The lines of a Type 42 font resource (CR LF, none longer than 255
+// characters) that defines name as the subset, its glyphs named by
+// glyphNames (one for each subset id), drawn by the codes of encoding
+// (subset ids, 0 for none); each sfnts string a hex string with its pad
+// byte. nullopt as sfntsPieces, or when the names do not fit the subset.
+std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_view name,
+                                      std::span<const std::string> glyphNames,
+                                      const std::array<std::uint16_t, 256>& encoding);
 
 // A CIDFont's /W array for CIDs 0 to widths.size() - 1 (widths in 1/1000
 // of the font size), in lines well below 255 characters.

@@ -154,6 +154,23 @@ TEST(TrueTypeSubset, PiecesForTheSfntsArrayEndAtTablesAndGlyphs) {
   EXPECT_FALSE(sfntsPieces(*subset, 1000));
 }
 
+TEST(TrueTypeSubset, Type42GlyphNamesSayTheirCharacters) {
+  TrueTypeSubset subset;
+  subset.oldIds = {0, 7, 8, 9, 10, 11, 12};
+  const std::vector<char32_t> characters = {U'x', U'A', U'漢', 0, U'A', U'\x1F600', U'\xD800'};
+  const std::vector<std::string> expected = {".notdef", "uni0041", "uni6F22", "g3", "g4", "u1F600", "g6"};
+  EXPECT_EQ(type42GlyphNames(subset, characters), expected);
+  EXPECT_EQ(type42GlyphNames(subset, {}).back(), "g6");
+  // Names that do not fit the subset, or an encoding past its glyphs: none.
+  std::array<std::uint16_t, 256> encoding{};
+  subset.program = std::string(12, '\0');
+  subset.boundaries = {0, 12};
+  EXPECT_TRUE(type42Font(subset, "F", expected, encoding));
+  EXPECT_FALSE(type42Font(subset, "F", std::vector<std::string>(3, "g"), encoding));
+  encoding[65] = 7;
+  EXPECT_FALSE(type42Font(subset, "F", expected, encoding));
+}
+
 TEST(TrueTypeSubset, RefusesWhatIsNoTrueTypeProgram) {
   NEED_FONT(DejaVuSans);
   const std::string font = testing::readFile(DejaVuSans);
@@ -195,15 +212,18 @@ TEST(TrueTypeSubset, RefusesWhatIsNoTrueTypeProgram) {
 // apart, so that no advance moves the next.
 constexpr int GlyphStep = 60;
 
-// A page that shows glyphs (subset ids) in a Type 42 font made from subset.
-std::string type42Page(const TrueTypeSubset& subset, const std::vector<std::uint16_t>& newIds) {
+// A page that shows glyphs (subset ids) in a Type 42 font made from
+// subset, the glyphs of text named for its characters.
+std::string type42Page(const TrueTypeSubset& subset, const std::vector<std::uint16_t>& newIds, const std::u32string& text) {
+  std::vector<char32_t> characters(subset.oldIds.size());
+  for (std::size_t i = 0; i < newIds.size(); ++i) characters[newIds[i]] = text[i];
   std::array<std::uint16_t, 256> encoding{};
   std::string shows;
   for (std::size_t i = 0; i < newIds.size(); ++i) {
     encoding[33 + i] = newIds[i];
     shows += std::to_string(10 + GlyphStep * static_cast<int>(i)) + " 60 moveto (" + static_cast<char>(33 + i) + ") show\r\n";
   }
-  const std::optional<std::string> font = type42Font(subset, "KvlTest", encoding);
+  const std::optional<std::string> font = type42Font(subset, "KvlTest", type42GlyphNames(subset, characters), encoding);
   if (!font) return "";
   return "%!PS-Adobe-3.0\r\n<< /PageSize [400 150] >> setpagedevice\r\n" + *font +
          "/KvlTest findfont 48 scalefont setfont\r\n" + shows + "showpage\r\n";
@@ -326,7 +346,7 @@ TEST(TrueTypeSubset, GhostscriptDrawsTheType42SubsetAsTheWholeFont) {
     SCOPED_TRACE(sample.path);
     const std::optional<SampleDocuments> d = documentsOf(sample);
     if (!d) GTEST_SKIP() << "built without FreeType";
-    const std::string page = type42Page(d->subset, d->newIds);
+    const std::string page = type42Page(d->subset, d->newIds, sample.text);
     ASSERT_FALSE(page.empty());
     std::size_t longest = 0, start = 0;
     for (std::size_t i = 0; i < page.size(); ++i)
@@ -344,6 +364,15 @@ TEST(TrueTypeSubset, GhostscriptDrawsTheType42SubsetAsTheWholeFont) {
     ASSERT_EQ(whole.said, "");
     EXPECT_LT(differing(type42.image, whole.image), 0.002);
     EXPECT_GT(differing(type42.image, blank.image), 0.02) << "ink on the page";
+    // Glyphs named for their characters: ps2pdf's PDF gives the text back.
+    if (testing::haveTools({"ps2pdf", "pdftotext"})) {
+      const testing::ScopedTempDir dir;
+      dir.write("page.ps", page);
+      const testing::ShellRun text = testing::runShell("ps2pdf page.ps page.pdf 2>&1 && pdftotext -q page.pdf - 2>&1");
+      std::string words = text.output.substr(0, text.output.find_first_of("\n\f"));
+      std::erase(words, ' ');
+      EXPECT_EQ(words, sample.utf8);
+    }
   }
 }
 
