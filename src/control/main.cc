@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   kvl::App app({console, keyboard, tone, clock, targets, diagnostics, fontFiles});
   if (const char* value = std::getenv(kvl::InputEncodingVariable); value != nullptr && *value != '\0')
     app.encodings.variable = value;
-  app.encodings.locale = kvl::localeInputEncoding();
+  // kvl 2.13 listed the bytes as they are, whatever the locale; --encoding
+  // and KVL_INPUT_ENCODING still choose.
+  app.encodings.locale = *frame == kvl::DocumentFrame::Classic ? kvl::InputEncoding::Bytes : kvl::localeInputEncoding();
   // kvl 2.13 listed on Letter, whatever the system's paper.
   if (*frame == kvl::DocumentFrame::Dsc) app.systemPaper = kvl::chooseSystemPaper(kvl::systemPaperSources());
   app.document.useFrame(*frame);

@@ -12,7 +12,8 @@ TerminalCharset terminalCharset() {
 }
 
 InputEncoding localeInputEncoding() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return InputEncoding::Bytes;
+  // A locale the system lacks leaves the C library in the C locale.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return encodingOfCharset("ANSI_X3.4-1968");
   const std::string charset = nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, "C");
   return encodingOfCharset(charset);

@@ -10,8 +10,9 @@ namespace kvl {
 TerminalCharset terminalCharset();
 
 // The input encoding the locale's charset names (encodingOfCharset), as
-// the C library reads LC_ALL, LC_CTYPE and LANG; bytes when the locale is
-// not installed. The process's own locale stays "C".
+// the C library reads LC_ALL, LC_CTYPE and LANG; a locale that is not
+// installed is the C locale, read as UTF-8. The process's own locale stays
+// "C".
 InputEncoding localeInputEncoding();
 
 }  // namespace kvl

@@ -135,6 +135,9 @@ std::optional<InputEncoding> parseInputEncoding(std::string_view text) {
 
 InputEncoding encodingOfCharset(std::string_view charset) {
   if (equalsIgnoringCase(charset, "UTF-8")) return InputEncoding::Utf8;
+  // The names glibc and others give the C locale's charset.
+  for (const std::string_view ascii : {"ANSI_X3.4-1968", "ASCII", "US-ASCII"})
+    if (equalsIgnoringCase(charset, ascii)) return InputEncoding::Utf8;
   if (equalsIgnoringCase(charset, "ISO-8859-1") || equalsIgnoringCase(charset, "ISO-8859-15"))
     return InputEncoding::Latin1;
   if (equalsIgnoringCase(charset, "CP1252")) return InputEncoding::Cp1252;

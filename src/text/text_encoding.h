@@ -27,8 +27,11 @@ std::optional<InputEncoding> parseInputEncoding(std::string_view name);
 
 // The encoding the locale's charset (nl_langinfo(CODESET)) names: UTF-8,
 // ISO-8859-1 and -15 (Latin-1 with the euro where -1 has the currency
-// sign, which the fonts print as the one they have), CP1252; every other
-// charset, the C locale's among them, is listed as bytes.
+// sign, which the fonts print as the one they have), CP1252; ASCII, the
+// charset of the C and POSIX locales, says nothing of the bytes above 127
+// and is read as UTF-8 (stray bytes as Windows-1252), so that a minimal
+// container or a cron job lists text as it is; every other charset is
+// listed as bytes.
 InputEncoding encodingOfCharset(std::string_view charset);
 
 // Where the encoding of a run comes from, the first that is given: the

@@ -1,6 +1,7 @@
 // The built kvl chooses the input encoding as the user's system says:
 // --encoding beats KVL_INPUT_ENCODING, which beats the locale's charset; the
-// C locale and every charset without a text encoding list bytes.
+// C and POSIX locales read UTF-8, every charset without a text encoding
+// lists bytes, and so does KVL_COMPAT=2.13 whatever the locale.
 #include <clocale>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -40,18 +41,22 @@ TEST(InputEncodingChoice, CommandLineThenVariableThenLocale) {
     std::vector<std::string> options;
     const Mode& mode;
   } cases[] = {
-      {{}, {}, Bytes},  // the tests' C locale
-      {{"LC_ALL=C"}, {}, Bytes},
-      {{"LC_ALL=POSIX"}, {}, Bytes},
+      {{"LC_ALL=C"}, {}, Utf8},
+      {{"LC_ALL=POSIX"}, {}, Utf8},
+      {{"LC_ALL=C", "KVL_COMPAT=2.13"}, {}, Bytes},
+      {{"LC_ALL=C.UTF-8", "KVL_COMPAT=2.13"}, {}, Bytes},
+      {{"LC_ALL=C", "KVL_COMPAT=2.13"}, {"--encoding=utf-8"}, Utf8},
+      {{"LC_ALL=C", "KVL_COMPAT=2.13", "KVL_INPUT_ENCODING=utf8"}, {}, Utf8},
+      {{"LC_ALL=C", "KVL_INPUT_ENCODING=bytes"}, {}, Bytes},
       {{"LC_ALL=C.UTF-8"}, {}, Utf8},
       {{"LANG=C.UTF-8"}, {}, Utf8},
       {{"LC_CTYPE=C.UTF-8"}, {}, Utf8},
-      {{"LANG=C.UTF-8", "LC_ALL=C"}, {}, Bytes},  // LC_ALL first, as the C library reads them
+      {{"LANG=en_US.ISO-8859-1", "LC_ALL=C"}, {}, Utf8},  // LC_ALL first, as the C library reads them
       {{"LC_ALL=en_US.UTF-8"}, {}, Utf8},
       {{"LC_ALL=de_DE.ISO-8859-1"}, {}, Latin1},
       {{"LC_ALL=de_DE.ISO-8859-15"}, {}, Latin1},
       {{"LC_ALL=en_US.CP1252"}, {}, Cp1252},
-      {{"LC_ALL=xx_YY.UTF-8"}, {}, Bytes},  // a locale the system lacks is the C locale
+      {{"LC_ALL=xx_YY.ISO-8859-1"}, {}, Utf8},  // a locale the system lacks is the C locale
       {{"LC_ALL=C.UTF-8", "KVL_INPUT_ENCODING=bytes"}, {}, Bytes},
       {{"LC_ALL=C.UTF-8", "KVL_INPUT_ENCODING="}, {}, Utf8},  // empty: not set
       {{"KVL_INPUT_ENCODING=latin1"}, {}, Latin1},

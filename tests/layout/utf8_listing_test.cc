@@ -273,9 +273,11 @@ TEST_F(EncodingBinary, EachValueGivesItsDocument) {
     std::string env;
     const char* name;
     const char* golden;
+    const char* classicGolden = nullptr;  // when KVL_COMPAT=2.13 lists another
   } cases[] = {
-      {"", "UTF8.TXT", "utf8_sample_bytes.ps"},  // unset
-      {"KVL_INPUT_ENCODING=", "UTF8.TXT", "utf8_sample_bytes.ps"},
+      {"", "UTF8.TXT", "utf8_sample_bytes.ps"},  // unset: the tests' bytes
+      // Empty is unset: the C locale reads UTF-8, kvl 2.13 the bytes.
+      {"KVL_INPUT_ENCODING=", "UTF8.TXT", "utf8_sample_utf8.ps", "utf8_sample_bytes.ps"},
       {"KVL_INPUT_ENCODING=bytes", "UTF8.TXT", "utf8_sample_bytes.ps"},
       {"KVL_INPUT_ENCODING=utf8", "UTF8.TXT", "utf8_sample_utf8.ps"},
       {"KVL_INPUT_ENCODING=Windows-1252", "CP1252.TXT", "cp1252_sample.ps"},
@@ -290,7 +292,7 @@ TEST_F(EncodingBinary, EachValueGivesItsDocument) {
       if (classic) env.push_back("KVL_COMPAT=2.13");
       const BinaryRun r = run(env, c.name);
       EXPECT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_EQ(dir_.read("output.ps"), testing::readFile(testing::goldenPath((classic ? "" : "dsc/") + std::string(c.golden))));
+      EXPECT_EQ(dir_.read("output.ps"), testing::readFile(testing::goldenPath((classic ? "" : "dsc/") + std::string(classic && c.classicGolden ? c.classicGolden : c.golden))));
     }
   }
 }

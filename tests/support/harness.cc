@@ -261,8 +261,16 @@ std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) 
       continue;
     env.push_back(entry);
   }
-  // The C locale unless the test names one: the input encoding follows it.
-  if (std::none_of(extra.begin(), extra.end(), isLocale)) env.push_back("LC_ALL=C");
+  // The C locale unless the test names one; and, unless the test names a
+  // locale or an encoding, the bytes as they are, which the documents made
+  // in process list (the C locale alone reads UTF-8).
+  const bool encodingNamed = std::any_of(extra.begin(), extra.end(), [](const std::string& e) {
+    return e.starts_with(std::string(InputEncodingVariable) + "=");
+  });
+  if (std::none_of(extra.begin(), extra.end(), isLocale)) {
+    env.push_back("LC_ALL=C");
+    if (!encodingNamed) env.push_back(std::string(InputEncodingVariable) + "=bytes");
+  }
   // Letter, whatever this machine's paper, unless the test says where the paper comes from.
   if (std::none_of(extra.begin(), extra.end(), isPaper)) env.push_back("PAPERSIZE=letter");
   env.insert(env.end(), extra.begin(), extra.end());

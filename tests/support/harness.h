@@ -132,8 +132,9 @@ struct ProcessStreams {
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const ProcessStreams& streams, const std::string& cwd = "");
 // This process's environment without SOURCE_DATE_EPOCH, KVL_*, the locale
-// variables, PAPERSIZE, PAPERCONF and those extra sets, then LC_ALL=C
-// unless extra names a locale variable, PAPERSIZE=letter unless it names
+// variables, PAPERSIZE, PAPERCONF and those extra sets, then LC_ALL=C and
+// KVL_INPUT_ENCODING=bytes unless extra names a locale variable (the
+// encoding too unless extra names it), PAPERSIZE=letter unless it names
 // PAPERSIZE or PAPERCONF, then extra.
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
 

@@ -43,7 +43,8 @@ TEST(InputEncoding, TheLocalesCharsetNamesTheDefault) {
   } cases[] = {
       {"UTF-8", InputEncoding::Utf8},         {"utf-8", InputEncoding::Utf8},
       {"ISO-8859-1", InputEncoding::Latin1},  {"ISO-8859-15", InputEncoding::Latin1},
-      {"CP1252", InputEncoding::Cp1252},      {"ANSI_X3.4-1968", InputEncoding::Bytes},  // the C locale
+      {"CP1252", InputEncoding::Cp1252},      {"ANSI_X3.4-1968", InputEncoding::Utf8},  // the C locale
+      {"ASCII", InputEncoding::Utf8},         {"us-ascii", InputEncoding::Utf8},
       {"ISO-8859-2", InputEncoding::Bytes},   {"KOI8-R", InputEncoding::Bytes},
       {"EUC-JP", InputEncoding::Bytes},       {"", InputEncoding::Bytes},
   };
