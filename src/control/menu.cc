@@ -285,7 +285,7 @@ void showRefusal(App& app, const std::string& message) {
 
 // What the bottom row says after a listing: that a Ctrl-Z ended it early,
 // the .MEM rule the first time it lists the command line's .MEM name, the
-// lines cut, or else the pages listed.
+// characters no font could draw, the lines cut, or else the pages listed.
 std::string afterListing(App& app, const ListingResult& result) {
   const Console& console = app.console;
   const std::string& name = app.settings.fileName;
@@ -297,6 +297,9 @@ std::string afterListing(App& app, const ListingResult& result) {
     return noteOnRow(console, name, [&](const std::string& n) {
       return memoRuleNote(n, app.settings, memoRule->overrodePrinter, NoteForm::Row);
     });
+  if (result.missingGlyphs.count > 0)
+    return noteOnRow(console, name,
+                     [&](const std::string& n) { return missingGlyphsNote(n, result.missingGlyphs, NoteForm::Row); });
   if (result.cutLines > 0)
     return noteOnRow(console, name, [&](const std::string& n) { return cutLinesNote(n, result.cutLines); });
   return noteOnRow(console, name, [&](const std::string& n) { return pagesNote(n, result.pages); });

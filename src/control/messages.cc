@@ -1,5 +1,6 @@
 #include "control/messages.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "os/console.h"
@@ -83,6 +84,23 @@ std::string memoRuleNote(const std::string& fileName, const ListingSettings& set
     return fileName + ": .MEM name: page feed Off, header Off, disk file" + (overrodePrinter ? " (not -6)" : "");
   return fileName + ": a name with \".MEM\": page feed Off, header line Off, output to " + outputName(set.outputFile) +
          (overrodePrinter ? ", not the printer (-6)" : "");
+}
+
+std::string missingGlyphsNote(const std::string& fileName, const MissingGlyphs& missing, NoteForm form) {
+  std::string note =
+      fileName + ": " + count(missing.count, "character", "characters") + " had no glyph in any font";
+  if (form == NoteForm::Row || missing.first.empty()) return note;
+  note += ":";
+  for (const char32_t c : missing.first) {
+    char name[16];
+    if (c >= MissingGlyphs::StrayByteBase)
+      std::snprintf(name, sizeof name, " byte %02X", static_cast<unsigned>(c - MissingGlyphs::StrayByteBase));
+    else
+      std::snprintf(name, sizeof name, " U+%04X", static_cast<unsigned>(c));
+    note += name;
+  }
+  if (missing.more) note += " and others";
+  return note;
 }
 
 std::string pagesNote(const std::string& fileName, std::int64_t pages) {

@@ -31,6 +31,10 @@ std::string ctrlZNote(const std::string& fileName, const CtrlZStop& stop, NoteFo
 // (set's) for the name, and overrode -6 when overrodePrinter.
 std::string memoRuleNote(const std::string& fileName, const ListingSettings& set, bool overrodePrinter,
                          NoteForm form);
+// "NAME: 2 characters had no glyph in any font: U+4E2D U+6587", the first
+// few different ones named as the line form (with "and others" when there
+// were more); the row names none.
+std::string missingGlyphsNote(const std::string& fileName, const MissingGlyphs& missing, NoteForm form);
 // "NAME: 3 pages listed".
 std::string pagesNote(const std::string& fileName, std::int64_t pages);
 

@@ -50,7 +50,9 @@ ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& 
   PageWriter& writer = doc.beginListing(set);
   const std::string title = doc.title(set), stamp = doc.dateStamp();
   InterruptAtEachPage watched(progress);
-  return runListing(listing.input, set, writer, watched, {title, stamp}, paths);
+  ListingResult result = runListing(listing.input, set, writer, watched, {title, stamp}, paths);
+  result.missingGlyphs = listing.input.missingGlyphs();
+  return result;
 }
 
 }  // namespace kvl

@@ -48,7 +48,7 @@ class ListingJob {
     }
     reportSlots();
     writeEpilog();
-    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ()};
+    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ(), {}};
   }
 
  private:

@@ -17,6 +17,7 @@ struct ListingResult {
   std::int64_t cutLines = 0;  // lines longer than the 127 characters listed
   std::int64_t pages = 0;     // pages the listing filled
   std::optional<CtrlZStop> ctrlZ;  // a Ctrl-Z ended the file before its text did
+  MissingGlyphs missingGlyphs;     // told by the reader of the text, once it is listed
 };
 
 // Whether a line of the settings' font and size holds a character between

@@ -1,5 +1,6 @@
 #include "os/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,8 @@ void InputFile::startReading() {
   physicalEnd_ = ended_ = lfMayFollow_ = false;
   atStart_ = true;
   lineEnds_ = 0;
+  missing_ = MissingGlyphs();
+  pastCtrlZ_ = false;
 }
 
 void InputFile::makeRereadable() {
@@ -162,6 +165,24 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
   }
   if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
   const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
+  // Every character printed as "?" that was none in the file had no glyph;
+  // the text ends at the first Ctrl-Z, the same byte in both.
+  if (!pastCtrlZ_) {
+    const char* const made = decoded_.data();
+    const auto* stop = static_cast<const char*>(std::memchr(made, CtrlZ, step.made));
+    const std::size_t listed = stop != nullptr ? static_cast<std::size_t>(stop - made) : step.made;
+    const std::size_t taken = stop != nullptr ? static_cast<std::size_t>(
+                                                    static_cast<const char*>(std::memchr(raw, CtrlZ, step.taken)) - raw)
+                                              : step.taken;
+    pastCtrlZ_ = stop != nullptr;
+    // Most text holds no "?" at all: one quick look settles it.
+    const std::size_t drawn = std::memchr(made, '?', listed) == nullptr ? 0 : countByte(made, listed, '?');
+    const std::size_t asked = drawn == 0 ? 0 : countByte(raw, taken, '?');
+    if (drawn > asked) {
+      missing_.count += static_cast<std::int64_t>(drawn - asked);
+      if (!missing_.more) missing_.collect(std::string_view(raw, taken));
+    }
+  }
   held_ = n - step.taken;
   std::memcpy(heldBytes_, raw + step.taken, held_);
   text_ = decoded_.data();

@@ -94,6 +94,11 @@ class InputFile final : public TextSource {
   // throw ProgramExit. REQUIRES: atEnd() has answered true.
   std::optional<CtrlZStop> textAfterCtrlZ() override;
 
+  // The characters read since reading started that no font could draw
+  // (UTF-8 only; in the other modes none are counted), up to the block
+  // where the text ended.
+  const MissingGlyphs& missingGlyphs() const { return missing_; }
+
   // Reads on, measuring lines as nextLine would, until the end of input, or until a line of
   // enough characters or more; returns the length of the longest line read,
   // at most capacity. Lines are measured from the marks of the line ends
@@ -133,6 +138,8 @@ class InputFile final : public TextSource {
   std::string carry_;  // a line across blocks, and ScanSlack bytes after it
   std::optional<ByteMarks> carryMarks_;  // of carry_
   std::size_t carryCapacity_ = 0;  // of carryMarks_
+  MissingGlyphs missing_;
+  bool pastCtrlZ_ = false;  // a decoded block held a Ctrl-Z: nothing after it is counted
 };
 
 }  // namespace kvl

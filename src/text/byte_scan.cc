@@ -407,6 +407,23 @@ bool holdsHighByte(const char* data, std::size_t n) {
   return false;
 }
 
+std::size_t countByte(const char* data, std::size_t n, char b) {
+  std::size_t count = 0, i = 0;
+#ifdef KVL_SSE2
+  const __m128i vb = _mm_set1_epi8(b);
+  while (n - i >= 16) {
+    // Up to 255 steps of byte counts, then their sum.
+    __m128i counts = _mm_setzero_si128();
+    for (std::size_t k = 0; k < 255 && n - i >= 16; ++k, i += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), vb));
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) count += data[i] == b;
+  return count;
+}
+
 std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, char a, char b, char c) {
 #ifdef KVL_SSE2
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);

@@ -135,6 +135,9 @@ class ByteWeights {
 // Whether data[0, n) holds a byte above 127.
 bool holdsHighByte(const char* data, std::size_t n);
 
+// How many of data[0, n) are b.
+std::size_t countByte(const char* data, std::size_t n, char b);
+
 // The index of the first of data[from, to) that is a, b or c; to if none
 // is. For texts without marks: reads nothing outside [from, to).
 std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, char a, char b, char c);

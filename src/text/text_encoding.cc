@@ -554,6 +554,30 @@ Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool fi
   return {at.made, at.pos};
 }
 
+void MissingGlyphs::collect(std::string_view utf8) {
+  const auto note = [&](char32_t c) {
+    if (std::find(first.begin(), first.end(), c) != first.end()) return;
+    if (first.size() < Listed) first.push_back(c);
+    else more = true;
+  };
+  for (std::size_t pos = 0; pos < utf8.size() && !more;) {
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+      ++pos;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t length = decodeOne(utf8.substr(pos), c);
+    if (length == 0) {
+      if (strayByte(b) == '?') note(StrayByteBase + b);
+      ++pos;
+      continue;
+    }
+    if (latin1Of(c) == '?') note(c);
+    pos += length;
+  }
+}
+
 void decodeSingleByte(char* text, std::size_t n, InputEncoding encoding) {
   const ByteTable& table = encoding == InputEncoding::Cp1252 ? Cp1252Table : Latin1Table;
   for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);

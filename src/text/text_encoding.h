@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/settings.h"
 #include "text/byte_scan.h"
@@ -84,6 +85,21 @@ constexpr std::size_t MaxUtf8Bytes = 4;
 
 // The byte order mark that may open a UTF-8 file.
 constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The characters of a text that no font could draw, each printed as the
+// stand-in "?": how many, and the first few different ones in the order
+// they came (a byte that starts no character, and stands for none in
+// Windows-1252, as StrayByteBase plus its value).
+struct MissingGlyphs {
+  static constexpr std::size_t Listed = 8;
+  static constexpr char32_t StrayByteBase = 0x110000;
+  std::int64_t count = 0;
+  std::vector<char32_t> first;  // at most Listed, each once
+  bool more = false;            // others were not looked for once first was full
+  // Adds the characters of utf8 (whole characters, decoded as
+  // latin1FromUtf8 does) that print as the stand-in, to first while it has room.
+  void collect(std::string_view utf8);
+};
 
 // Decodes UTF-8 into the fonts' encoding, one output byte per character,
 // keeping at most capacity characters (into out when it is not null);

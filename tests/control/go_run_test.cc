@@ -65,6 +65,45 @@ TEST(GoRun, CutLinesAreCountedOnStandardError) {
   EXPECT_EQ(none.diagnostics.lines.size(), 1u);  // the size does not matter: the 127 characters do
 }
 
+// A character that no font draws prints as "?" and is counted, one line a
+// file, naming the first few; a "?" of the file's own is none of them, nor
+// are the characters after a Ctrl-Z, which are not listed.
+TEST(GoRun, CharactersWithoutGlyphsAreCountedOnStandardError) {
+  const struct {
+    const char* text;
+    std::string line;  // empty: none
+  } cases[] = {
+      {"caf\xC3\xA9 \xE2\x80\x9Cok\xE2\x80\x9D? \xE2\x80\x90\n", ""},  // Latin-1, quotes, a hyphen's plain form
+      {"\xE2\x9C\x93 done\n", "A.TXT: 1 character had no glyph in any font: U+2713"},
+      {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2 \xF0\x9F\x98\x80\x81\n",
+       "A.TXT: 5 characters had no glyph in any font: U+6F22 U+5B57 U+1F600 byte 81"},
+      {"\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8\xCE\xB9\n",
+       "A.TXT: 9 characters had no glyph in any font: U+03B1 U+03B2 U+03B3 U+03B4 U+03B5 U+03B6 U+03B7 U+03B8 and others"},
+      {"\xE2\x9C\x93\n\x1a\xE2\x9C\x93\n", "A.TXT: 1 character had no glyph in any font: U+2713"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScopedTempDir dir;
+    dir.write("A.TXT", c.text);
+    Kvl kvl;
+    ASSERT_EQ(kvl.run({"--encoding=utf-8", "-G", "A.TXT"}).code, 0);
+    std::vector<std::string> lines;
+    for (const std::string& l : kvl.diagnostics.lines)
+      if (l.find("glyph") != std::string::npos) lines.push_back(l);
+    EXPECT_EQ(lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+  }
+  // Bytes mode decodes nothing, and so counts nothing.
+  ScopedTempDir dir;
+  dir.write("A.TXT", "\xE2\x9C\x93\n");
+  Kvl bytes;
+  ASSERT_EQ(bytes.run({"--encoding=bytes", "-G", "A.TXT"}).code, 0);
+  EXPECT_EQ(bytes.diagnostics.lines, std::vector<std::string>{});
+  // -9 reads the file twice; its characters count once.
+  Kvl twice;
+  ASSERT_EQ(twice.run({"--encoding=utf-8", "-9", "-G", "A.TXT"}).code, 0);
+  EXPECT_EQ(twice.diagnostics.lines, std::vector<std::string>{"A.TXT: 1 character had no glyph in any font: U+2713"});
+}
+
 // Several names, one document: every listing in it, in order, titled by
 // the first.
 TEST(GoRun, SeveralFilesAreOneDocument) {

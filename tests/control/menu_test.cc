@@ -750,6 +750,16 @@ TEST(MenuSession, CutLinesAreCountedOnRow25) {
   EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
 }
 
+// Characters that no font draws are counted on row 25, over the lines cut.
+TEST(MenuSession, CharactersWithoutGlyphsAreCountedOnRow25) {
+  Session2 t;
+  t.dir.write("cjk.txt", "\xE6\xBC\xA2\xE5\xAD\x97 \xE2\x9C\x93 ok?" + std::string(200, 'x') + "\n");
+  t.kvl.keys.press("G");
+  t.run({"--encoding=utf-8", "cjk.txt"});
+  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+  EXPECT_EQ(t.kvl.screen.row(25), "cjk.txt: 3 characters had no glyph in any font");
+}
+
 // After a listing row 25 says what it did, or what the user must know of
 // it: a Ctrl-Z that ended the file early, the .MEM rule after the first
 // listing of the name it came from, the lines cut.

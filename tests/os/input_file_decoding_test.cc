@@ -93,5 +93,39 @@ TEST_F(DecodingInputFile, MeasuringSkipsTheByteOrderMarkToo) {
   EXPECT_EQ(line, "eee");
 }
 
+// The characters printed as the stand-in are counted whatever the blocks
+// and the instructions that decode them, cut characters and dense text
+// among them: a "?" of the file is none, nor is anything after a Ctrl-Z.
+TEST_F(DecodingInputFile, CharactersWithoutGlyphsAreCountedInEveryBlockAndMethod) {
+  std::string text;
+  std::int64_t expected = 0;
+  for (int i = 0; i < 400; ++i) {
+    text += "ab? \xC3\xA9\xE2\x80\x9C";        // Latin-1, a quote and a "?" of the file's
+    text += "\xE6\xBC\xA2\xE2\x94\x80\xF0\x9F\x98\x80\x81";  // CJK, box drawing, emoji, a stray byte
+    expected += 4;
+    if (i % 7 == 0) text += "\n";
+  }
+  const std::string all = text + "\x1a" + "\xE6\xBC\xA2 after the end\n";
+  for (const ScanMethod method : {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2}) {
+    if (!canScanWith(method)) continue;
+    for (const std::size_t block : {std::size_t{7}, std::size_t{64}, std::size_t{1000}, InputFile::BlockSize}) {
+      SCOPED_TRACE(std::to_string(block) + " bytes a block, method " + std::to_string(static_cast<int>(method)));
+      dir_.write("in.txt", all);
+      InputFile input(block, method);
+      ASSERT_EQ(input.open("in.txt"), 0);
+      input.setEncoding(InputEncoding::Utf8);
+      testing::readLines(input);
+      EXPECT_TRUE(input.textAfterCtrlZ().has_value());
+      EXPECT_EQ(input.missingGlyphs().count, expected);
+      EXPECT_EQ(input.missingGlyphs().first,
+                (std::vector<char32_t>{0x6F22, 0x2500, 0x1F600, MissingGlyphs::StrayByteBase + 0x81}));
+      EXPECT_FALSE(input.missingGlyphs().more);
+      input.rewind();  // read again, counted again from nothing
+      testing::readLines(input);
+      EXPECT_EQ(input.missingGlyphs().count, expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvl
