@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fonts/listing_glyphs.h"
+#include "fonts/to_unicode.h"
 #include "os/program_exit.h"
 #include "layout/font_metrics.h"
 #include "layout/glyph_encodings.h"
@@ -155,9 +157,19 @@ void PdfFonts::write(const std::array<bool, 256>& drawn, const std::set<int>& dr
     if (!drawnFonts.contains(static_cast<int>(i))) continue;
     font.object = file_.reserve();
     if (font.latin1 && encoding_ == 0) encoding_ = file_.reserve();
+    if (toUnicode_[font.latin1] == 0) toUnicode_[font.latin1] = file_.reserve();
     if (!font.program && !programOf(font.font).empty())
       noteSubstitute(font.font, "no font program found (" + std::string(programOf(font.font)) + ", in fonts-urw-base35)");
     writeFont(font, drawn);
+  }
+  // What each code of a mode stands for, so that text comes back out.
+  for (const bool latin1 : {false, true}) {
+    if (toUnicode_[latin1] == 0) continue;
+    const std::string cmap = simpleFontToUnicode(encodingCharacters(listingGlyphs(latin1)));
+    file_.startObject(toUnicode_[latin1]);
+    file_.write(pdfStreamHead(toUnicode_[latin1], cmap.size()));
+    file_.write(cmap);
+    file_.write(pdfStreamTail);
   }
   if (encoding_ == 0) return;
   // The glyphs of the decoding modes, as differences from the standard
@@ -182,7 +194,8 @@ bool PdfFonts::embeds() const {
 void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
   std::string baseName = font.baseName;
   const std::string widths = widthsEntry(font.font, font.latin1);
-  const std::string encoding = font.latin1 ? " /Encoding " + std::to_string(encoding_) + " 0 R" : "";
+  const std::string encoding = (font.latin1 ? " /Encoding " + std::to_string(encoding_) + " 0 R" : "") +
+                               " /ToUnicode " + std::to_string(toUnicode_[font.latin1]) + " 0 R";
   if (font.font <= StandardFonts) {
     file_.startObject(font.object);
     file_.write(pdfObject(font.object, "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseName + widths + encoding + " >>"));

@@ -56,6 +56,7 @@ class PdfFonts {
   std::set<std::string>* reported_;
   std::vector<Used> used_;
   int encoding_ = 0;  // the re-encoding's object, once a font needs it
+  std::array<int, 2> toUnicode_{};  // the ToUnicode CMap of each mode ([1]: latin1), once a font needs it
 };
 
 }  // namespace kvl

@@ -196,5 +196,59 @@ TEST(PdfFonts, TheReEncodingAsDifferences) {
             std::string::npos);
 }
 
+// Every font, named or embedded, in either mode, says what its codes stand
+// for: pdftotext gives back the quotes, dashes, accents and ligature-free
+// text that was listed, each line as it was.
+TEST(PdfFonts, EveryFontHasAToUnicodeMapAndTheTextComesBack) {
+  const std::string utf8 =
+      "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 caf\xC3\xA9 \xE2\x82\xAC" "5 it\xE2\x80\x99s `tick' fi\r\n"
+      "\x1bGStra\xC3\x9F" "e \xC2\xBD\x1bH \xC5\x93uvre \xE2\x80\xA6\r\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"UTF-8, standard fonts", {"--encoding=utf-8", "-4=2"}, utf8,
+       {"\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 caf\xC3\xA9 \xE2\x82\xAC" "5 it\xE2\x80\x99s `tick' fi",
+        "Stra\xC3\x9F" "e \xC2\xBD \xC5\x93uvre \xE2\x80\xA6"}},
+      {"UTF-8, an embedded font", {"--encoding=utf-8", "-4=25"}, utf8,
+       {"\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 caf\xC3\xA9 \xE2\x82\xAC" "5 it\xE2\x80\x99s `tick' fi",
+        "Stra\xC3\x9F" "e \xC2\xBD \xC5\x93uvre \xE2\x80\xA6"}},
+      // The standard encoding draws ' and ` as the curly quotes.
+      {"bytes", {"--encoding=bytes", "-4=2"}, "it's `tick' \xB1\r\n", {"it\xE2\x80\x99s \xE2\x80\x98tick\xE2\x80\x99 \xE2\x80\x93"}},
+  };
+  SystemFontFiles system;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Made made = pdfWithFonts(system, c.options, c.text);
+    std::size_t fonts = 0;
+    for (std::size_t at = made.pdf.find("/Type /Font /Subtype /Type1"); at != std::string::npos;
+         at = made.pdf.find("/Type /Font /Subtype /Type1", at + 1)) {
+      ++fonts;
+      const std::size_t end = made.pdf.find("endobj", at);
+      EXPECT_NE(made.pdf.substr(at, end - at).find("/ToUnicode "), std::string::npos);
+    }
+    EXPECT_GE(fonts, 1u);
+    if (!haveTools({"qpdf", "pdftotext"})) continue;
+    ScopedTempDir dir;
+    dir.write("text.pdf", made.pdf);
+    EXPECT_EQ(runShell("cd '" + dir.path() + "' && qpdf --check text.pdf >/dev/null 2>&1").status, 0);
+    const ShellRun text = runShell("cd '" + dir.path() + "' && pdftotext -q -layout text.pdf - 2>&1");
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char ch : text.output + "\n") {
+      if (ch != '\n' && ch != '\f') {
+        if (ch != ' ' || (!line.empty() && line.back() != ' ')) line += ch;
+        continue;
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (!line.empty() && line.find("Page") == std::string::npos) lines.push_back(line);
+      line.clear();
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 }  // namespace
 }  // namespace kvl::testing

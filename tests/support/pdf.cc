@@ -117,6 +117,7 @@ std::vector<std::string> contentStreams(const std::string& pdf) {
     const std::string dictionary = pdf.substr(o.dictionaryBegin, o.dataBegin - o.dictionaryBegin);
     if (dictionary.find("/Length1") != std::string::npos || dictionary.find("/Subtype") != std::string::npos) continue;
     const std::string data = pdf.substr(o.dataBegin, o.dataLength);
+    if (data.starts_with("/CIDInit")) continue;  // a font's ToUnicode CMap
     streams.push_back(dictionary.find("/FlateDecode") != std::string::npos ? inflate(data) : data);
   }
   return streams;
