@@ -158,30 +158,50 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
       n -= Utf8ByteOrderMark.size();
     }
   }
+  // A letter that ends a block waits for the next, which may open with a
+  // combining mark that composes with it.
+  const auto waitsForItsMark = [&](std::size_t taken) {
+    const auto last = static_cast<unsigned char>(raw[taken - 1]);
+    return !final && ((last | 0x20) >= 'a' && (last | 0x20) <= 'z');
+  };
   if (!holdsHighByte(raw, n)) {
     // ASCII is its own Latin-1: the block is listed as bytes are.
     text_ = raw;
+    if (n > 0 && waitsForItsMark(n)) {
+      held_ = 1;
+      heldBytes_[0] = raw[n - 1];
+      return n - 1;
+    }
     return n;
   }
   if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
-  const Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
-  // Every character printed as "?" that was none in the file had no glyph;
-  // the text ends at the first Ctrl-Z, the same byte in both.
-  if (!pastCtrlZ_) {
-    const char* const made = decoded_.data();
-    const auto* stop = static_cast<const char*>(std::memchr(made, CtrlZ, step.made));
-    const std::size_t listed = stop != nullptr ? static_cast<std::size_t>(stop - made) : step.made;
-    const std::size_t taken = stop != nullptr ? static_cast<std::size_t>(
-                                                    static_cast<const char*>(std::memchr(raw, CtrlZ, step.taken)) - raw)
-                                              : step.taken;
-    pastCtrlZ_ = stop != nullptr;
-    // Most text holds no "?" at all: one quick look settles it.
-    const std::size_t drawn = std::memchr(made, '?', listed) == nullptr ? 0 : countByte(made, listed, '?');
-    const std::size_t asked = drawn == 0 ? 0 : countByte(raw, taken, '?');
-    if (drawn > asked) {
-      missing_.count += static_cast<std::int64_t>(drawn - asked);
-      if (!missing_.more) missing_.collect(std::string_view(raw, taken));
+  Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
+  // A character printed as "?" that was none in the file may be a
+  // combining mark that composes with the letter before it, or had no
+  // glyph: such a block, rare, is decoded again, composing and counting.
+  // Most text holds no "?" at all: one quick look settles it.
+  const char* const made = decoded_.data();
+  if (std::memchr(made, '?', step.made) != nullptr &&
+      countByte(made, step.made, '?') > countByte(raw, step.taken, '?')) {
+    MissingGlyphs found;
+    step.made = composedLatin1FromUtf8(std::string_view(raw, step.taken), decoded_.data(), found);
+    // The text ends at the first Ctrl-Z.
+    if (!pastCtrlZ_) {
+      missing_.count += found.count;
+      for (const char32_t c : found.first)
+        if (!missing_.more && std::find(missing_.first.begin(), missing_.first.end(), c) == missing_.first.end()) {
+          if (missing_.first.size() < MissingGlyphs::Listed) missing_.first.push_back(c);
+          else missing_.more = true;
+        }
+      missing_.more = missing_.more || found.more;
     }
+  }
+  pastCtrlZ_ = pastCtrlZ_ || std::memchr(made, CtrlZ, step.made) != nullptr;
+  if (step.taken > 0 && waitsForItsMark(step.taken)) {
+    // An ASCII letter is its own one character, the last made; with the
+    // bytes of a character cut short after it, at most MaxUtf8Bytes wait.
+    --step.taken;
+    --step.made;
   }
   held_ = n - step.taken;
   std::memcpy(heldBytes_, raw + step.taken, held_);

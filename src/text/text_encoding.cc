@@ -554,28 +554,79 @@ Utf8Step latin1FromUtf8Block(const char* utf8, std::size_t n, char* out, bool fi
   return {at.made, at.pos};
 }
 
-void MissingGlyphs::collect(std::string_view utf8) {
-  const auto note = [&](char32_t c) {
-    if (std::find(first.begin(), first.end(), c) != first.end()) return;
-    if (first.size() < Listed) first.push_back(c);
-    else more = true;
-  };
-  for (std::size_t pos = 0; pos < utf8.size() && !more;) {
+namespace {
+// The letters of the fonts' encoding that NFC composes of an ASCII letter
+// and one combining mark: the letter, the mark and the composed
+// character's byte.
+struct Composition {
+  char base;
+  char16_t mark;
+  unsigned char composed;
+};
+constexpr Composition Compositions[] = {
+    {'A', 0x0300, 0xC0}, {'E', 0x0300, 0xC8}, {'I', 0x0300, 0xCC}, {'O', 0x0300, 0xD2}, {'U', 0x0300, 0xD9},
+    {'a', 0x0300, 0xE0}, {'e', 0x0300, 0xE8}, {'i', 0x0300, 0xEC}, {'o', 0x0300, 0xF2}, {'u', 0x0300, 0xF9},
+    {'A', 0x0301, 0xC1}, {'E', 0x0301, 0xC9}, {'I', 0x0301, 0xCD}, {'O', 0x0301, 0xD3}, {'U', 0x0301, 0xDA},
+    {'Y', 0x0301, 0xDD}, {'a', 0x0301, 0xE1}, {'e', 0x0301, 0xE9}, {'i', 0x0301, 0xED}, {'o', 0x0301, 0xF3},
+    {'u', 0x0301, 0xFA}, {'y', 0x0301, 0xFD}, {'A', 0x0302, 0xC2}, {'E', 0x0302, 0xCA}, {'I', 0x0302, 0xCE},
+    {'O', 0x0302, 0xD4}, {'U', 0x0302, 0xDB}, {'a', 0x0302, 0xE2}, {'e', 0x0302, 0xEA}, {'i', 0x0302, 0xEE},
+    {'o', 0x0302, 0xF4}, {'u', 0x0302, 0xFB}, {'A', 0x0303, 0xC3}, {'N', 0x0303, 0xD1}, {'O', 0x0303, 0xD5},
+    {'a', 0x0303, 0xE3}, {'n', 0x0303, 0xF1}, {'o', 0x0303, 0xF5}, {'A', 0x0308, 0xC4}, {'E', 0x0308, 0xCB},
+    {'I', 0x0308, 0xCF}, {'O', 0x0308, 0xD6}, {'U', 0x0308, 0xDC}, {'Y', 0x0308, 0x9F}, {'a', 0x0308, 0xE4},
+    {'e', 0x0308, 0xEB}, {'i', 0x0308, 0xEF}, {'o', 0x0308, 0xF6}, {'u', 0x0308, 0xFC}, {'y', 0x0308, 0xFF},
+    {'A', 0x030A, 0xC5}, {'a', 0x030A, 0xE5}, {'S', 0x030C, 0x8A}, {'Z', 0x030C, 0x8E}, {'s', 0x030C, 0x9A},
+    {'z', 0x030C, 0x9E}, {'C', 0x0327, 0xC7}, {'c', 0x0327, 0xE7},
+};
+
+constexpr bool isCombiningMark(char32_t c) { return c >= 0x300 && c <= 0x36F; }
+
+// The byte of base and mark composed; 0 where the encoding has none.
+unsigned char composedOf(unsigned char base, char32_t mark) {
+  for (const Composition& k : Compositions)
+    if (k.mark == mark && static_cast<unsigned char>(k.base) == base) return k.composed;
+  return 0;
+}
+}  // namespace
+
+std::size_t composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing) {
+  std::size_t made = 0;
+  bool counting = true;  // before the first Ctrl-Z
+  for (std::size_t pos = 0; pos < utf8.size();) {
     const auto b = static_cast<unsigned char>(utf8[pos]);
     if (b < 0x80) {
+      counting = counting && b != 26;
+      out[made++] = static_cast<char>(b);
       ++pos;
       continue;
     }
     char32_t c = 0;
     const std::size_t length = decodeOne(utf8.substr(pos), c);
+    unsigned char listed = 0;
     if (length == 0) {
-      if (strayByte(b) == '?') note(StrayByteBase + b);
+      listed = strayByte(b);
+      c = MissingGlyphs::StrayByteBase + b;
       ++pos;
-      continue;
+    } else {
+      pos += length;
+      if (isCombiningMark(c) && made > 0) {
+        if (const unsigned char composed = composedOf(static_cast<unsigned char>(out[made - 1]), c)) {
+          out[made - 1] = static_cast<char>(composed);
+          continue;
+        }
+      }
+      listed = latin1Of(c);
     }
-    if (latin1Of(c) == '?') note(c);
-    pos += length;
+    if (listed == '?' && counting) missing.note(c);
+    out[made++] = static_cast<char>(listed);
   }
+  return made;
+}
+
+void MissingGlyphs::note(char32_t c) {
+  ++count;
+  if (more || std::find(first.begin(), first.end(), c) != first.end()) return;
+  if (first.size() < Listed) first.push_back(c);
+  else more = true;
 }
 
 void decodeSingleByte(char* text, std::size_t n, InputEncoding encoding) {

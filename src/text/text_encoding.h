@@ -96,10 +96,18 @@ struct MissingGlyphs {
   std::int64_t count = 0;
   std::vector<char32_t> first;  // at most Listed, each once
   bool more = false;            // others were not looked for once first was full
-  // Adds the characters of utf8 (whole characters, decoded as
-  // latin1FromUtf8 does) that print as the stand-in, to first while it has room.
-  void collect(std::string_view utf8);
+  // Counts c, and adds it to first while it has room.
+  void note(char32_t c);
 };
+
+// latin1FromUtf8 of utf8 into out, with each combining mark (U+0300..U+036F)
+// that follows a letter taken into it where the fonts' encoding holds the
+// letter NFC composes of the two ("e" and U+0301 as "é"); the characters
+// printed as "?" that were none, until the first Ctrl-Z, go to missing.
+// Returns the characters made. For text whose marks would otherwise print
+// as "?": the block decoders leave every mark to it.
+// REQUIRES: out has room for utf8.size() bytes.
+std::size_t composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing);
 
 // Decodes UTF-8 into the fonts' encoding, one output byte per character,
 // keeping at most capacity characters (into out when it is not null);

@@ -101,6 +101,7 @@ TEST_F(DecodingInputFile, CharactersWithoutGlyphsAreCountedInEveryBlockAndMethod
   std::int64_t expected = 0;
   for (int i = 0; i < 400; ++i) {
     text += "ab? \xC3\xA9\xE2\x80\x9C";        // Latin-1, a quote and a "?" of the file's
+    text += "e\xCC\x81";                          // an e and its accent, composed
     text += "\xE6\xBC\xA2\xE2\x94\x80\xF0\x9F\x98\x80\x81";  // CJK, box drawing, emoji, a stray byte
     expected += 4;
     if (i % 7 == 0) text += "\n";
@@ -114,7 +115,8 @@ TEST_F(DecodingInputFile, CharactersWithoutGlyphsAreCountedInEveryBlockAndMethod
       InputFile input(block, method);
       ASSERT_EQ(input.open("in.txt"), 0);
       input.setEncoding(InputEncoding::Utf8);
-      testing::readLines(input);
+      const std::vector<std::string> lines = testing::readLines(input);
+      for (const std::string& line : lines) EXPECT_EQ(line.find("e?"), std::string::npos);  // every accent composed
       EXPECT_TRUE(input.textAfterCtrlZ().has_value());
       EXPECT_EQ(input.missingGlyphs().count, expected);
       EXPECT_EQ(input.missingGlyphs().first,

@@ -379,5 +379,51 @@ TEST_P(Utf8ToLatin1With, EveryCodePointPrintsAsItsForm) {
   EXPECT_EQ(decodedInBlocks(everyCodePoint().text, GetParam(), 1 << 16), everyCodePoint().expected);
 }
 
+// A combining mark after a letter is taken into it where the fonts'
+// encoding holds the letter NFC makes of the two; any other mark, and any
+// character without a glyph, prints as "?" and is counted (until a Ctrl-Z),
+// the first few different ones named.
+TEST(ComposedUtf8, MarksJoinTheirLettersAndTheRestIsCounted) {
+  const struct {
+    std::string utf8;
+    std::string listed;
+    std::int64_t missing;
+    std::vector<char32_t> first;
+  } cases[] = {
+      {"Cafe\xCC\x81 na\xC3\xAFve", "Caf\xE9 na\xEFve", 0, {}},                 // e + acute
+      {"A\xCC\x8A n\xCC\x83 c\xCC\xA7 S\xCC\x8C y\xCC\x88", "\xC5 \xF1 \xE7 \x8A \xFF", 0, {}},
+      {"Y\xCC\x88 z\xCC\x8C", "\x9F \x9E", 0, {}},                              // Windows-1252's own letters
+      {"q\xCC\x81 \xCC\x81x", "q? ?x", 2, {0x301}},                                // no precomposed form; no letter before
+      {"e\xCC\x81\xCC\x81", "\xE9?", 1, {0x301}},                                 // one mark composes, the next finds none
+      {"\xE6\xBC\xA2? \x81\xE2\x9C\x93", "?? ??", 3, {0x6F22, MissingGlyphs::StrayByteBase + 0x81, 0x2713}},
+      {"\xE2\x9C\x93\x1a\xE2\x9C\x93\xE6\xBC\xA2", "?\x1a??", 1, {0x2713}},   // nothing counted after a Ctrl-Z
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::string out(c.utf8.size(), '\0');
+    MissingGlyphs missing;
+    out.resize(composedLatin1FromUtf8(c.utf8, out.data(), missing));
+    EXPECT_EQ(out, c.listed);
+    EXPECT_EQ(missing.count, c.missing);
+    EXPECT_EQ(missing.first, c.first);
+    // Without marks the text is what latin1FromUtf8 makes of it.
+    if (c.utf8.find("\xCC") == std::string::npos) {
+      std::string plain;
+      latin1FromUtf8(c.utf8, &plain, c.utf8.size());
+      EXPECT_EQ(out, plain);
+    }
+  }
+  MissingGlyphs many;
+  std::string greek;
+  for (char32_t c = 0x3B1; c <= 0x3C9; ++c) {
+    greek += static_cast<char>(0xC0 | c >> 6);
+    greek += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  std::string out(greek.size(), '\0');
+  composedLatin1FromUtf8(greek, out.data(), many);
+  EXPECT_EQ(many.first.size(), MissingGlyphs::Listed);
+  EXPECT_TRUE(many.more);
+}
+
 }  // namespace
 }  // namespace kvl
