@@ -100,7 +100,6 @@ void InputFile::startReading() {
   atStart_ = true;
   lineEnds_ = 0;
   missing_ = MissingGlyphs();
-  pastCtrlZ_ = false;
 }
 
 void InputFile::makeRereadable() {
@@ -185,8 +184,10 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
       countByte(made, step.made, '?') > countByte(raw, step.taken, '?')) {
     MissingGlyphs found;
     step.made = composedLatin1FromUtf8(std::string_view(raw, step.taken), decoded_.data(), found);
-    // The text ends at the first Ctrl-Z.
-    if (!pastCtrlZ_) {
+    // The text ends at the first Ctrl-Z: a block read after it, only to
+    // look for text there, counts nothing (nor does the rest of its own
+    // block, which the decoding leaves uncounted).
+    if (!ended_) {
       missing_.count += found.count;
       for (const char32_t c : found.first)
         if (!missing_.more && std::find(missing_.first.begin(), missing_.first.end(), c) == missing_.first.end()) {
@@ -196,7 +197,6 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
       missing_.more = missing_.more || found.more;
     }
   }
-  pastCtrlZ_ = pastCtrlZ_ || std::memchr(made, CtrlZ, step.made) != nullptr;
   if (step.taken > 0 && waitsForItsMark(step.taken)) {
     // An ASCII letter is its own one character, the last made; with the
     // bytes of a character cut short after it, at most MaxUtf8Bytes wait.

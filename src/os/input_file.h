@@ -139,7 +139,6 @@ class InputFile final : public TextSource {
   std::optional<ByteMarks> carryMarks_;  // of carry_
   std::size_t carryCapacity_ = 0;  // of carryMarks_
   MissingGlyphs missing_;
-  bool pastCtrlZ_ = false;  // a decoded block held a Ctrl-Z: nothing after it is counted
 };
 
 }  // namespace kvl

@@ -106,7 +106,7 @@ TEST_F(DecodingInputFile, CharactersWithoutGlyphsAreCountedInEveryBlockAndMethod
     expected += 4;
     if (i % 7 == 0) text += "\n";
   }
-  const std::string all = text + "\x1a" + "\xE6\xBC\xA2 after the end\n";
+  const std::string all = text + "\x1a" + std::string(3000, 'x') + "\xE6\xBC\xA2 after the end\n";
   for (const ScanMethod method : {ScanMethod::Portable, ScanMethod::Sse2, ScanMethod::Ssse3, ScanMethod::Avx2}) {
     if (!canScanWith(method)) continue;
     for (const std::size_t block : {std::size_t{7}, std::size_t{64}, std::size_t{1000}, InputFile::BlockSize}) {
