@@ -95,6 +95,7 @@ void InputFile::releaseBlocks() {
 
 void InputFile::startReading() {
   text_ = buffer_.empty() ? nullptr : buffer_.data() + Front;
+  pages_ = nullptr;
   pos_ = len_ = held_ = 0;
   physicalEnd_ = ended_ = lfMayFollow_ = false;
   atStart_ = true;
@@ -163,6 +164,7 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
     const auto last = static_cast<unsigned char>(raw[taken - 1]);
     return !final && ((last | 0x20) >= 'a' && (last | 0x20) <= 'z');
   };
+  pages_ = nullptr;
   if (!holdsHighByte(raw, n)) {
     // ASCII is its own Latin-1: the block is listed as bytes are.
     text_ = raw;
@@ -183,7 +185,11 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
   if (std::memchr(made, '?', step.made) != nullptr &&
       countByte(made, step.made, '?') > countByte(raw, step.taken, '?')) {
     MissingGlyphs found;
-    step.made = composedLatin1FromUtf8(std::string_view(raw, step.taken), decoded_.data(), found);
+    if (!paged_.empty() && pageBuffer_.size() < decoded_.size()) pageBuffer_.resize(decoded_.size());
+    const ComposedStep composed = composedLatin1FromUtf8(std::string_view(raw, step.taken), decoded_.data(), found,
+                                                         paged_, pageBuffer_.data());
+    step.made = composed.made;
+    if (composed.paged) pages_ = pageBuffer_.data();
     // The text ends at the first Ctrl-Z: a block read after it, only to
     // look for text there, counts nothing (nor does the rest of its own
     // block, which the decoding leaves uncounted).
@@ -225,6 +231,7 @@ void InputFile::readText() {
   pos_ = 0;
   len_ = held_ + n;
   held_ = 0;
+  pages_ = nullptr;
   if (encoding_ == InputEncoding::Utf8) len_ = decodeUtf8(raw, len_, physicalEnd_);
   else if (isSingleByte(encoding_)) decodeSingleByte(raw, len_, encoding_);
   std::memset(const_cast<char*>(text_) + len_, ' ', ScanSlack);
@@ -318,9 +325,23 @@ std::optional<CtrlZStop> InputFile::textAfterCtrlZ() {
 
 InputLine InputFile::lineAcrossBlocks(std::size_t capacity) {
   carry_.clear();
+  carryPages_.clear();
+  bool paged = false;
   while (!ended_ && fill()) {
     const std::size_t end = marks_.next(ByteKind::LineEnd, pos_, len_);
-    if (carry_.size() < capacity) carry_.append(text_ + pos_, std::min(end - pos_, capacity - carry_.size()));
+    if (carry_.size() < capacity) {
+      const std::size_t n = std::min(end - pos_, capacity - carry_.size());
+      // The pages go beside the characters once any block of the line has them.
+      if (pages_ != nullptr && !paged) {
+        carryPages_.assign(carry_.size(), 0);
+        paged = true;
+      }
+      if (paged) {
+        if (pages_ != nullptr) carryPages_.insert(carryPages_.end(), pages_ + pos_, pages_ + pos_ + n);
+        else carryPages_.resize(carryPages_.size() + n, 0);
+      }
+      carry_.append(text_ + pos_, n);
+    }
     pos_ = end;
     if (end == len_) continue;  // the line goes on in the next block
     passLineEnd(end);
@@ -333,7 +354,7 @@ InputLine InputFile::lineAcrossBlocks(std::size_t capacity) {
     carryMarks_.emplace(carryCapacity_, method_);
   }
   carryMarks_->mark(carry_.data(), length);
-  return {std::string_view(carry_.data(), length), &*carryMarks_, 0};
+  return {std::string_view(carry_.data(), length), &*carryMarks_, 0, paged ? carryPages_.data() : nullptr};
 }
 
 }  // namespace kvl

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,10 @@ class InputFile final : public TextSource {
   // the encoding is Utf8; in Utf8 a byte order mark at the start of the file
   // is skipped. Bytes until set.
   void setEncoding(InputEncoding encoding) { encoding_ = encoding; }
+  // In Utf8, the characters beyond the fonts' encoding that further
+  // encodings of the fonts draw (by code point; none until set): lines
+  // give their pages.
+  void setPagedCharacters(std::span<const PagedCharacter> paged) { paged_ = paged; }
 
   // Once the input has ended: where a Ctrl-Z ended it early, when text
   // (anything but line ends and more Ctrl-Z bytes) follows the Ctrl-Z;
@@ -139,6 +144,9 @@ class InputFile final : public TextSource {
   std::optional<ByteMarks> carryMarks_;  // of carry_
   std::size_t carryCapacity_ = 0;  // of carryMarks_
   MissingGlyphs missing_;
+  std::span<const PagedCharacter> paged_;
+  std::vector<std::uint8_t> pageBuffer_;  // the glyph pages of decoded_
+  std::vector<std::uint8_t> carryPages_;  // of carry_, when any is not 0
 };
 
 }  // namespace kvl

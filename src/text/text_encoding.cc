@@ -588,13 +588,19 @@ unsigned char composedOf(unsigned char base, char32_t mark) {
 }
 }  // namespace
 
-std::size_t composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing) {
+unsigned char listedByteOf(char32_t c) { return latin1Of(c); }
+
+ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
+                                    std::span<const PagedCharacter> paged, std::uint8_t* pages) {
   std::size_t made = 0;
   bool counting = true;  // before the first Ctrl-Z
+  bool anyPaged = false;
+  const bool paging = !paged.empty();
   for (std::size_t pos = 0; pos < utf8.size();) {
     const auto b = static_cast<unsigned char>(utf8[pos]);
     if (b < 0x80) {
       counting = counting && b != 26;
+      if (paging) pages[made] = 0;
       out[made++] = static_cast<char>(b);
       ++pos;
       continue;
@@ -608,18 +614,29 @@ std::size_t composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyp
       ++pos;
     } else {
       pos += length;
-      if (isCombiningMark(c) && made > 0) {
+      if (isCombiningMark(c) && made > 0 && !(paging && pages[made - 1] != 0)) {
         if (const unsigned char composed = composedOf(static_cast<unsigned char>(out[made - 1]), c)) {
           out[made - 1] = static_cast<char>(composed);
           continue;
         }
       }
       listed = latin1Of(c);
+      if (listed == '?' && paging) {
+        const auto at = std::lower_bound(paged.begin(), paged.end(), c,
+                                         [](const PagedCharacter& p, char32_t v) { return p.character < v; });
+        if (at != paged.end() && at->character == c) {
+          pages[made] = at->page;
+          out[made++] = static_cast<char>(at->code);
+          anyPaged = true;
+          continue;
+        }
+      }
     }
     if (listed == '?' && counting) missing.note(c);
+    if (paging) pages[made] = 0;
     out[made++] = static_cast<char>(listed);
   }
-  return made;
+  return {made, anyPaged};
 }
 
 void MissingGlyphs::note(char32_t c) {

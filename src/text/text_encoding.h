@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,14 +102,36 @@ struct MissingGlyphs {
   void note(char32_t c);
 };
 
+// The fonts' encoding's byte for a character: "?" for one it does not hold
+// (nor has a plain form for).
+unsigned char listedByteOf(char32_t c);
+
+// A character beyond the fonts' encoding that a further encoding of the
+// same font draws: its page (1 on) and its code there.
+struct PagedCharacter {
+  char32_t character;
+  std::uint8_t page;
+  std::uint8_t code;
+};
+
+// What composedLatin1FromUtf8 made: characters, and whether any is paged.
+struct ComposedStep {
+  std::size_t made = 0;
+  bool paged = false;
+};
+
 // latin1FromUtf8 of utf8 into out, with each combining mark (U+0300..U+036F)
 // that follows a letter taken into it where the fonts' encoding holds the
 // letter NFC composes of the two ("e" and U+0301 as "é"); the characters
 // printed as "?" that were none, until the first Ctrl-Z, go to missing.
-// Returns the characters made. For text whose marks would otherwise print
-// as "?": the block decoders leave every mark to it.
-// REQUIRES: out has room for utf8.size() bytes.
-std::size_t composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing);
+// A character the fonts' encoding lacks that paged (by code point) holds
+// is made its code, and its page goes to pages (which holds 0 for every
+// other character); only the rest are missing. For text whose marks or
+// other characters would otherwise print as "?": the block decoders leave
+// them to it. REQUIRES: out, and pages when paged is not empty, have room
+// for utf8.size() bytes.
+ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
+                                    std::span<const PagedCharacter> paged = {}, std::uint8_t* pages = nullptr);
 
 // Decodes UTF-8 into the fonts' encoding, one output byte per character,
 // keeping at most capacity characters (into out when it is not null);

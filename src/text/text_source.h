@@ -23,6 +23,9 @@ struct InputLine {
   std::string_view text;
   const ByteMarks* marks;
   std::size_t offset;
+  // The glyph page of each character (0: the fonts' encoding), or null
+  // when every one is of the fonts' encoding.
+  const std::uint8_t* pages = nullptr;
 };
 
 // Where a Ctrl-Z ended the input with text after it: the line it stands
@@ -62,7 +65,8 @@ class TextSource {
       const std::size_t end = marks_.next(ByteKind::LineEnd, start, len_);
       if (end < len_) [[likely]] {
         passLineEnd(end);
-        return {std::string_view(text_ + start, std::min(end - start, capacity)), &marks_, start};
+        return {std::string_view(text_ + start, std::min(end - start, capacity)), &marks_, start,
+                pages_ != nullptr ? pages_ + start : nullptr};
       }
     }
     readAcrossBlocks(capacity);
@@ -106,6 +110,7 @@ class TextSource {
   // The block being read: its characters and their marks.
   ByteMarks marks_;           // of text_[0, len_)
   const char* text_ = nullptr;
+  const std::uint8_t* pages_ = nullptr;  // the glyph pages of text_, null when all are 0
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool ended_ = false;  // a Ctrl-Z was reached; pos_ is at it

@@ -402,7 +402,7 @@ TEST(ComposedUtf8, MarksJoinTheirLettersAndTheRestIsCounted) {
     SCOPED_TRACE(c.utf8);
     std::string out(c.utf8.size(), '\0');
     MissingGlyphs missing;
-    out.resize(composedLatin1FromUtf8(c.utf8, out.data(), missing));
+    out.resize(composedLatin1FromUtf8(c.utf8, out.data(), missing).made);
     EXPECT_EQ(out, c.listed);
     EXPECT_EQ(missing.count, c.missing);
     EXPECT_EQ(missing.first, c.first);

@@ -1,0 +1,28 @@
+// The characters the listing's own fonts draw beyond the fonts' encoding
+// (Latin Extended, Greek, Cyrillic and the signs of the URW base35 faces),
+// each placed in one of a few further 256-code encodings of the same font,
+// the glyph pages. The places are the same for every font and listing, so
+// that the decoder knows them before any text is read, and a page is
+// defined in a document only where its glyphs are drawn.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "text/text_encoding.h"
+
+namespace kvl {
+
+struct GlyphPage {
+  std::array<std::string_view, 256> glyphs;  // ".notdef" where none
+  std::array<char32_t, 256> characters{};    // 0 where none
+};
+
+// Page k (1-based, as PagedCharacter numbers them) is glyphPages()[k - 1].
+std::span<const GlyphPage> glyphPages();
+
+// Every character of the pages with its place, by code point.
+std::span<const PagedCharacter> pagedCharacters();
+
+}  // namespace kvl
