@@ -1,5 +1,6 @@
 #include "control/prepared_listing.h"
 
+#include "fonts/glyph_pages.h"
 #include "layout/wrap.h"
 #include "os/signals.h"
 
@@ -33,6 +34,8 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
   // could never end the file.
   if (origin == ListingOrigin::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
   input.setEncoding(set.inputEncoding);
+  // What the fonts' encoding lacks, further encodings of the fonts draw.
+  if (reading.glyphPages) input.setPagedCharacters(pagedCharacters());
   ListingSettings listed = set;
   if (set.autoMargins == Toggle::On) {
     input.makeRereadable();  // a pipe or FIFO is read once, into a copy

@@ -25,6 +25,9 @@ enum class ListingOrigin { Menu, Batch };
 struct InputReading {
   std::size_t blockSize = InputFile::BlockSize;
   ScanMethod method = ScanMethod::Widest;
+  // Characters beyond the fonts' encoding drawn from the fonts' glyph
+  // pages; false: as "?" (a reference that knows no pages).
+  bool glyphPages = true;
 };
 
 // A listing that can start: its file opened at the start (its first block

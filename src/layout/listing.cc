@@ -1,6 +1,7 @@
 #include "layout/listing.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "layout/page_geometry.h"
 #include "layout/render.h"
@@ -63,6 +64,16 @@ class ListingJob {
       size = ListedCharacters;
     }
     std::string_view text(line.text.data(), size);  // size is at most the line's: no check, no call
+    if (line.pages != nullptr) [[unlikely]] {
+      // Characters of further encodings of the fonts: the general way,
+      // which the renderer draws a page at a time.
+      paged_ = {text.data(), line.pages, size};
+      renderer_.useGlyphPages(text.data(), line.pages, size);
+      listText(text);
+      renderer_.useGlyphPages(nullptr, nullptr, 0);
+      paged_ = {};
+      return;
+    }
     // A line that would start a page for want of room waits for that page
     // until it is known that no form feed of it breaks the page first.
     if (fast_ && size <= onePieceLimit_ && (!roomWanted() || text.find('\f') == std::string_view::npos)) {
@@ -142,11 +153,25 @@ class ListingJob {
         set_, geometry_.charsPerLine, text, buffer_,
         [this](std::string_view rest) {
           makeRoom();
-          return renderer_.fittingLength(rest);
+          const std::size_t fitting = renderer_.fittingLength(rest);
+          shown_ = {rest.data(), std::min(rest.size(), fitting)};
+          return fitting;
         },
         [&](std::string_view piece) {
           makeRoom();
-          drawPiece(piece);
+          if (paged_.pages != nullptr && piece.data() == buffer_.data() && !piece.empty()) [[unlikely]] {
+            // A piece with its right pad: the pages of what it shows of the
+            // line, then the pad's.
+            pieceCopyPages_.assign(piece.size(), 0);
+            const std::size_t from = static_cast<std::size_t>(shown_.data() - paged_.text);
+            std::copy_n(paged_.pages + from, std::min({shown_.size(), piece.size(), paged_.size - from}),
+                        pieceCopyPages_.begin());
+            renderer_.useGlyphPages(piece.data(), pieceCopyPages_.data(), piece.size());
+            drawPiece(piece);
+            renderer_.useGlyphPages(paged_.text, paged_.pages, paged_.size);
+          } else {
+            drawPiece(piece);
+          }
           nextSlot();
         });
   }
@@ -164,6 +189,7 @@ class ListingJob {
 
   void writeEpilog() {
     writer_.endPage();
+    if (const std::uint64_t pages = renderer_.glyphPagesUsed()) writer_.glyphPagesUsed(pages);
     writer_.endListing();
   }
 
@@ -300,6 +326,15 @@ class ListingJob {
   const std::size_t onePieceLimit_;  // the longest line drawn straight
   const bool pageFeedOff_ = set_.pageFeed == Toggle::Off;
   std::string buffer_;  // a piece with its right pad (capacity 255)
+  // The line being listed when its characters have glyph pages; what the
+  // last piece fitted shows of it; the pages of buffer_.
+  struct PagedLine {
+    const char* text = nullptr;
+    const std::uint8_t* pages = nullptr;
+    std::size_t size = 0;
+  } paged_;
+  std::string_view shown_;
+  std::vector<std::uint8_t> pieceCopyPages_;
   std::string header_;  // the page header line
   std::string wholeName_;  // the file name as printed
   std::string fileName_;  // as the header line shows it

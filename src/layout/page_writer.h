@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "layout/page_geometry.h"
 #include "settings/settings.h"
@@ -46,6 +47,11 @@ struct InkSyntax {
   InkText showEnd;
   std::string normalFont;  // selects the normal font, a line
   std::string boldFont;    // selects the bold font, a line
+  // [2 (page - 1) + bold]: selects that glyph page of the normal (bold)
+  // font, a line; and what a page of the document writes before it first
+  // selects it, which may be nothing.
+  std::vector<std::string> pageFonts;
+  std::vector<std::string> pageFontSetups;
 
   // The line that selects font (the normal font's number: the normal font;
   // any other: the bold one).
@@ -81,6 +87,9 @@ class PageWriter {
   // Writes out what is finished so far, so that the file holds every
   // listing.
   virtual void writeOut() {}
+  // The listing running drew with these glyph pages (bit 2 (page - 1) +
+  // bold), told before its endListing.
+  virtual void glyphPagesUsed(std::uint64_t) {}
   // The document is cut short: nothing more is written.
   virtual void stop() {}
 };

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "fonts/glyph_pages.h"
+#include "fonts/listing_glyphs.h"
 #include "text/vector_instructions.h"
 #ifdef KVL_SSE2
 #include <emmintrin.h>
@@ -445,8 +447,91 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
   return drawnTo - offset;
 }
 
+const ByteWidths& LineRenderer::pageWidths(bool bold, int page) {
+  if (page == 0) return widths_[bold];
+  std::vector<ByteWidths>& widths = pageWidths_[bold];
+  const std::span<const GlyphPage> pages = glyphPages();
+  if (widths.empty()) {
+    const int font = bold ? set_.boldFont : set_.normalFont;
+    widths.resize(pages.size());
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      for (std::size_t code = 0; code < 256; ++code) {
+        const char32_t c = pages[k].characters[code];
+        const std::optional<ListingGlyph> glyph = c != 0 ? listingGlyph(font, c) : std::nullopt;
+        widths[k].width[code] = glyph ? static_cast<std::uint32_t>(std::max(glyph->width, 0)) : 0;
+        widths[k].inked[code] = glyph && !glyph->ink.empty();
+        widths[k].widest = std::max(widths[k].widest, static_cast<int>(widths[k].width[code]));
+      }
+    }
+  }
+  return widths.at(static_cast<std::size_t>(page - 1));
+}
+
+template <Walk mode>
+void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pages, LineDrawState& state,
+                                  bool literal) {
+  for (std::size_t from = 0; from < piece.size();) {
+    const std::uint8_t page = pages[from];
+    std::size_t to = from + 1;
+    while (to < piece.size() && pages[to] == page) ++to;
+    const std::string_view run = piece.substr(from, to - from);
+    const ByteWidths& w = pageWidths(state.bold, page);
+    if (state.follow) {
+      const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
+      std::int64_t end = start;
+      for (const char c : run) end += w.width[static_cast<unsigned char>(c)];
+      std::size_t last = run.size();
+      std::int64_t ink = end;
+      while (last > 0 && !w.inked[static_cast<unsigned char>(run[last - 1])])
+        ink -= w.width[static_cast<unsigned char>(run[--last])];
+      if (mode == Walk::Measure && last > 0 && ink > rightEdge_) {
+        std::int64_t units = start;
+        std::size_t past = 0;
+        for (; past < run.size(); ++past) {
+          units += w.width[static_cast<unsigned char>(run[past])];
+          if (w.inked[static_cast<unsigned char>(run[past])] && units > rightEdge_) break;
+        }
+        state.overflow = static_cast<std::size_t>(run.data() - state.line) + past;
+        return;
+      }
+      state.penUnits = end;
+      if (last > 0) state.inkUnits = ink;
+    }
+    if constexpr (mode == Walk::Draw) {
+      const std::size_t index = 2 * static_cast<std::size_t>(page - 1) + state.bold;
+      if (page != 0) {
+        // A page is set up once on each page of the document that draws
+        // with it, so that every page stands alone.
+        if (!(pagesSetUp_ >> index & 1) && index < ink_.pageFontSetups.size())
+          out_.write(ink_.pageFontSetups[index]);
+        pagesSetUp_ |= std::uint64_t{1} << index;
+        pagesUsed_ |= std::uint64_t{1} << index;
+        out_.write(ink_.pageFonts.at(index));
+      }
+      char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * run.size() + ShowEndRoom);
+      char* p = start;
+      if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
+      else *p++ = '(';
+      p = copyEscaped(p, run, literal ? Escaping::Controls : Escaping::Specials);
+      p = ink_.showEnd.copyTo(p);
+      out_.advance(static_cast<std::size_t>(p - start));
+      // Back in the font in force, which the rest of the line expects.
+      if (page != 0) out_.write(state.bold ? ink_.boldFont : ink_.normalFont);
+      out_.flushWhenFull();
+    }
+    state.needsMoveTo = false;
+    from = to;
+  }
+}
+
 template <Walk mode>
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool literal) {
+  if (pagedText_ != nullptr) [[unlikely]] {
+    if (const std::uint8_t* pages = pagesOf(piece)) {
+      drawPagedPiece<mode>(piece, pages, state, literal);
+      return;
+    }
+  }
   if (state.follow) {
     const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
     const std::int64_t end = start + unitsOf(piece, state.bold);
@@ -590,7 +675,7 @@ std::size_t LineRenderer::overflowOf(std::string_view text) {
 
 std::size_t LineRenderer::fittingLength(std::string_view text) {
   if (!measured_ || text.empty()) return text.size();
-  if (findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size()) {
+  if (findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size() && pagesOf(text) == nullptr) {
     // One piece from the line's start in the font in force, as the fast
     // way fits it (with no bytes known readable after it to weigh).
     return plainLength(text, false);

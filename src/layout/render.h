@@ -115,7 +115,10 @@ class LineRenderer {
   LineDrawn renderLine(std::string_view line, std::int16_t slot);
 
   // A page was begun, in the normal font.
-  void startPage() { bold_ = false; }
+  void startPage() {
+    bold_ = false;
+    pagesSetUp_ = 0;
+  }
 
   // How many characters of the start of text (at least one when text is not
   // empty) draw as one line, in the font in force now, without ink past the
@@ -128,6 +131,19 @@ class LineRenderer {
   // units and every line has room.
   std::int64_t normalUnits(std::string_view text) const;
   std::int64_t lineRoom() const { return measured_ ? lineRoom_ : 0; }
+
+  // The glyph pages of the line being listed (pages[i] of text[i], 0 for
+  // the fonts' encoding), for the pieces of it drawn or measured until the
+  // next call; null: none. A piece with pages is drawn a run of one page
+  // at a time, each page in its further encoding of the font in force and
+  // measured in its glyphs' widths.
+  void useGlyphPages(const char* text, const std::uint8_t* pages, std::size_t size) {
+    pagedText_ = pages != nullptr ? text : nullptr;
+    pagedPages_ = pages;
+    pagedSize_ = size;
+  }
+  // The pages drawn with since the listing began: bit 2 (page - 1) + bold.
+  std::uint64_t glyphPagesUsed() const { return pagesUsed_; }
 
   // Draws line in the slot as one piece from column 1, each byte a
   // character: tabs, form feeds, ESC G and ESC H are not acted on, and
@@ -214,6 +230,21 @@ class LineRenderer {
   void drawPiece(std::string_view piece, LineDrawState& state, bool literal = false);
   template <Walk mode>
   void switchFont(int font, LineDrawState& state);
+  // The pages of piece, when it lies in the line useGlyphPages told and
+  // holds a character of a page; else null.
+  const std::uint8_t* pagesOf(std::string_view piece) const {
+    if (pagedText_ == nullptr || piece.data() < pagedText_ || piece.data() + piece.size() > pagedText_ + pagedSize_)
+      return nullptr;
+    const std::uint8_t* pages = pagedPages_ + (piece.data() - pagedText_);
+    for (std::size_t i = 0; i < piece.size(); ++i)
+      if (pages[i] != 0) return pages;
+    return nullptr;
+  }
+  // drawPiece of a piece with pages.
+  template <Walk mode>
+  void drawPagedPiece(std::string_view piece, const std::uint8_t* pages, LineDrawState& state, bool literal);
+  // The widths of a page of the font in force (0: the fonts' encoding).
+  const ByteWidths& pageWidths(bool bold, int page);
   // The first index of text at which the ink passes the right edge; npos
   // when none does.
   std::size_t overflowOf(std::string_view text);
@@ -300,6 +331,15 @@ class LineRenderer {
     std::vector<std::uint16_t> sums;
   };
   std::array<RunningWeights, 2> running_;
+  // The line whose glyph pages useGlyphPages told, the widths of each
+  // page (built at first use), the pages drawn with, and those whose setup
+  // the page being drawn has had.
+  const char* pagedText_ = nullptr;
+  const std::uint8_t* pagedPages_ = nullptr;
+  std::size_t pagedSize_ = 0;
+  std::array<std::vector<ByteWidths>, 2> pageWidths_;
+  std::uint64_t pagesUsed_ = 0;
+  std::uint64_t pagesSetUp_ = 0;
   // The places of the tabs of the line being drawn.
   std::array<std::uint8_t, TextCapacity + 1> tabAt_{};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fonts/glyph_pages.h"
 #include "pdf/pdf_text.h"
 #include "settings/version.h"
 
@@ -16,9 +17,15 @@ std::string reference(int number) { return std::to_string(number) + " 0 R"; }
 // "/F1 12 Tf": the listing's two fonts are /F1 and /F2 in every page's
 // resources, at the size the PostScript prolog scales them to.
 constexpr std::string_view BoldSelected = "/F2 ";
-InkSyntax pdfInk(const std::string& size) {
-  return {InkText("1 0 0 1 "), InkText(" Tm ("), InkText(") Tj\r\n"), "/F1 " + size + " Tf\r\n",
-          "/F2 " + size + " Tf\r\n"};
+// The glyph pages of the fonts: page k of the normal font /Gk, of the bold
+// one /Hk.
+InkSyntax pdfInk(const std::string& size, bool latin1) {
+  InkSyntax ink{InkText("1 0 0 1 "), InkText(" Tm ("), InkText(") Tj\r\n"), "/F1 " + size + " Tf\r\n",
+                "/F2 " + size + " Tf\r\n", {}, {}};
+  if (latin1)
+    for (std::size_t k = 1; k <= glyphPages().size(); ++k)
+      for (const char* name : {"/G", "/H"}) ink.pageFonts.push_back(name + std::to_string(k) + " " + size + " Tf\r\n");
+  return ink;
 }
 }  // namespace
 
@@ -42,7 +49,8 @@ ByteChannel& PdfDocument::beginListing(const ListingSettings& set, const PageGeo
   // Written at the end, naming only the fonts the listing drew with.
   const int resources = file_.reserve();
   listingResources_.push_back(resources);
-  ink_ = pdfInk(page.sizeText);
+  ink_ = pdfInk(page.sizeText, latin1);
+  listingPages_.push_back({set.normalFont, set.boldFont, 0});
   // The paper, portrait: a landscape page is the same paper with the
   // drawing turned, as the PostScript listing does it, with its scale.
   const Paper& paper = page.paper;
@@ -188,11 +196,24 @@ void PdfDocument::finishDocument(const ListingSettings&) {
     if (bold) drawn.insert(listingFonts_[i].second);
     listingDrew.emplace_back(normal, bold);
   }
+  // The glyph pages each listing drew with.
+  std::vector<std::vector<std::pair<std::string, int>>> pageFonts(listingPages_.size());
+  for (std::size_t i = 0; i < listingPages_.size(); ++i) {
+    const ListingPages& used = listingPages_[i];
+    for (std::size_t k = 0; k < 2 * glyphPages().size(); ++k) {
+      if (!(used.pages >> k & 1)) continue;
+      const int page = static_cast<int>(k / 2) + 1;
+      const int font = fonts_.font(k % 2 == 1 ? used.boldFont : used.normalFont, true, page);
+      drawn.insert(font);
+      pageFonts[i].emplace_back((k % 2 == 1 ? "/H" : "/G") + std::to_string(page), font);
+    }
+  }
   fonts_.write(objects_.bytesNoted(), drawn);
   for (std::size_t i = 0; i < listingResources_.size(); ++i) {
     std::string fonts;
     if (listingDrew[i].first) fonts += " /F1 " + reference(fonts_.object(listingFonts_[i].first));
     if (listingDrew[i].second) fonts += " /F2 " + reference(fonts_.object(listingFonts_[i].second));
+    for (const auto& [name, font] : pageFonts[i]) fonts += " " + name + " " + reference(fonts_.object(font));
     writeObject(listingResources_[i], fonts.empty() ? "<< >>" : "<< /Font <<" + fonts + " >> >>");
   }
   const int pageTree = writePageTree();

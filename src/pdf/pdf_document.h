@@ -47,6 +47,7 @@ class PdfDocument final : public PageWriter {
   ByteChannel& beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                             std::string_view title) override;
   const InkSyntax& ink() const override { return ink_; }
+  void glyphPagesUsed(std::uint64_t pages) override { listingPages_.back().pages = pages; }
   // REQUIRES: a listing has begun, no page is open.
   void beginPage(std::int64_t label) override;
   void endPage() override;
@@ -94,6 +95,14 @@ class PdfDocument final : public PageWriter {
   std::vector<int> leaves_;        // the page tree's nodes of pages, LeafPages pages each
   std::vector<std::int64_t> listingStarts_;  // index of each listing's first page
   std::vector<int> copies_;        // of each listing
+  // Of each listing: its fonts' numbers and the glyph pages it drew with
+  // (as PageWriter::glyphPagesUsed tells them).
+  struct ListingPages {
+    int normalFont;
+    int boldFont;
+    std::uint64_t pages;
+  };
+  std::vector<ListingPages> listingPages_;
   std::vector<std::pair<int, int>> listingFonts_;  // of each listing: its normal and bold fonts (PdfFonts::font)
   std::vector<int> listingResources_;              // of each listing: its resources' object
 };

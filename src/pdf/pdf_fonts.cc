@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fonts/glyph_pages.h"
 #include "fonts/listing_glyphs.h"
 #include "fonts/to_unicode.h"
 #include "os/program_exit.h"
@@ -109,6 +110,18 @@ std::string widthsEntry(int font, bool latin1) {
   return text + "]";
 }
 
+// The Widths entry of a glyph page of font, in its glyphs' own advances.
+std::string pageWidthsEntry(int font, const GlyphPage& page) {
+  std::string text = " /FirstChar 0 /LastChar 255 /Widths [";
+  for (std::size_t code = 0; code < 256; ++code) {
+    if (code > 0) text += code % 16 == 0 ? "\r\n" : " ";
+    const char32_t c = page.characters[code];
+    const std::optional<ListingGlyph> glyph = c != 0 ? listingGlyph(font, c) : std::nullopt;
+    text += std::to_string(glyph ? glyph->width : 0);
+  }
+  return text + "]";
+}
+
 // The descriptor's flags: fixed pitch 1, serif 2, script 8, nonsymbolic 32
 // (the Latin glyphs), italic 64.
 int flagsOf(const FaceData& face) {
@@ -130,16 +143,16 @@ std::string number(double value) {
 }
 }  // namespace
 
-int PdfFonts::font(int fontNumber, bool latin1) {
+int PdfFonts::font(int fontNumber, bool latin1, int page) {
   const int font = effectiveFont(fontNumber);
   const std::string_view program = programOf(font);
   // One object for the faces one program draws (Helvetica-Condensed and
   // Helvetica-Narrow), in each mode.
   const std::string key(program.empty() ? fontEntry(font).name : program);
   for (std::size_t i = 0; i < used_.size(); ++i) {
-    if (used_[i].key == key && used_[i].latin1 == latin1) return static_cast<int>(i);
+    if (used_[i].key == key && used_[i].latin1 == latin1 && used_[i].page == page) return static_cast<int>(i);
   }
-  Used used{0, font, latin1, key, key, std::nullopt};
+  Used used{0, font, latin1, page, key, key, std::nullopt};
   if (!program.empty()) {
     // A face asked for in the other mode has been looked for already.
     const auto same = std::find_if(used_.begin(), used_.end(), [&](const Used& u) { return u.key == key; });
@@ -156,8 +169,20 @@ void PdfFonts::write(const std::array<bool, 256>& drawn, const std::set<int>& dr
     Used& font = used_[i];
     if (!drawnFonts.contains(static_cast<int>(i))) continue;
     font.object = file_.reserve();
-    if (font.latin1 && encoding_ == 0) encoding_ = file_.reserve();
-    if (toUnicode_[font.latin1] == 0) toUnicode_[font.latin1] = file_.reserve();
+    if (font.page > 0) {
+      const auto k = static_cast<std::size_t>(font.page - 1);
+      if (pageEncodings_.size() <= k) {
+        pageEncodings_.resize(k + 1, 0);
+        pageToUnicode_.resize(k + 1, 0);
+      }
+      if (pageEncodings_[k] == 0) {
+        pageEncodings_[k] = file_.reserve();
+        pageToUnicode_[k] = file_.reserve();
+      }
+    } else {
+      if (font.latin1 && encoding_ == 0) encoding_ = file_.reserve();
+      if (toUnicode_[font.latin1] == 0) toUnicode_[font.latin1] = file_.reserve();
+    }
     if (!font.program && !programOf(font.font).empty())
       noteSubstitute(font.font, "no font program found (" + std::string(programOf(font.font)) + ", in fonts-urw-base35)");
     writeFont(font, drawn);
@@ -168,6 +193,26 @@ void PdfFonts::write(const std::array<bool, 256>& drawn, const std::set<int>& dr
     const std::string cmap = simpleFontToUnicode(encodingCharacters(listingGlyphs(latin1)));
     file_.startObject(toUnicode_[latin1]);
     file_.write(pdfStreamHead(toUnicode_[latin1], cmap.size()));
+    file_.write(cmap);
+    file_.write(pdfStreamTail);
+  }
+  // Each glyph page's encoding, as differences from the standard encoding,
+  // and what its codes stand for.
+  for (std::size_t k = 0; k < pageEncodings_.size(); ++k) {
+    if (pageEncodings_[k] == 0) continue;
+    const GlyphPage& page = glyphPages()[k];
+    std::string body = "<< /Type /Encoding /Differences [";
+    for (std::size_t code = 0, next = 256; code < 256; ++code) {
+      if (page.characters[code] == 0) continue;
+      body += code != next ? "\r\n" + std::to_string(code) + " /" : " /";
+      body += page.glyphs[code];
+      next = code + 1;
+    }
+    file_.startObject(pageEncodings_[k]);
+    file_.write(pdfObject(pageEncodings_[k], body + "] >>"));
+    const std::string cmap = simpleFontToUnicode(page.characters);
+    file_.startObject(pageToUnicode_[k]);
+    file_.write(pdfStreamHead(pageToUnicode_[k], cmap.size()));
     file_.write(cmap);
     file_.write(pdfStreamTail);
   }
@@ -193,9 +238,14 @@ bool PdfFonts::embeds() const {
 
 void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
   std::string baseName = font.baseName;
-  const std::string widths = widthsEntry(font.font, font.latin1);
-  const std::string encoding = (font.latin1 ? " /Encoding " + std::to_string(encoding_) + " 0 R" : "") +
-                               " /ToUnicode " + std::to_string(toUnicode_[font.latin1]) + " 0 R";
+  const GlyphPage* page = font.page > 0 ? &glyphPages()[static_cast<std::size_t>(font.page - 1)] : nullptr;
+  const std::string widths = page != nullptr ? pageWidthsEntry(font.font, *page) : widthsEntry(font.font, font.latin1);
+  const std::string encoding =
+      page != nullptr ? " /Encoding " + std::to_string(pageEncodings_[static_cast<std::size_t>(font.page - 1)]) +
+                            " 0 R /ToUnicode " + std::to_string(pageToUnicode_[static_cast<std::size_t>(font.page - 1)]) +
+                            " 0 R"
+                      : (font.latin1 ? " /Encoding " + std::to_string(encoding_) + " 0 R" : "") + " /ToUnicode " +
+                            std::to_string(toUnicode_[font.latin1]) + " 0 R";
   if (font.font <= StandardFonts) {
     file_.startObject(font.object);
     file_.write(pdfObject(font.object, "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseName + widths + encoding + " >>"));
@@ -212,10 +262,11 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
   // A Type 1 program carries only the glyphs of the bytes drawn (a subset,
   // its name tagged as a subset's is); one it cannot cut goes whole.
   if (program && !program->openType) {
-    const std::array<std::string_view, 256> glyphs = listingGlyphs(font.latin1);
+    const std::array<std::string_view, 256> glyphs = page != nullptr ? page->glyphs : listingGlyphs(font.latin1);
+    // A page's glyphs all go: which of its codes drew is not noted.
     const auto wanted = [&](std::string_view glyph) {
       for (std::size_t byte = 0; byte < 256; ++byte)
-        if (drawn[byte] && glyphs[byte] == glyph) return true;
+        if ((page != nullptr ? page->characters[byte] != 0 : drawn[byte]) && glyphs[byte] == glyph) return true;
       return false;
     };
     if (auto subset = subsetType1(program->encrypted, wanted, FontMetrics.standardEncoding)) {

@@ -26,7 +26,9 @@ class PdfFonts {
   // decoding modes; else the font's own encoding. The same font for the
   // same face and mode. Its program is looked for now; it gets an object
   // only when write finds that it drew.
-  int font(int fontNumber, bool latin1);
+  // page: a glyph page of the font (1 on, latin1 then), drawn as a simple
+  // font with its own encoding.
+  int font(int fontNumber, bool latin1, int page = 0);
   // Whether a font asked for would be embedded (then the glyphs drawn matter).
   bool embeds() const;
   // Writes the fonts that drew (drawnFonts, as font returned them),
@@ -42,6 +44,7 @@ class PdfFonts {
     int object;  // 0 until written
     int font;  // the first font number that asked for it
     bool latin1;
+    int page;  // 0: the fonts' encoding
     std::string key;                     // the program's name, or the standard font's
     std::string baseName;                // the key; for a missing program, the font table's name
     std::optional<FontProgram> program;  // embedded from it when found
@@ -57,6 +60,8 @@ class PdfFonts {
   std::vector<Used> used_;
   int encoding_ = 0;  // the re-encoding's object, once a font needs it
   std::array<int, 2> toUnicode_{};  // the ToUnicode CMap of each mode ([1]: latin1), once a font needs it
+  // Of each glyph page ([page - 1]): its encoding and ToUnicode CMap, once a font needs them.
+  std::vector<int> pageEncodings_, pageToUnicode_;
 };
 
 }  // namespace kvl

@@ -1,5 +1,8 @@
 #include "postscript/postscript_writer.h"
 
+#include <span>
+
+#include "fonts/glyph_pages.h"
 #include "layout/glyph_encodings.h"
 #include "settings/version.h"
 
@@ -109,7 +112,29 @@ std::string latin1Fonts(int normalFont, int boldFont) {
 
 // " 18.0 744 m (text) s ", with the prolog's procedures.
 InkSyntax postScriptInk() {
-  return {InkText(""), InkText(" m ("), InkText(") s \r\n"), "normalfont\r\n", "boldfont\r\n"};
+  return {InkText(""), InkText(" m ("), InkText(") s \r\n"), "normalfont\r\n", "boldfont\r\n", {}, {}};
+}
+
+InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bool latin1) {
+  InkSyntax ink = postScriptInk();
+  if (!latin1) return ink;
+  const std::span<const GlyphPage> pages = glyphPages();
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    for (const int font : {set.normalFont, set.boldFont}) {
+      const std::string base = prologFontName(font, false);
+      const std::string name = base + "-Page" + std::to_string(k + 1);
+      ink.pageFonts.push_back("/" + name + " findfont " + page.sizeText + "  scalefont setfont\r\n");
+      // The encoding in lines of 16 names, well below 255 characters.
+      std::string setup = "/" + base + " findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\r\n/Encoding [";
+      for (std::size_t code = 0; code < 256; ++code) {
+        setup += code % 16 == 0 ? "\r\n/" : " /";
+        setup += pages[k].glyphs[code];
+      }
+      setup += "] def currentdict end /" + name + " exch definefont pop\r\n";
+      ink.pageFontSetups.push_back(std::move(setup));
+    }
+  }
+  return ink;
 }
 
 void UsedResources::note(const ListingSettings& set) {
@@ -156,6 +181,7 @@ ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeome
                                      std::string_view title) {
   if (!headerWritten_) writeHeader(title, latin1);
   used_.note(set);
+  ink_ = postScriptInk(set, page, latin1);
   // Every page of the listing sets itself up alike.
   pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
   // Only a document whose first listing read bytes lacks them.
@@ -220,6 +246,7 @@ void ClassicWriter::startDocument() {
 ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                          std::string_view) {
   used_.note(set);
+  ink_ = postScriptInk(set, page, latin1);
   out_.writeLine("save mark");
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());

@@ -60,6 +60,10 @@ std::string latin1Fonts(int normalFont, int boldFont);
 
 // "normalfont" and "boldfont", the prolog's procedures, as lines.
 InkSyntax postScriptInk();
+// postScriptInk with the glyph pages of a listing of set decoded (latin1):
+// each page of its fonts a further re-encoding of the same resident font,
+// defined in a page of the document before its first use there.
+InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bool latin1);
 
 // What the listings of a PostScript document have used, for its trailer.
 struct UsedResources {
@@ -98,7 +102,7 @@ class DscWriter final : public PageWriter {
   ByteChannel& out_;
   const PostScriptSetup setup_;
   const std::string_view untitled_;
-  const InkSyntax ink_ = postScriptInk();
+  InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
@@ -123,7 +127,7 @@ class ClassicWriter final : public PageWriter {
  private:
   ByteChannel& out_;
   const PostScriptSetup setup_;
-  const InkSyntax ink_ = postScriptInk();
+  InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
 };
 

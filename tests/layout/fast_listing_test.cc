@@ -51,12 +51,12 @@ using Listed = ListedDocument;
 // The document of one listing of path, as a "-G" run makes it, in memory.
 Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, ListingPaths paths,
                 std::size_t blockSize = InputFile::BlockSize, ScanMethod method = ScanMethod::Widest,
-                DocumentFrame frame = DocumentFrame::Dsc) {
+                DocumentFrame frame = DocumentFrame::Dsc, bool glyphPages = true) {
   ListingSettings set;
   adjust(set);
   set.fileName = path;
   set.inputEncoding = encoding;
-  return listAlone(set, paths, {blockSize, method}, frame);
+  return listAlone(set, paths, {blockSize, method, glyphPages}, frame);
 }
 
 // The plain listing of content: its plain lines, each ended by LF, listed
@@ -88,7 +88,9 @@ TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {
                  scanMethodName(method));
     const Listed expected = plainListing(dir, content, encoding, options.adjust);
     dir.write("in.txt", content);
-    const Listed fast = listFile("in.txt", encoding, options.adjust, ListingPaths::Fast, blockSize, method);
+    // The plain reading knows no glyph pages, whose lines go the general way.
+    const Listed fast =
+        listFile("in.txt", encoding, options.adjust, ListingPaths::Fast, blockSize, method, DocumentFrame::Dsc, false);
     ASSERT_EQ(fast.document, expected.document) << ::testing::PrintToString(content);
     ASSERT_EQ(fast.cutLines, expected.cutLines);
   }
@@ -110,7 +112,8 @@ TEST(FastListing, MatchesThePlainListingAroundWholeBlocks) {
     SCOPED_TRACE("shift " + std::to_string(shift) + ", " + options.name);
     const Listed expected = plainListing(dir, content, encoding, options.adjust);
     dir.write("in.txt", content);
-    const Listed fast = listFile("in.txt", encoding, options.adjust, ListingPaths::Fast);
+    const Listed fast = listFile("in.txt", encoding, options.adjust, ListingPaths::Fast, InputFile::BlockSize,
+                                 ScanMethod::Widest, DocumentFrame::Dsc, false);
     ASSERT_EQ(fast.document, expected.document);
     ASSERT_EQ(fast.cutLines, expected.cutLines);
   }
