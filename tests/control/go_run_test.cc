@@ -78,9 +78,9 @@ TEST(GoRun, CharactersWithoutGlyphsAreCountedOnStandardError) {
       {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2 \xF0\x9F\x98\x80\x81\n",
        "A.TXT: 5 characters had no glyph in any font: U+6F22 U+5B57 U+1F600 byte 81"},
       {"\xCE\xB1\xCE\xB2 \xD0\x96 \xC5\x81\n", ""},  // Greek, Cyrillic, Latin Extended: the fonts' glyph pages
-      {"\xE2\x94\x80\xE2\x94\x81\xE2\x94\x82\xE2\x94\x83\xE2\x94\x84\xE2\x94\x85\xE2\x94\x86\xE2\x94\x87"
-       "\xE2\x94\x88\n",
-       "A.TXT: 9 characters had no glyph in any font: U+2500 U+2501 U+2502 U+2503 U+2504 U+2505 U+2506 U+2507 and others"},
+      {"\xE4\xB8\x80\xE4\xB8\x81\xE4\xB8\x82\xE4\xB8\x83\xE4\xB8\x84\xE4\xB8\x85\xE4\xB8\x86\xE4\xB8\x87"
+       "\xE4\xB8\x88\n",
+       "A.TXT: 9 characters had no glyph in any font: U+4E00 U+4E01 U+4E02 U+4E03 U+4E04 U+4E05 U+4E06 U+4E07 and others"},
       {"\xE2\x9C\x93\n\x1a\xE2\x9C\x93\n", "A.TXT: 1 character had no glyph in any font: U+2713"},
   };
   for (const auto& c : cases) {
