@@ -7,9 +7,9 @@
 namespace kvl {
 
 namespace {
-// The codes a page fills: the printable ASCII ones but the space (a PDF's
-// word spacing falls on 32), then 128..255; never a control, so that the
-// marks of a line read a page's codes as characters.
+// The codes a page fills: the printable ASCII ones but the space, which
+// every page holds as the fonts' encoding does, then 128..255; never a
+// control, so that the marks of a line read a page's codes as characters.
 bool isPageCode(unsigned code) { return (code > 32 && code < 127) || code >= 128; }
 
 struct Pages {
@@ -28,6 +28,10 @@ const Pages& pagesMade() {
         if (code >= 256) {
           p.pages.emplace_back();
           p.pages.back().glyphs.fill(".notdef");
+          // The space too, so that the blanks between words of a page draw
+          // in its run.
+          p.pages.back().glyphs[' '] = "space";
+          p.pages.back().characters[' '] = ' ';
           code = 0;
         } else {
           ++code;

@@ -14,6 +14,7 @@
 
 namespace kvl {
 
+// Code 32 of every page is the space, as in the fonts' encoding.
 struct GlyphPage {
   std::array<std::string_view, 256> glyphs;  // ".notdef" where none
   std::array<char32_t, 256> characters{};    // 0 where none

@@ -470,10 +470,14 @@ const ByteWidths& LineRenderer::pageWidths(bool bold, int page) {
 template <Walk mode>
 void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pages, LineDrawState& state,
                                   bool literal) {
+  // A space goes with the run of a page it stands in, which holds it too.
+  const auto pageAt = [&](std::size_t i, std::uint8_t run) {
+    return pages[i] == 0 && piece[i] == ' ' && run != 0 ? run : pages[i];
+  };
   for (std::size_t from = 0; from < piece.size();) {
     const std::uint8_t page = pages[from];
     std::size_t to = from + 1;
-    while (to < piece.size() && pages[to] == page) ++to;
+    while (to < piece.size() && pageAt(to, page) == page) ++to;
     const std::string_view run = piece.substr(from, to - from);
     const ByteWidths& w = pageWidths(state.bold, page);
     if (state.follow) {

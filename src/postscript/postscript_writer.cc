@@ -123,7 +123,9 @@ InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bo
     for (const int font : {set.normalFont, set.boldFont}) {
       const std::string base = prologFontName(font, false);
       const std::string name = base + "-Page" + std::to_string(k + 1);
-      ink.pageFonts.push_back("/" + name + " findfont " + page.sizeText + "  scalefont setfont\r\n");
+      const bool bold = ink.pageFonts.size() % 2 == 1;  // [2 (page - 1) + bold]
+      const std::string procedure = (bold ? "boldfont" : "normalfont") + std::to_string(k + 1);
+      ink.pageFonts.push_back(procedure + "\r\n");
       // The encoding in lines of 16 names, well below 255 characters.
       std::string setup = "/" + base + " findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\r\n/Encoding [";
       for (std::size_t code = 0; code < 256; ++code) {
@@ -131,6 +133,7 @@ InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bo
         setup += pages[k].glyphs[code];
       }
       setup += "] def currentdict end /" + name + " exch definefont pop\r\n";
+      setup += "/" + procedure + " {/" + name + " findfont " + page.sizeText + "  scalefont setfont} def\r\n";
       ink.pageFontSetups.push_back(std::move(setup));
     }
   }
