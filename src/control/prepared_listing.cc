@@ -35,7 +35,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
   if (origin == ListingOrigin::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
   input.setEncoding(set.inputEncoding);
   // What the fonts' encoding lacks, further encodings of the fonts draw.
-  if (reading.glyphPages) input.setPagedCharacters(pagedCharacters());
+  if (reading.glyphPages) input.setPagedTable(pagedTable());
   ListingSettings listed = set;
   if (set.autoMargins == Toggle::On) {
     input.makeRereadable();  // a pipe or FIFO is read once, into a copy

@@ -54,4 +54,14 @@ std::span<const GlyphPage> glyphPages() { return pagesMade().pages; }
 
 std::span<const PagedCharacter> pagedCharacters() { return pagesMade().characters; }
 
+const std::uint16_t* pagedTable() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(PagedTableSize, 0);
+    for (const PagedCharacter& c : pagesMade().characters)
+      if (c.character < PagedTableSize) t[c.character] = static_cast<std::uint16_t>(c.page << 8 | c.code);
+    return t;
+  }();
+  return table.data();
+}
+
 }  // namespace kvl

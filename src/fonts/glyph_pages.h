@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -25,5 +26,9 @@ std::span<const GlyphPage> glyphPages();
 
 // Every character of the pages with its place, by code point.
 std::span<const PagedCharacter> pagedCharacters();
+
+// The same places as the decoder looks them up: PagedTableSize entries,
+// page << 8 | code for a character of a page, else 0.
+const std::uint16_t* pagedTable();
 
 }  // namespace kvl

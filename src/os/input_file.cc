@@ -101,6 +101,7 @@ void InputFile::startReading() {
   atStart_ = true;
   lineEnds_ = 0;
   missing_ = MissingGlyphs();
+  composing_ = false;
 }
 
 void InputFile::makeRereadable() {
@@ -176,19 +177,26 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
     return n;
   }
   if (decoded_.empty()) decoded_.resize(Front + blockSize_ + 16 + ScanSlack);
-  Utf8Step step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
-  // A character printed as "?" that was none in the file may be a
-  // combining mark that composes with the letter before it, or had no
-  // glyph: such a block, rare, is decoded again, composing and counting.
-  // Most text holds no "?" at all: one quick look settles it.
-  const char* const made = decoded_.data();
-  if (std::memchr(made, '?', step.made) != nullptr &&
-      countByte(made, step.made, '?') > countByte(raw, step.taken, '?')) {
+  if (paged_ != nullptr && pageBuffer_.size() < decoded_.size()) pageBuffer_.resize(decoded_.size());
+  Utf8Step step{0, 0};
+  bool again = composing_;
+  if (!composing_) {
+    // A character printed as "?" that was none in the file may be a
+    // combining mark that composes with the letter before it, a letter of
+    // a glyph page, or one without a glyph: such a block is decoded
+    // again, and so are those after it while they hold such characters.
+    // Most text holds no "?" at all: one quick look settles it.
+    step = latin1FromUtf8Block(raw, n, decoded_.data(), final, method_);
+    const char* const made = decoded_.data();
+    again = std::memchr(made, '?', step.made) != nullptr &&
+            countByte(made, step.made, '?') > countByte(raw, step.taken, '?');
+  }
+  if (again) {
     MissingGlyphs found;
-    if (!paged_.empty() && pageBuffer_.size() < decoded_.size()) pageBuffer_.resize(decoded_.size());
-    const ComposedStep composed = composedLatin1FromUtf8(std::string_view(raw, step.taken), decoded_.data(), found,
-                                                         paged_, pageBuffer_.data());
-    step.made = composed.made;
+    const ComposedStep composed =
+        composedLatin1FromUtf8(std::string_view(raw, n), decoded_.data(), found, paged_, pageBuffer_.data(), final);
+    step = {composed.made, composed.taken};
+    composing_ = composed.needed;
     if (composed.paged) pages_ = pageBuffer_.data();
     // The text ends at the first Ctrl-Z: a block read after it, only to
     // look for text there, counts nothing (nor does the rest of its own

@@ -85,10 +85,10 @@ class InputFile final : public TextSource {
   // the encoding is Utf8; in Utf8 a byte order mark at the start of the file
   // is skipped. Bytes until set.
   void setEncoding(InputEncoding encoding) { encoding_ = encoding; }
-  // In Utf8, the characters beyond the fonts' encoding that further
-  // encodings of the fonts draw (by code point; none until set): lines
-  // give their pages.
-  void setPagedCharacters(std::span<const PagedCharacter> paged) { paged_ = paged; }
+  // In Utf8, the places of the characters beyond the fonts' encoding that
+  // further encodings of the fonts draw (PagedTableSize entries; none
+  // until set): lines give their pages.
+  void setPagedTable(const std::uint16_t* paged) { paged_ = paged; }
 
   // Once the input has ended: where a Ctrl-Z ended it early, when text
   // (anything but line ends and more Ctrl-Z bytes) follows the Ctrl-Z;
@@ -144,7 +144,8 @@ class InputFile final : public TextSource {
   std::optional<ByteMarks> carryMarks_;  // of carry_
   std::size_t carryCapacity_ = 0;  // of carryMarks_
   MissingGlyphs missing_;
-  std::span<const PagedCharacter> paged_;
+  const std::uint16_t* paged_ = nullptr;
+  bool composing_ = false;  // the last block needed composedLatin1FromUtf8: so will this one, likely
   std::vector<std::uint8_t> pageBuffer_;  // the glyph pages of decoded_
   std::vector<std::uint8_t> carryPages_;  // of carry_, when any is not 0
 };

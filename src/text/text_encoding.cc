@@ -591,24 +591,48 @@ unsigned char composedOf(unsigned char base, char32_t mark) {
 unsigned char listedByteOf(char32_t c) { return latin1Of(c); }
 
 ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
-                                    std::span<const PagedCharacter> paged, std::uint8_t* pages) {
+                                    const std::uint16_t* paged, std::uint8_t* pages, bool final) {
+  ComposedStep step;
   std::size_t made = 0;
   bool counting = true;  // before the first Ctrl-Z
-  bool anyPaged = false;
-  const bool paging = !paged.empty();
-  for (std::size_t pos = 0; pos < utf8.size();) {
+  const bool paging = paged != nullptr;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
     const auto b = static_cast<unsigned char>(utf8[pos]);
     if (b < 0x80) {
-      counting = counting && b != 26;
-      if (paging) pages[made] = 0;
-      out[made++] = static_cast<char>(b);
-      ++pos;
+      // A run of ASCII at once, the bulk of most text.
+      std::size_t end = pos + 1;
+#ifdef KVL_SSE2
+      while (utf8.size() - end >= 16) {
+        const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + end)));
+        if (high != 0) {
+          end += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+          break;
+        }
+        end += 16;
+      }
+#endif
+      while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+      const std::size_t run = end - pos;
+      if (counting) counting = std::memchr(utf8.data() + pos, 26, run) == nullptr;
+      std::memcpy(out + made, utf8.data() + pos, run);
+      if (paging) std::memset(pages + made, 0, run);
+      made += run;
+      pos = end;
       continue;
     }
     char32_t c = 0;
-    const std::size_t length = decodeOne(utf8.substr(pos), c);
+    std::size_t length = 0;
+    if (b >= 0xC2 && b <= 0xDF && pos + 1 < utf8.size() && isContinuation(static_cast<unsigned char>(utf8[pos + 1]))) {
+      // Two bytes, the Latin, Greek and Cyrillic letters: at once.
+      c = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3Fu);
+      length = 2;
+    } else {
+      length = decodeOne(utf8.substr(pos), c);
+    }
     unsigned char listed = 0;
     if (length == 0) {
+      if (!final && mayBeCutShort(utf8.data() + pos, utf8.size() - pos)) break;
       listed = strayByte(b);
       c = MissingGlyphs::StrayByteBase + b;
       ++pos;
@@ -617,26 +641,31 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
       if (isCombiningMark(c) && made > 0 && !(paging && pages[made - 1] != 0)) {
         if (const unsigned char composed = composedOf(static_cast<unsigned char>(out[made - 1]), c)) {
           out[made - 1] = static_cast<char>(composed);
+          step.needed = true;
+          continue;
+        }
+      }
+      // A character of a page is none of the fonts' encoding: looked up first.
+      if (paging && c < PagedTableSize) {
+        if (const std::uint16_t place = paged[c]; place != 0) {
+          pages[made] = static_cast<std::uint8_t>(place >> 8);
+          out[made++] = static_cast<char>(place & 0xFF);
+          step.paged = step.needed = true;
           continue;
         }
       }
       listed = latin1Of(c);
-      if (listed == '?' && paging) {
-        const auto at = std::lower_bound(paged.begin(), paged.end(), c,
-                                         [](const PagedCharacter& p, char32_t v) { return p.character < v; });
-        if (at != paged.end() && at->character == c) {
-          pages[made] = at->page;
-          out[made++] = static_cast<char>(at->code);
-          anyPaged = true;
-          continue;
-        }
-      }
     }
-    if (listed == '?' && counting) missing.note(c);
+    if (listed == '?' && c != '?') {
+      step.needed = true;
+      if (counting) missing.note(c);
+    }
     if (paging) pages[made] = 0;
     out[made++] = static_cast<char>(listed);
   }
-  return {made, anyPaged};
+  step.made = made;
+  step.taken = pos;
+  return step;
 }
 
 void MissingGlyphs::note(char32_t c) {

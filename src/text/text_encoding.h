@@ -114,24 +114,35 @@ struct PagedCharacter {
   std::uint8_t code;
 };
 
-// What composedLatin1FromUtf8 made: characters, and whether any is paged.
+// What composedLatin1FromUtf8 did: characters made, bytes taken, whether
+// any character is paged, and whether the block decoders alone would have
+// made something else (a page, a stand-in, a mark composed).
 struct ComposedStep {
   std::size_t made = 0;
+  std::size_t taken = 0;
   bool paged = false;
+  bool needed = false;
 };
+
+// The glyph pages of the characters U+0000..U+FFFF: page << 8 | code, 0
+// for a character of no page.
+constexpr std::size_t PagedTableSize = 0x10000;
 
 // latin1FromUtf8 of utf8 into out, with each combining mark (U+0300..U+036F)
 // that follows a letter taken into it where the fonts' encoding holds the
 // letter NFC composes of the two ("e" and U+0301 as "é"); the characters
 // printed as "?" that were none, until the first Ctrl-Z, go to missing.
-// A character the fonts' encoding lacks that paged (by code point) holds
-// is made its code, and its page goes to pages (which holds 0 for every
-// other character); only the rest are missing. For text whose marks or
-// other characters would otherwise print as "?": the block decoders leave
-// them to it. REQUIRES: out, and pages when paged is not empty, have room
-// for utf8.size() bytes.
+// A character the fonts' encoding lacks that paged (PagedTableSize
+// entries, or null) places is made its code, and its page goes to pages
+// (which holds 0 for every other character); only the rest are missing.
+// For text whose marks or other characters would otherwise print as "?":
+// the block decoders leave them to it. Unless final, a character that the
+// end of the data may have cut short is left undecoded, as
+// latin1FromUtf8Block leaves it. REQUIRES: out, and pages when paged is
+// not null, have room for utf8.size() bytes.
 ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
-                                    std::span<const PagedCharacter> paged = {}, std::uint8_t* pages = nullptr);
+                                    const std::uint16_t* paged = nullptr, std::uint8_t* pages = nullptr,
+                                    bool final = true);
 
 // Decodes UTF-8 into the fonts' encoding, one output byte per character,
 // keeping at most capacity characters (into out when it is not null);
