@@ -450,8 +450,10 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
 const ByteWidths& LineRenderer::pageWidths(bool bold, int page) {
   if (page == 0) return widths_[bold];
   std::vector<ByteWidths>& widths = pageWidths_[bold];
+  if (!widths.empty()) [[likely]]
+    return widths[static_cast<std::size_t>(page - 1)];
   const std::span<const GlyphPage> pages = glyphPages();
-  if (widths.empty()) {
+  {
     const int font = bold ? set_.boldFont : set_.normalFont;
     widths.resize(pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -679,6 +681,17 @@ std::size_t LineRenderer::overflowOf(std::string_view text) {
 
 std::size_t LineRenderer::fittingLength(std::string_view text) {
   if (!measured_ || text.empty()) return text.size();
+  if (pagedText_ != nullptr) [[unlikely]] {
+    // A piece of pages without tabs or codes whose advance ends within the
+    // page fits: its ink ends no later.
+    const std::uint8_t* pages = pagesOf(text);
+    if (pages != nullptr && findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size()) {
+      std::int64_t units = lineStartUnits_;
+      for (std::size_t i = 0; i < text.size(); ++i)
+        units += pageWidths(bold_, pages[i]).width[static_cast<unsigned char>(text[i])];
+      if (units <= rightEdge_) return text.size();
+    }
+  }
   if (findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size() && pagesOf(text) == nullptr) {
     // One piece from the line's start in the font in force, as the fast
     // way fits it (with no bytes known readable after it to weigh).
