@@ -32,6 +32,14 @@ struct RowMessage {
   Intensity intensity = Intensity::Normal;
 };
 
+// Where the menu's rows go in its window. In 25 rows or more the whole
+// menu; in 24 the blank row 22 above the prompt is left out, so that the
+// prompt is row 22 and the messages are on row 24, the bottom row.
+struct MenuRows {
+  int promptRow = 23;
+  int messageRow() const { return promptRow + ProgressRowsBelowPrompt; }
+};
+
 // The .MEM rule as the command line's file name applied it to the menu's
 // settings: said after the menu's first listing, when it lists that name.
 struct MemoRuleApplied {
@@ -56,6 +64,7 @@ struct App {
   EncodingSources encodings;
   // The menu's state besides the settings.
   std::optional<RowMessage> message;
+  MenuRows rows;  // as the window holds them, worked out at each full drawing
   std::optional<MemoRuleApplied> memoRule;
 };
 

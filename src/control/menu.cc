@@ -9,6 +9,7 @@
 #include "os/program_exit.h"
 #include "os/signals.h"
 #include "postscript/listing.h"
+#include "postscript/page_state.h"
 #include "postscript/render.h"
 #include "settings/screen_layout.h"
 #include "settings/version.h"
@@ -23,8 +24,12 @@ std::string number(long long v) { return std::to_string(v); }
 std::string fontSizeValue(const ListingSettings& set) {
   return number(set.fontSize) + "   (pitch = " + formatFixed1(pitchOf(set)) + ")    ";
 }
+// The lines of text a page really holds: what the header line, the blank
+// lines, page feed and the paper leave of the page.
 std::string lineSpacingValue(const ListingSettings& set) {
-  return number(set.lineSpacing) + "   (" + number(set.linesPerPage) + " lines per page)";
+  const std::optional<int> lines = textLinesPerPage(set);
+  if (!lines) return number(set.lineSpacing) + "   (pages break at form feeds only)";
+  return number(set.lineSpacing) + "   (" + number(*lines) + (*lines == 1 ? " line" : " lines") + " per page)";
 }
 
 // The default file's name as the menu has always shown it.
@@ -49,7 +54,17 @@ std::int16_t nextFont(std::int16_t font) { return static_cast<std::int16_t>(((fo
 
 enum class Answer { None, Number, FileName };
 
+// The numbers a prompt takes, as its refusal names them: "font sizes are
+// whole numbers, 1 to 144 points".
+struct AnswerRange {
+  int low = 0;
+  int high = 0;
+  std::string_view what = {};
+  std::string_view unit = {};
+};
+
 void listFromMenu(App& app);
+void clearMessageRow(App& app);
 
 // One entry of the menu: a row no key changes (its text and what its value
 // adds), a key that
@@ -64,6 +79,7 @@ struct MenuEntry {
   Answer answer = Answer::None;
   std::string_view prompt = {};                    // asked on the prompt row
   std::int16_t ListingSettings::*field = nullptr;  // where a number answer goes
+  AnswerRange range = {};                          // what a number answer may be
   void (*change)(App&) = nullptr;                  // after the answer, or instead of one
   int alsoRewrites = 0;                            // the row of another value the key changes
 };
@@ -91,22 +107,25 @@ const MenuEntry Menu[] = {
      .answer = Answer::Number,
      .prompt = "   Enter new fontsize: ",
      .field = &ListingSettings::fontSize,
+     .range = {1, 144, "font sizes", " points"},
      .change = refresh},
     {.key = '1',
      .row = 5,
      .text = "   1 := Line Spacing             : ",
      .value = lineSpacingValue,
-     .blanks = 4,
+     .blanks = 14,
      .answer = Answer::Number,
      .prompt = "   Enter new linespacing: ",
      .field = &ListingSettings::lineSpacing,
+     .range = {1, 144, "line spacings", " points"},
      .change = refresh},
     {.key = '2',
      .row = 6,
      .text = "   2 := Page Feed                : ",
      .value = [](const ListingSettings& set) { return std::string(textOf(set.pageFeed)); },
      .blanks = 6,
-     .change = [](App& app) { app.settings.pageFeed = flipped(app.settings.pageFeed); }},
+     .change = [](App& app) { app.settings.pageFeed = flipped(app.settings.pageFeed); },
+     .alsoRewrites = 5},
     {.key = '3',
      .row = 7,
      .text = "   3 := Normal Font              : ",
@@ -129,7 +148,8 @@ const MenuEntry Menu[] = {
      .text = "   5 := Header Line              : ",
      .value = [](const ListingSettings& set) { return std::string(textOf(set.headerLine)); },
      .blanks = 6,
-     .change = [](App& app) { app.settings.headerLine = flipped(app.settings.headerLine); }},
+     .change = [](App& app) { app.settings.headerLine = flipped(app.settings.headerLine); },
+     .alsoRewrites = 5},
     {.key = '6',
      .row = 10,
      .text = "   6 := Output Goes To           : ",
@@ -147,7 +167,9 @@ const MenuEntry Menu[] = {
      .blanks = 12,
      .answer = Answer::Number,
      .prompt = "   Enter number of extra top spaces: ",
-     .field = &ListingSettings::topBlankLines},
+     .field = &ListingSettings::topBlankLines,
+     .range = {0, 99, "top blank lines"},
+     .alsoRewrites = 5},
     {.key = '8',
      .row = 12,
      .text = "   8 := Extra Bottom Blank Lines : ",
@@ -155,7 +177,9 @@ const MenuEntry Menu[] = {
      .blanks = 12,
      .answer = Answer::Number,
      .prompt = "   Enter number of extra bottom spaces: ",
-     .field = &ListingSettings::bottomBlankLines},
+     .field = &ListingSettings::bottomBlankLines,
+     .range = {0, 99, "bottom blank lines"},
+     .alsoRewrites = 5},
     {.key = '9',
      .row = 13,
      .text = "   9 := Automatic L/R Margins    : ",
@@ -169,7 +193,8 @@ const MenuEntry Menu[] = {
      .blanks = 13,
      .answer = Answer::Number,
      .prompt = "   Enter number of extra left margin spaces: ",
-     .field = &ListingSettings::leftMargin},
+     .field = &ListingSettings::leftMargin,
+     .range = {0, 255, "left margins", " characters"}},
     {.key = 'R',
      .row = 15,
      .text = "   R := Extra Right Margin       : ",
@@ -178,6 +203,7 @@ const MenuEntry Menu[] = {
      .answer = Answer::Number,
      .prompt = "   Enter number of extra right margin spaces: ",
      .field = &ListingSettings::rightMargin,
+     .range = {0, 255, "right margins", " characters"},
      .change = [](App& app) { app.settings.rightPad = spaces(app.settings.rightMargin); }},
     {.key = 'P',
      .row = 16,
@@ -197,7 +223,8 @@ const MenuEntry Menu[] = {
      .blanks = 13,
      .answer = Answer::Number,
      .prompt = "   Enter number of copies: ",
-     .field = &ListingSettings::copies},
+     .field = &ListingSettings::copies,
+     .range = {1, 999, "copies"}},
     {.key = 'F',
      .row = 19,
      .text = "   F := File Name                : ",
@@ -241,23 +268,42 @@ void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
   console.write(shown + spaces(static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(e.blanks)))));
 }
 
-void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& e) {
-  console.goTo(1, set.promptRow);
-  console.write(e.prompt);
+void writePrompt(App& app, const MenuEntry& e) {
+  app.console.goTo(1, app.rows.promptRow);
+  app.console.write(e.prompt);
 }
 
-// Asks on the prompt row. An answer that is no integer sounds the warning
-// tone and is asked for again; the setting keeps its value until then.
+// Why a number answer is not taken, or none: it must be an integer, and
+// in the range of its prompt (kvl 2.13's frame takes any integer, as 2.13 did).
+std::optional<std::string> refusalOf(const App& app, const MenuEntry& e, const std::optional<std::int16_t>& value) {
+  const AnswerRange& r = e.range;
+  const std::string range = std::to_string(r.low) + " to " + std::to_string(r.high) + std::string(r.unit);
+  const bool anyInteger = app.document.frame() == DocumentFrame::Classic;
+  if (!value) return std::string(r.what) + " are whole numbers" + (anyInteger ? "" : ", " + range);
+  if (anyInteger || (*value >= r.low && *value <= r.high)) return std::nullopt;
+  return std::string(r.what) + " are " + range;
+}
+
+// A message shown while an answer was asked for goes with the answer.
+void endAnswer(App& app) {
+  if (!app.message) return;
+  app.message.reset();
+  clearMessageRow(app);
+}
+
+// Asks on the prompt row. An answer that is refused (no integer, or out of
+// its range) sounds the warning tone, says why on the bottom row and is
+// asked for again; the setting keeps its value until then.
 // False when the answer was abandoned (ESC): the setting keeps its value.
 // While the answer is typed the screen may be drawn again (a new window
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
 bool ask(App& app, const MenuEntry& e) {
-  writePrompt(app.console, app.settings, e);
+  writePrompt(app, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
   const AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
                             redrawMenu(app);
-                            writePrompt(app.console, app.settings, e);
+                            writePrompt(app, e);
                           }};
   if (e.answer == Answer::FileName) {
     const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
@@ -266,22 +312,28 @@ bool ask(App& app, const MenuEntry& e) {
   }
   for (;;) {
     const IntegerAnswer answer = readInteger(app.keyboard, field);
-    if (answer.abandoned) return false;
-    if (answer.value) {
+    if (answer.abandoned) {
+      endAnswer(app);
+      return false;
+    }
+    const std::optional<std::string> refused = refusalOf(app, e, answer.value);
+    if (!refused) {
       app.settings.*e.field = *answer.value;
+      endAnswer(app);
       return true;
     }
+    showMessage(app, {*refused, Intensity::High});
     warningTone(app.tone);
-    app.console.goTo(1, app.settings.promptRow);
+    app.console.goTo(1, app.rows.promptRow);
     app.console.clearToEndOfLine();
-    writePrompt(app.console, app.settings, e);
+    writePrompt(app, e);
   }
 }
 
-void clearProgressRow(Console& console, const ListingSettings& set) {
-  console.goTo(1, progressRow(set));
-  console.setIntensity(Intensity::Normal);
-  console.clearToEndOfLine();
+void clearMessageRow(App& app) {
+  app.console.goTo(1, app.rows.messageRow());
+  app.console.setIntensity(Intensity::Normal);
+  app.console.clearToEndOfLine();
 }
 
 // Shows why a listing cannot start, with the warning tone; the menu stays
@@ -321,10 +373,10 @@ void listFromMenu(App& app) {
     showRefusal(app, refusalOnScreen(*refusal, app.settings, app.console));
     return;
   }
-  ScreenProgress progress(app.console, progressRow(app.settings));
+  ScreenProgress progress(app.console, app.rows.messageRow());
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
   app.document.flush();  // the listing is in output.ps while the menu waits
-  drawMenu(app.console, app.settings);
+  drawMenu(app.console, app.settings, app.rows);
   showMessage(app, {afterListing(app, result), Intensity::Normal});
 }
 
@@ -335,12 +387,11 @@ void showJobFailure(App& app, const ProgramExit& failure) {
   showMessage(app, {app.console.shown(failure.detail.empty() ? failure.message : failure.detail, ScreenColumns),
                     Intensity::High});
   warningTone(app.tone);
-  app.console.goTo(WaitColumn, app.settings.promptRow);
+  app.console.goTo(WaitColumn, app.rows.promptRow);
   try {
     while (readMenuKey(app.keyboard) == RedrawKey) {
-      drawMenu(app.console, app.settings);
-      drawMessage(app);
-      app.console.goTo(WaitColumn, app.settings.promptRow);
+      redrawMenu(app);
+      app.console.goTo(WaitColumn, app.rows.promptRow);
     }
   } catch (const ProgramExit& other) {
     if (other.signal != 0) throw;  // a signal ends kvl as signals do; the end of input does not hide the failure
@@ -349,7 +400,7 @@ void showJobFailure(App& app, const ProgramExit& failure) {
 
 }  // namespace
 
-int progressRow(const ListingSettings& set) { return set.promptRow + ProgressRowsBelowPrompt; }
+MenuRows menuRowsFor(WindowSize window) { return MenuRows{.promptRow = window.rows >= ScreenRows ? 23 : 22}; }
 
 void showMessage(App& app, RowMessage message) {
   app.message = std::move(message);
@@ -358,7 +409,7 @@ void showMessage(App& app, RowMessage message) {
 
 void drawMessage(App& app) {
   if (!app.message) return;
-  app.console.goTo(1, progressRow(app.settings));
+  app.console.goTo(1, app.rows.messageRow());
   app.console.setIntensity(app.message->intensity);
   app.console.clearToEndOfLine();
   app.console.write(app.message->text);
@@ -378,26 +429,29 @@ bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
 const std::string& noticeRow() { return NoticeRow; }
 
 // The row is cleared to its end: nothing of a long answer stays behind.
-void drawOptionPrompt(Console& console, const ListingSettings& set) {
-  console.goTo(1, set.promptRow);
+void drawOptionPrompt(Console& console, const MenuRows& rows) {
+  console.goTo(1, rows.promptRow);
   console.setIntensity(Intensity::Normal);
   console.write("   Enter Option Choice" + spaces(48));
   console.clearToEndOfLine();
   console.write("\n");
-  console.goTo(ValueColumn, set.promptRow);
+  console.goTo(ValueColumn, rows.promptRow);
 }
 
-void drawMenu(Console& console, const ListingSettings& set) {
+void drawMenu(Console& console, const ListingSettings& set) { drawMenu(console, set, MenuRows{}); }
+
+// In 24 rows the prompt comes up one row: the blank row 22 above it is left out.
+void drawMenu(Console& console, const ListingSettings& set, const MenuRows& rows) {
   console.clearScreen();
   console.setIntensity(Intensity::Low);
-  for (int row = 1; row < set.promptRow; ++row) {
+  for (int row = 1; row < rows.promptRow; ++row) {
     if (row == FirstNormalRow) console.setIntensity(Intensity::Normal);
     const MenuEntry* e = entryAt(row);
     if (e == nullptr) console.writeLine("");
     else if (e->key == 0) console.writeLine(std::string(e->text) + (e->value ? e->value(set) : ""));
     else console.writeLine(std::string(e->text) + shownValue(console, set, *e));
   }
-  drawOptionPrompt(console, set);
+  drawOptionPrompt(console, rows);
 }
 
 void handleMenuKey(App& app, int key) {
@@ -408,31 +462,31 @@ void handleMenuKey(App& app, int key) {
     return;
   }
   if (e->answer != Answer::None && !ask(app, *e)) {  // abandoned: nothing changes
-    drawOptionPrompt(app.console, app.settings);
+    drawOptionPrompt(app.console, app.rows);
     return;
   }
   if (e->change) e->change(app);
   rewrite(app.console, app.settings, *e);
   if (e->alsoRewrites != 0) rewrite(app.console, app.settings, *entryAt(e->alsoRewrites));
-  drawOptionPrompt(app.console, app.settings);
+  drawOptionPrompt(app.console, app.rows);
 }
 
 void keyLoop(App& app) {
   for (;;) {
-    app.console.goTo(WaitColumn, app.settings.promptRow);
+    app.console.goTo(WaitColumn, app.rows.promptRow);
     int key;
     do {
       key = readMenuKey(app.keyboard);
       if (key == RedrawKey) {
         redrawMenu(app);
-        app.console.goTo(WaitColumn, app.settings.promptRow);
+        app.console.goTo(WaitColumn, app.rows.promptRow);
         continue;
       }
       // A message stays until this key, which then does its work.
       if (app.message) {
         app.message.reset();
-        clearProgressRow(app.console, app.settings);
-        app.console.goTo(WaitColumn, app.settings.promptRow);
+        clearMessageRow(app);
+        app.console.goTo(WaitColumn, app.rows.promptRow);
       }
       if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     } while (!isCommandKey(key));

@@ -47,7 +47,7 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
   // The last document stays as it is until the first listing (or Z).
   app.document.start(app.settings, Document::Opening::AtFirstListing);
   waitForWindow(app);
-  drawMenu(app.console, app.settings);
+  drawMenu(app.console, app.settings, app.rows);
   keyLoop(app);
 }
 

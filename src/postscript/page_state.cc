@@ -45,6 +45,15 @@ std::int16_t lastSlot(const ListingSettings& set) {
   return wrap16(nineTenths - static_cast<long long>(set.bottomBlankLines));
 }
 
+std::optional<int> textLinesPerPage(const ListingSettings& set) {
+  if (set.pageFeed == Toggle::Off) {
+    if (set.lineSpacing <= 0) return std::nullopt;
+    return std::max(1, (pageHeight(set) - 1) / set.lineSpacing);  // the last slot whose y is above 0
+  }
+  const int firstText = 1 + (set.headerLine == Toggle::On ? 1 : 0) + std::max<int>(0, set.topBlankLines);
+  return std::max(1, lastSlot(set) - firstText + 1);
+}
+
 std::int16_t slotY(const ListingSettings& set, std::int16_t slot) {
   return wrap16(pageHeight(set) - static_cast<long long>(set.lineSpacing) * slot);
 }

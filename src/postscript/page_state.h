@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ std::string pageTransform(const ListingSettings& set);
 
 // The last slot a page may fill before it breaks by itself.
 std::int16_t lastSlot(const ListingSettings& set);
+
+// The lines of text a page holds with set: with page feed on, the slots
+// from the first below the header line and the top blank lines to the last
+// one the page may fill; with page feed off, the slots above the paper's
+// bottom edge. At least 1: a page always takes its first line. None when
+// nothing limits a page (page feed off and a spacing of 0 or less: pages
+// end only at form feeds).
+std::optional<int> textLinesPerPage(const ListingSettings& set);
 
 // The y of a slot's line, in points: page height - lineSpacing * slot, in
 // 16-bit arithmetic.

@@ -11,6 +11,7 @@
 #include "control/command_line.h"
 #include "control/messages.h"
 #include "control/screen_progress.h"
+#include "postscript/page_state.h"
 #include "support/harness.h"
 #include "support/pdf.h"
 #include "support/listings.h"
@@ -35,7 +36,9 @@ const std::string TitleRow = std::string(Title) + "       bytes";
 struct Menu {
   Kvl kvl;
 
-  explicit Menu(const std::function<void(ListingSettings&)>& setup = {}) {
+  // The classic frame is kvl 2.13's, whose prompts take any integer.
+  explicit Menu(const std::function<void(ListingSettings&)>& setup = {}, DocumentFrame frame = DocumentFrame::Dsc)
+      : kvl(frame) {
     kvl.start(setup);
     drawMenu(kvl.app.console, kvl.app.settings);
   }
@@ -64,7 +67,7 @@ TEST(Menu, StartUpScreenWithDefaults) {
       "   _________________ kvl - plain text to PostScript listings _________________",
       "",
       "   0 := Font Size                : 12   (pitch =  10.8)",
-      "   1 := Line Spacing             : 12   (66 lines per page)",
+      "   1 := Line Spacing             : 12   (56 lines per page)",
       "   2 := Page Feed                : On",
       "   3 := Normal Font              : Helvetica",
       "   4 := Bold Font                : Helvetica-Bold",
@@ -100,7 +103,7 @@ TEST(Menu, OutputRowNamesThePaper) {
   Kvl kvl;
   kvl.run({"--paper=a4", "-P"});
   EXPECT_EQ(kvl.screen.row(10), "   6 := Output Goes To           : Disk File: Output.ps, A4 paper");
-  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (49 lines per page)");
+  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (41 lines per page)");
   EXPECT_EQ(kvl.screen.row(16), "   P := Page Format              : Landscape");
 }
 
@@ -113,6 +116,7 @@ struct KeyCase {
   std::string key;
   std::vector<std::string> answers;
   std::vector<std::pair<int, std::string>> rows;  // row, text from column 36
+  DocumentFrame frame = DocumentFrame::Dsc;        // Classic: kvl 2.13, any integer taken
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -121,7 +125,7 @@ class MenuKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(MenuKey, RewritesOnlyItsRows) {
   const KeyCase& c = GetParam();
-  Menu menu(c.setup);
+  Menu menu(c.setup, c.frame);
   for (const auto& [row, text] : c.rows) {
     menu.screen().goTo(36, row);
     menu.screen().write(std::string(45, 'X'));
@@ -161,23 +165,27 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKey,
     ::testing::Values(
         KeyCase{"FontSize10", {}, "0", {"10"}, {{4, "10   (pitch =  12.9)    "}}},
-        KeyCase{"FontSizeZero", {}, "0", {"0"}, {{4, "0   (pitch =   0.0)    "}}},
-        KeyCase{"FontSizeNegative", {}, "0", {"-12"}, {{4, "-12   (pitch = -10.8)    "}}},
-        KeyCase{"PitchLongerThanItsField", {}, "0", {"-1"}, {{4, "-1   (pitch = -129.5)    "}}},
+        KeyCase{"FontSizeZero", {}, "0", {"0"}, {{4, "0   (pitch =   0.0)    "}}, DocumentFrame::Classic},
+        KeyCase{"FontSizeNegative", {}, "0", {"-12"}, {{4, "-12   (pitch = -10.8)    "}}, DocumentFrame::Classic},
+        KeyCase{"PitchLongerThanItsField", {}, "0", {"-1"}, {{4, "-1   (pitch = -129.5)    "}}, DocumentFrame::Classic},
         KeyCase{"FontSizeAfterBlankLines", {}, "0", {"", "  8  extra"}, {{4, "8   (pitch =  16.2)    "}}},
-        KeyCase{"LineSpacing11", {}, "1", {"11"}, {{5, "11   (72 lines per page)    "}}},
-        KeyCase{"LineSpacingZero", {}, "1", {"0"}, {{5, "0   (0 lines per page)    "}}},
-        KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, "-12   (-66 lines per page)    "}}},
-        KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, "13   (47 lines per page)    "}}},
-        KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}}},
-        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }, "2", {}, {{6, pad("On ", 6)}}},
+        KeyCase{"LineSpacing11", {}, "1", {"11"}, {{5, pad("11   (61 lines per page)", 14)}}},
+        KeyCase{"LineSpacingZero", {}, "1", {"0"}, {{5, pad("0   (1 line per page)", 14)}}, DocumentFrame::Classic},
+        KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, pad("-12   (1 line per page)", 14)}},
+                DocumentFrame::Classic},
+        KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, pad("13   (39 lines per page)", 14)}}},
+        KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}, {5, pad("12   (65 lines per page)", 14)}}},
+        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }, "2", {},
+                {{6, pad("On ", 6)}, {5, pad("12   (56 lines per page)", 14)}}},
+        KeyCase{"PageFeedOffWithoutSpacing", [](ListingSettings& s) { s.lineSpacing = 0; }, "2", {},
+                {{6, pad("Off", 6)}, {5, pad("0   (pages break at form feeds only)", 9)}}},
         KeyCase{"NormalFontSteps", {}, "3", {}, {{7, pad("Times-Roman", 19)}, {4, "12   (pitch =  12.0)    "}}},
         KeyCase{"NormalFontWraps", [](ListingSettings& s) { s.normalFont = 37; }, "3", {},
                 {{7, pad("Helvetica", 19)}, {4, "12   (pitch =  10.8)    "}}},
         KeyCase{"CourierPitch", [](ListingSettings& s) { s.normalFont = 2; }, "3", {},
                 {{7, pad("Courier", 19)}, {4, "12   (pitch =  10.0)    "}}},
         KeyCase{"BoldFontSteps", {}, "4", {}, {{8, pad("Times-Bold", 19)}}},
-        KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}}},
+        KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}, {5, pad("12   (57 lines per page)", 14)}}},
         KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer, Letter paper", 18)}}},
         KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, pad("Disk File: Output.ps, Letter paper", 11)}}},
@@ -185,16 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"OutputToANamedFileCutToItsField",
                 [](ListingSettings& s) { NamedOutput(s), s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, ("Disk File: " + LongOutputName).substr(0, 45)}}},
-        KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}}},
-        KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}}},
+        KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}, {5, pad("12   (53 lines per page)", 14)}}},
+        KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}, {5, pad("12   (49 lines per page)", 14)}}},
         KeyCase{"AutoMarginsOn", {}, "9", {}, {{13, pad("On ", 4)}}},
         KeyCase{"LeftMargin", {}, "L", {"5"}, {{14, pad("5", 13)}}},
-        KeyCase{"RightMargin", {}, "R", {"-7"}, {{15, pad("-7", 13)}}},
-        KeyCase{"PageFormatLandscape", {}, "P", {}, {{16, pad("Landscape", 11)}, {5, "12   (51 lines per page)    "}}},
-        KeyCase{"PageFormatPortrait", Landscape2, "P", {}, {{16, pad("Portrait ", 11)}, {5, "12   (66 lines per page)    "}}},
+        KeyCase{"RightMargin", {}, "R", {"17"}, {{15, pad("17", 13)}}},
+        KeyCase{"RightMarginNegativeIn213", {}, "R", {"-7"}, {{15, pad("-7", 13)}}, DocumentFrame::Classic},
+        KeyCase{"PageFormatLandscape", {}, "P", {}, {{16, pad("Landscape", 11)}, {5, pad("12   (42 lines per page)", 14)}}},
+        KeyCase{"PageFormatPortrait", Landscape2, "P", {}, {{16, pad("Portrait ", 11)}, {5, pad("12   (56 lines per page)", 14)}}},
         KeyCase{"Copies", {}, "N", {"65539"}, {{17, pad("3", 13)}}},
         KeyCase{"FileName", {}, "F", {"notes.mem"}, {{19, pad("notes.mem", 43)}}},
-        KeyCase{"LowerCaseActsAsUpperCase", {}, "p", {}, {{16, pad("Landscape", 11)}, {5, "12   (51 lines per page)    "}}},
+        KeyCase{"LowerCaseActsAsUpperCase", {}, "p", {}, {{16, pad("Landscape", 11)}, {5, pad("12   (42 lines per page)", 14)}}},
         KeyCase{"OtherKeysDoNothing", {}, "x", {}, {}},
         KeyCase{"EnterDoesNothing", {}, "\n", {}, {}},
         KeyCase{"CursorKeyDoesNothing", {}, "\x1b[A", {}, {}},
@@ -214,11 +223,12 @@ TEST(Menu, KeysChangeTheirSettingsAndMetrics) {
   EXPECT_EQ(s.rightPad, "     ");
   EXPECT_EQ(s.leftMargin, 6);
 
-  Menu more([](ListingSettings& set) { set.rightPad = "   "; });
+  // kvl 2.13's frame takes any integer: the pad stays within its 255.
+  Menu more([](ListingSettings& set) { set.rightPad = "   "; }, DocumentFrame::Classic);
   more.kvl.keys.press("R").type("300");
   more.loop();
   EXPECT_EQ(more.settings().rightPad, std::string(255, ' '));
-  Menu less([](ListingSettings& set) { set.rightPad = "   "; });
+  Menu less([](ListingSettings& set) { set.rightPad = "   "; }, DocumentFrame::Classic);
   less.kvl.keys.press("R").type("-4");
   less.loop();
   EXPECT_EQ(less.settings().rightPad, "");
@@ -282,7 +292,7 @@ TEST(Menu, AnswersLeaveThePromptRowClean) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Menu menu;
+    Menu menu({}, DocumentFrame::Classic);  // any integer is taken there: the answer ends
     menu.kvl.keys.press(c.key);
     pressEach(menu.kvl.keys, c.typed);
     menu.kvl.keys.press(c.end);
@@ -854,8 +864,9 @@ TEST(MenuSession, GoAndExitDrawsTheMenuBeforeAndAfterTheListing) {
   EXPECT_TRUE(t.kvl.keys.exhausted());
 }
 
-// Sizes and spacings of 0 or less: the menu shows them and a listing with
-// them either ends with the margin message or makes a document.
+// Sizes and spacings of 0 or less, which only kvl 2.13's frame takes from
+// the menu: the menu shows them and a listing with them either ends with
+// the margin message or makes a document.
 TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
   struct Case {
     std::string key, answer;
@@ -865,7 +876,13 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
       {"0", "0", false}, {"0", "-12", false}, {"1", "0", true}, {"1", "-12", true}, {"1", "-1", true},
   };
   for (const Case& c : cases) {
-    Session2 t;
+    ScopedTempDir dir;
+    struct {
+      ScopedTempDir& dir;
+      Kvl kvl{DocumentFrame::Classic};
+      ProgramExit end;
+      void run(const std::vector<std::string>& args) { end = kvl.run(args); }
+    } t{dir};
     t.dir.write("a.txt", "one\ntwo\nthree\n");
     t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G");
     if (!c.listed) t.kvl.keys.press("x");  // takes the message away
@@ -875,7 +892,7 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
     const std::string& doc = t.kvl.targets.disk;
     if (c.listed) {
       EXPECT_NE(doc.find("(three)"), std::string::npos) << c.key << "=" << c.answer;
-      EXPECT_TRUE(doc.ends_with("%%EOF\r\n")) << c.key << "=" << c.answer;
+      EXPECT_NE(doc.find("%%EOF\r\n%%EndDocument\r\n"), std::string::npos) << c.key << "=" << c.answer;
       // Spacing 0: every line on a page of its own, at the top edge.
       if (c.answer == "0") {
         EXPECT_NE(doc.find(" 18.0 612 m (three) s"), std::string::npos);
@@ -884,6 +901,99 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
       EXPECT_NE(t.kvl.screen.transcript().find("ERROR...Illegal margin size"), std::string::npos);
     }
   }
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+// Row 5 counts the lines of text a page really holds: a listing of many
+// lines with the same settings puts exactly that many on its first page.
+TEST(MenuTruth, RowFiveCountsTheLinesAPageHolds) {
+  const std::vector<std::vector<std::string>> settings = {
+      {},           {"-5"},         {"-7=0"},         {"-8=5"},         {"-5", "-7=0", "-8=3"}, {"-2"},
+      {"-P"},       {"-P", "-8=4"}, {"--paper=a4"},   {"--paper=a4", "-P"}, {"-1=10"},       {"-1=13", "-P"},
+      {"-2", "-1=7"}, {"-2", "-P"}, {"-1=300"},        {"-2", "-1=900"},
+  };
+  const std::string text = testing::numberedLines(400);
+  for (const std::vector<std::string>& options : settings) {
+    std::string what;
+    for (const std::string& o : options) what += o + " ";
+    SCOPED_TRACE(what);
+    ListingSettings set;
+    applyDefaults(set);
+    parseCommandLine(set, options);
+    refreshMetrics(set);
+    const std::optional<int> lines = textLinesPerPage(set);
+    ASSERT_TRUE(lines.has_value());
+    const std::string doc = testing::listing(text, options);
+    const std::size_t first = doc.find("%%Page: 1 1"), second = doc.find("%%Page: 2 2");
+    ASSERT_NE(second, std::string::npos);
+    const std::string page = doc.substr(first, second - first);
+    int drawn = 0;
+    for (std::size_t at = page.find("(line "); at != std::string::npos; at = page.find("(line ", at + 1)) ++drawn;
+    EXPECT_EQ(drawn, *lines);
+    Kvl kvl;
+    kvl.run(options);
+    const std::string count = *lines == 1 ? "(1 line per page)" : "(" + std::to_string(*lines) + " lines per page)";
+    EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : " + std::to_string(set.lineSpacing) + "   " + count);
+  }
+  // With page feed off and no spacing nothing ends a page but a form feed.
+  Kvl kvl;
+  kvl.run({"-2", "-1=0"});
+  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 0   (pages break at form feeds only)");
+}
+
+// A refused answer sounds the tone and says why on row 25, in high
+// intensity, while the prompt asks again; the answer taken clears it.
+TEST(MenuTruth, ARefusedAnswerSaysWhy) {
+  const struct {
+    std::string key, answer, why;
+  } cases[] = {
+      {"0", "9.5", "font sizes are whole numbers, 1 to 144 points"},
+      {"0", "0", "font sizes are 1 to 144 points"},
+      {"0", "200", "font sizes are 1 to 144 points"},
+      {"1", "1e3", "line spacings are whole numbers, 1 to 144 points"},
+      {"1", "-12", "line spacings are 1 to 144 points"},
+      {"7", "-1", "top blank lines are 0 to 99"},
+      {"8", "100", "bottom blank lines are 0 to 99"},
+      {"L", "ten", "left margins are whole numbers, 0 to 255 characters"},
+      {"R", "256", "right margins are 0 to 255 characters"},
+      {"N", "0", "copies are 1 to 999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.answer);
+    Kvl kvl;
+    std::string row25, row23;
+    kvl.keys.press(c.key).type(c.answer).redraw([&] {
+      row25 = kvl.screen.row(25);
+      row23 = kvl.screen.row(23);
+    });
+    kvl.keys.type("5");
+    EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+    EXPECT_EQ(row25, c.why);
+    EXPECT_TRUE(row23.starts_with("   Enter ")) << row23;  // asked again
+    EXPECT_EQ(kvl.tone.sounds, 1);
+    EXPECT_EQ(kvl.screen.row(25), "");  // gone with the answer taken
+    EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
+  }
+  // The message is in high intensity, and ESC takes it away too.
+  Kvl kvl;
+  Intensity shown = Intensity::Normal;
+  kvl.keys.press("0").type("x").redraw([&] { shown = kvl.screen.intensityAt(1, 25); }).press("\x1b");
+  kvl.run({});
+  EXPECT_EQ(shown, Intensity::High);
+  EXPECT_EQ(kvl.screen.row(25), "");
+  EXPECT_EQ(kvl.app.settings.fontSize, 12);
+  // kvl 2.13's frame takes any integer, and says only that it wants one.
+  Kvl classic(DocumentFrame::Classic);
+  std::string said;
+  classic.keys.press("0").type("9.5").redraw([&] { said = classic.screen.row(25); }).type("0");
+  classic.run({});
+  EXPECT_EQ(said, "font sizes are whole numbers");
+  EXPECT_EQ(classic.app.settings.fontSize, 0);
 }
 
 }  // namespace
