@@ -3,8 +3,10 @@
 // to what needs more than one of its parts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "os/console.h"
 #include "os/keyboard.h"
@@ -47,15 +49,27 @@ struct MemoRuleApplied {
   bool overrodePrinter = false;  // it took the output from the printer (-6)
 };
 
+// One document of a menu session, for the lines that say where the
+// session's listings went when it ends.
+struct Delivery {
+  OutputTarget target = OutputTarget::Disk;
+  std::string file;  // the disk file, as named
+  std::int64_t listings = 0;
+  std::int64_t pages = 0;
+  bool emptied = false;  // Z created or emptied the file at once
+  std::string failure;   // a print job that failed: what its command said, and how it ended
+};
+
 struct App {
   explicit App(const Services& s)
-      : console(s.console), keyboard(s.keyboard), tone(s.tone), diagnostics(s.diagnostics),
+      : console(s.console), keyboard(s.keyboard), tone(s.tone), diagnostics(s.diagnostics), targets(s.targets),
         document(s.targets, s.clock, &s.diagnostics) {}
 
   Console& console;
   Keyboard& keyboard;
   Tone& tone;
   Diagnostics& diagnostics;
+  OutputTargets& targets;
 
   ListingSettings settings;
   Document document;
@@ -65,6 +79,9 @@ struct App {
   // The menu's state besides the settings.
   std::optional<RowMessage> message;
   MenuRows rows;  // as the window holds them, worked out at each full drawing
+  std::vector<Delivery> deliveries;       // the menu's documents in order; the last is the one open
+  std::optional<ProgramExit> failedJob;   // the first print job that failed while the session went on
+  bool quitting = false;                  // Q or ESC: the document is being finished
   std::optional<MemoRuleApplied> memoRule;
 };
 

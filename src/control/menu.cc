@@ -52,7 +52,7 @@ std::string outputValue(const ListingSettings& set) {
 
 std::int16_t nextFont(std::int16_t font) { return static_cast<std::int16_t>(((font % 37) + 1) % 38); }
 
-enum class Answer { None, Number, FileName };
+enum class Answer { None, Number, FileName, OutputFile };
 
 // The numbers a prompt takes, as its refusal names them: "font sizes are
 // whole numbers, 1 to 144 points".
@@ -65,6 +65,17 @@ struct AnswerRange {
 
 void listFromMenu(App& app);
 void clearMessageRow(App& app);
+std::optional<std::string> nameOutputFile(App& app, const std::string& typed);
+
+// The document in the output left gets its end (a print job is submitted)
+// and one starts in the output the settings name, opened as opening says.
+void startNextDocument(App& app, Document::Opening opening) {
+  app.document.reopen(app.settings, opening);
+  const bool disk = app.settings.outputTarget == OutputTarget::Disk;
+  app.deliveries.push_back({.target = app.settings.outputTarget,
+                            .file = app.settings.outputFile,
+                            .emptied = disk && opening == Document::Opening::Now});
+}
 
 // One entry of the menu: a row no key changes (its text and what its value
 // adds), a key that
@@ -158,8 +169,17 @@ const MenuEntry Menu[] = {
      .change =
          [](App& app) {
            app.settings.outputTarget = flipped(app.settings.outputTarget);
-           app.document.reopen(app.settings, Document::Opening::AtFirstListing);
+           startNextDocument(app, Document::Opening::AtFirstListing);
          }},
+    // O names the disk file and sends the output there; its row is 6's.
+    {.key = 'O',
+     .row = 10,
+     .text = "   6 := Output Goes To           : ",
+     .value = outputValue,
+     .blanks = 18,
+     .answer = Answer::OutputFile,
+     .prompt = "   Enter name of output file: ",
+     .alsoRewrites = 21},
     {.key = '7',
      .row = 11,
      .text = "   7 := Extra Top Blank Lines    : ",
@@ -239,7 +259,7 @@ const MenuEntry Menu[] = {
     {.key = EscapeKey, .change = quit},
     {.key = 'Q', .change = quit},
     // Z asks for the output now: output.ps is created or emptied at once.
-    {.key = 'Z', .change = [](App& app) { app.document.reopen(app.settings); }},
+    {.key = 'Z', .change = [](App& app) { startNextDocument(app, Document::Opening::Now); }},
 };
 
 const MenuEntry* entryOfKey(int key) {
@@ -262,6 +282,12 @@ std::string shownValue(const Console& console, const ListingSettings& set, const
 // Rewrites a setting in place; the blanks blot out a longer old value, as
 // far as the end of the row: past it they would blot out the next row.
 void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
+  if (e.key == 0) {  // a row no key changes, written whole again
+    console.goTo(1, e.row);
+    console.write(std::string(e.text) + (e.value ? e.value(set) : ""));
+    console.clearToEndOfLine();
+    return;
+  }
   const std::string shown = shownValue(console, set, e);
   const std::size_t room = ValueColumns - std::min(ValueColumns, visibleWidth(shown, console.charset()));
   console.goTo(ValueColumn, e.row);
@@ -308,7 +334,23 @@ bool ask(App& app, const MenuEntry& e) {
   if (e.answer == Answer::FileName) {
     const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
     if (name) app.settings.fileName = *name;
+    endAnswer(app);
     return name.has_value();
+  }
+  if (e.answer == Answer::OutputFile) {
+    for (;;) {
+      const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
+      const std::optional<std::string> refused = name ? nameOutputFile(app, *name) : std::nullopt;
+      if (!refused) {
+        endAnswer(app);
+        return name.has_value();
+      }
+      showMessage(app, {app.console.shown(*refused, ScreenColumns), Intensity::High});
+      warningTone(app.tone);
+      app.console.goTo(1, app.rows.promptRow);
+      app.console.clearToEndOfLine();
+      writePrompt(app, e);
+    }
   }
   for (;;) {
     const IntegerAnswer answer = readInteger(app.keyboard, field);
@@ -334,6 +376,26 @@ void clearMessageRow(App& app) {
   app.console.goTo(1, app.rows.messageRow());
   app.console.setIntensity(Intensity::Normal);
   app.console.clearToEndOfLine();
+}
+
+// The answer to O: the disk file the document goes to, with every check
+// that -o gets; empty: output.ps; a name that ends in ".pdf", a PDF. The
+// output goes to it, and the document in the output left gets its end.
+// What is refused is refused before anything is touched: standard output,
+// which is the menu's screen, and a file that could not be created.
+std::optional<std::string> nameOutputFile(App& app, const std::string& typed) {
+  if (typed == StandardOutputName) return "-: standard output is the menu's screen; name a file (./- for one called -)";
+  const std::string file = typed.empty() ? DefaultOutputFile : typed;
+  if (const std::optional<std::string> why = app.targets.unwritableFile(file)) return *why;
+  ListingSettings& set = app.settings;
+  const OutputFormat format = namesPdfFile(file) ? OutputFormat::Pdf : OutputFormat::PostScript;
+  if (file == set.outputFile && format == set.outputFormat && set.outputTarget == OutputTarget::Disk)
+    return std::nullopt;  // the document goes on
+  set.outputFile = file;
+  set.outputFormat = format;
+  set.outputTarget = OutputTarget::Disk;
+  startNextDocument(app, Document::Opening::AtFirstListing);
+  return std::nullopt;
 }
 
 // Shows why a listing cannot start, with the warning tone; the menu stays
@@ -375,17 +437,54 @@ void listFromMenu(App& app) {
   }
   ScreenProgress progress(app.console, app.rows.messageRow());
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
+  if (!app.deliveries.empty()) {
+    ++app.deliveries.back().listings;
+    app.deliveries.back().pages += result.pages;
+  }
   app.document.flush();  // the listing is in output.ps while the menu waits
   drawMenu(app.console, app.settings, app.rows);
   showMessage(app, {afterListing(app, result), Intensity::Normal});
 }
 
-// A print job failed: the bottom row shows what its command said first and
-// how it ended, until a key; then the failure ends the program, which
-// writes it on standard error once the screen is left.
+std::string jobFailureText(const ProgramExit& failure) {
+  return failure.detail.empty() ? failure.message : failure.detail;
+}
+
+// A print job failed while the session goes on: its document is dropped,
+// the printer waits for the next listing as at the start, and the menu is
+// drawn again with the failure on the bottom row (what the command said
+// first and how it ended), with the warning tone. The next key does its
+// work; the end of the program still reports the failure.
+void goOnAfterJobFailure(App& app, const ProgramExit& failure) {
+  if (!app.failedJob) app.failedJob = failure;
+  if (!app.deliveries.empty()) app.deliveries.back().failure = jobFailureText(failure);
+  try {
+    app.document.abandon();
+  } catch (const ProgramExit& again) {  // the same failure, said once already
+    if (again.signal != 0) throw;
+  }
+  app.document.start(app.settings, Document::Opening::AtFirstListing);
+  app.deliveries.push_back({.target = app.settings.outputTarget, .file = app.settings.outputFile});
+  app.message = RowMessage{app.console.shown(jobFailureText(failure), ScreenColumns), Intensity::High};
+  redrawMenu(app);
+  warningTone(app.tone);
+}
+
+// Whether the print job's command has ended before its job did, which is
+// then said at once.
+bool showEndedPrintJob(App& app) {
+  std::optional<ProgramExit> failure = app.targets.endedPrintJob();
+  if (!failure) return false;
+  goOnAfterJobFailure(app, *failure);
+  return true;
+}
+
+// A print job failed as the session ends: the bottom row shows what its
+// command said first and how it ended, until a key; then the failure ends
+// the program, which writes it on standard error once the screen is left.
 void showJobFailure(App& app, const ProgramExit& failure) {
-  showMessage(app, {app.console.shown(failure.detail.empty() ? failure.message : failure.detail, ScreenColumns),
-                    Intensity::High});
+  if (!app.deliveries.empty()) app.deliveries.back().failure = jobFailureText(failure);
+  showMessage(app, {app.console.shown(jobFailureText(failure), ScreenColumns), Intensity::High});
   warningTone(app.tone);
   app.console.goTo(WaitColumn, app.rows.promptRow);
   try {
@@ -418,6 +517,7 @@ void drawMessage(App& app) {
 
 void quit(App& app) {
   checkInterrupt();  // a document cut short by a signal gets no trailer
+  app.quitting = true;
   app.document.finish(app.settings);
   app.console.setIntensity(Intensity::Low);
   app.console.clearScreen();
@@ -473,12 +573,13 @@ void handleMenuKey(App& app, int key) {
 
 void keyLoop(App& app) {
   for (;;) {
+    showEndedPrintJob(app);
     app.console.goTo(WaitColumn, app.rows.promptRow);
     int key;
     do {
       key = readMenuKey(app.keyboard);
-      if (key == RedrawKey) {
-        redrawMenu(app);
+      if (key == RedrawKey) {  // also when a print command has ended
+        if (!showEndedPrintJob(app)) redrawMenu(app);
         app.console.goTo(WaitColumn, app.rows.promptRow);
         continue;
       }
@@ -493,8 +594,12 @@ void keyLoop(App& app) {
     try {
       handleMenuKey(app, key);
     } catch (const ProgramExit& end) {
-      if (end.code == exitcode::PrinterFailure && end.signal == 0) showJobFailure(app, end);
-      throw;
+      if (end.code != exitcode::PrinterFailure || end.signal != 0) throw;
+      if (app.quitting) {
+        showJobFailure(app, end);
+        throw;
+      }
+      goOnAfterJobFailure(app, end);
     }
   }
 }

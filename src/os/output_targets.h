@@ -22,10 +22,15 @@ class SystemOutputTargets : public OutputTargets {
       : standardOutputClosed_(standardOutputClosed), commandErrors_(commandErrors) {}
   std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
   std::optional<FileIdentity> diskFile(const std::string& file) const override;
+  std::optional<ProgramExit> endedPrintJob() override;
+  std::optional<std::string> unwritableFile(const std::string& file) const override;
+
+  class PrinterSink;
 
  private:
   bool standardOutputClosed_;
   Diagnostics* commandErrors_;
+  PrinterSink* printJob_ = nullptr;  // the open one, which clears this as it goes
 };
 
 // The disk output as messages name it: the file's name, or "standard output".
@@ -36,5 +41,10 @@ std::string outputName(const std::string& file);
 // job on its standard input and must read it whole; its standard output
 // goes to /dev/null, its standard error is collected. A blank one fails.
 std::string printCommand();
+
+// Where a print job goes, as the lines at the end name it: "print job on
+// queue laser" (lp, by LPDEST or PRINTER), "print job on the default
+// queue", or "print job to COMMAND" for KVL_PRINT_COMMAND.
+std::string printJobDestination();
 
 }  // namespace kvl
