@@ -6,6 +6,7 @@
 #include "control/full_screen.h"
 #include "control/messages.h"
 #include "control/screen_progress.h"
+#include "os/folder_names.h"
 #include "os/program_exit.h"
 #include "os/signals.h"
 #include "postscript/listing.h"
@@ -317,6 +318,65 @@ void endAnswer(App& app) {
   clearMessageRow(app);
 }
 
+// The names that a file name typed so far may go on to, in its folder.
+std::vector<std::string> namesFor(const std::string& typed) {
+  const std::size_t slash = typed.rfind('/');
+  if (slash == std::string::npos) return namesInFolder(".", typed);
+  std::vector<std::string> names = namesInFolder(slash == 0 ? "/" : typed.substr(0, slash), typed.substr(slash + 1));
+  for (std::string& name : names) name.insert(0, typed, 0, slash + 1);
+  return names;
+}
+
+// The longest start all names share, not cut inside a character.
+std::string commonStart(const std::vector<std::string>& names, TerminalCharset charset) {
+  std::string common = names.front();
+  for (const std::string& name : names) {
+    const auto [end, ignored] = std::mismatch(common.begin(), common.end(), name.begin(), name.end());
+    common.erase(end, common.end());
+  }
+  const auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  if (charset == TerminalCharset::Utf8) {
+    for (const std::string& name : names) {
+      while (!common.empty() && common.size() < name.size() && isContinuation(name[common.size()])) common.pop_back();
+    }
+  }
+  return common;
+}
+
+// As many of the names as the bottom row holds, each shown visibly, and
+// how many more there are.
+std::string namesOnRow(const Console& console, const std::vector<std::string>& names, std::size_t folderLength) {
+  std::string row;
+  std::size_t used = 0, shownCount = 0;
+  for (const std::string& name : names) {
+    const std::string shown = console.shown(std::string_view(name).substr(folderLength));
+    const std::size_t width = visibleWidth(shown, console.charset()) + (row.empty() ? 0 : 2);
+    const std::size_t more = names.size() - shownCount - 1;
+    const std::size_t reserve = more == 0 ? 0 : 4 + std::to_string(more).size() + 6;  // "  (+N more)"
+    if (used + width + reserve > ScreenColumns - 1) break;
+    row += (row.empty() ? "" : "  ") + shown;
+    used += width;
+    ++shownCount;
+  }
+  if (shownCount < names.size()) row += (row.empty() ? "(+" : "  (+") + std::to_string(names.size() - shownCount) + " more)";
+  return row;
+}
+
+// Tab at the file name prompt: the name goes on as far as every name of
+// its folder that starts with it agrees; a second Tab shows them on the
+// bottom row, the name and the prompt written again.
+Completion completeName(App& app, const MenuEntry& e, const std::string& typed, bool again) {
+  const std::vector<std::string> names = namesFor(typed);
+  if (names.empty()) return {typed};
+  const std::string common = commonStart(names, app.console.charset());
+  if (common.size() > typed.size()) return {common};
+  if (!again || names.size() == 1) return {typed};
+  const std::size_t slash = typed.rfind('/');
+  showMessage(app, {namesOnRow(app.console, names, slash == std::string::npos ? 0 : slash + 1), Intensity::Normal});
+  writePrompt(app, e);
+  return {typed, true};
+}
+
 // Asks on the prompt row. An answer that is refused (no integer, or out of
 // its range) sounds the warning tone, says why on the bottom row and is
 // asked for again; the setting keeps its value until then.
@@ -327,10 +387,12 @@ bool ask(App& app, const MenuEntry& e) {
   writePrompt(app, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
-  const AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
-                            redrawMenu(app);
-                            writePrompt(app, e);
-                          }};
+  AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
+                      redrawMenu(app);
+                      writePrompt(app, e);
+                    }};
+  if (e.answer == Answer::FileName)
+    field.complete = [&app, &e](const std::string& typed, bool again) { return completeName(app, e, typed, again); };
   if (e.answer == Answer::FileName) {
     const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
     if (name) app.settings.fileName = *name;

@@ -11,6 +11,7 @@
 #include "control/command_line.h"
 #include "control/messages.h"
 #include "control/screen_progress.h"
+#include "os/output_targets.h"
 #include "postscript/page_state.h"
 #include "support/harness.h"
 #include "support/pdf.h"
@@ -994,6 +995,270 @@ TEST(MenuTruth, ARefusedAnswerSaysWhy) {
   classic.run({});
   EXPECT_EQ(said, "font sizes are whole numbers");
   EXPECT_EQ(classic.app.settings.fontSize, 0);
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+const std::string Sample = "First file\nwith\ta tab and \x1bGbold\x1bH text\n";
+
+// O names the disk file: row 10 shows it, row 21 the kind of document; a
+// ".pdf" name makes a PDF, an empty answer output.ps. The output goes to
+// the file named, which is touched only at its first listing.
+TEST(MenuOutputFile, OAsksForTheFileAndTheOutputGoesThere) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  std::vector<std::string> shown;
+  const auto rows = [&] {
+    shown.push_back(kvl.screen.row(10));
+    shown.push_back(kvl.screen.row(21));
+  };
+  kvl.keys.press("6").press("o").type("week.pdf").redraw(rows);
+  int opensBefore = -1;
+  kvl.keys.redraw([&] { opensBefore = kvl.targets.diskOpens; }).press("G");
+  kvl.keys.press("O").type("").redraw(rows).press("G").press("Q");
+  ASSERT_EQ(kvl.run({"a.txt"}).code, 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: week.pdf, Letter paper",
+                                             "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.pdf",
+                                             "   6 := Output Goes To           : Disk File: Output.ps, Letter paper",
+                                             "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"}));
+  EXPECT_EQ(opensBefore, 0);
+  ASSERT_EQ(kvl.targets.emptiedDisks.size(), 1u);
+  EXPECT_TRUE(kvl.targets.emptiedDisks[0].starts_with("%PDF-1.7\r\n"));  // week.pdf, whole
+  EXPECT_TRUE(kvl.targets.emptiedDisks[0].ends_with("%%EOF\r\n"));
+  EXPECT_EQ(kvl.targets.diskName, "output.ps");
+  EXPECT_EQ(kvl.targets.disk, testing::listing(Sample, {}, "a.txt"));
+  EXPECT_TRUE(kvl.targets.printerJobs.empty());  // nothing was listed on the printer
+}
+
+// What -o refuses, O refuses before anything is touched: standard output
+// (the menu's screen) and a file that cannot be created; the tone sounds,
+// row 25 says why, the prompt asks again; ESC keeps the file named before.
+TEST(MenuOutputFile, ORefusesWhatCannotBeTheDocument) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  kvl.targets.unwritable = {{"nowhere/x.ps", "No such file or directory"}};
+  std::vector<std::string> said;
+  const auto row25 = [&] { said.push_back(kvl.screen.row(25)); };
+  kvl.keys.press("O").type("-").redraw(row25).type("nowhere/x.ps").redraw(row25).press("\x1b").redraw(row25);
+  kvl.keys.press("G").press("Q");
+  ASSERT_EQ(kvl.run({"-o", "named.ps", "a.txt"}).code, 0);
+  EXPECT_EQ(said, (std::vector<std::string>{"-: standard output is the menu's screen; name a file (./- for one called -)",
+                                            "nowhere/x.ps: No such file or directory", ""}));
+  EXPECT_EQ(kvl.tone.sounds, 2);
+  EXPECT_EQ(kvl.targets.diskName, "named.ps");
+  EXPECT_EQ(kvl.app.settings.outputFile, "named.ps");
+
+  // The file named is never listed: the file to list that is the document
+  // is refused as with -o.
+  Kvl self;
+  InputFile input;
+  ASSERT_EQ(input.open("a.txt"), 0);
+  self.targets.diskIdentity = input.file();
+  self.keys.press("O").type("a.txt").press("G").press("x").press("Q");
+  ASSERT_EQ(self.run({"a.txt"}).code, 0);
+  EXPECT_NE(self.screen.transcript().find("   -- Error! --   a.txt: this is the output document"), std::string::npos);
+  EXPECT_EQ(self.targets.diskOpens, 0);
+}
+
+// Q says on standard error, after the screen, where the session's
+// listings went: each file by the document it holds, each print job.
+TEST(MenuLeaving, TheLastWordsSayWhereTheListingsWent) {
+  const std::string job = printJobDestination();
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // the entry after "O" is its answer
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"nothing listed", {"Q"}, {"nothing listed: output.ps is as it was"}},
+      {"two listings", {"G", "G", "Q"}, {"output.ps: 2 listings, 4 pages"}},
+      {"Z alone", {"Z", "Q"}, {"output.ps: emptied, no listings"}},
+      {"Z after a listing", {"G", "Z", "G", "Q"}, {"output.ps: 1 listing, 2 pages"}},
+      {"the printer between", {"G", "6", "G", "G", "6", "Q"}, {"output.ps: 1 listing, 2 pages", job + ": 2 listings, 4 pages"}},
+      {"two print jobs", {"6", "G", "Z", "G", "Q"}, {job + ": 1 listing, 2 pages", job + ": 1 listing, 2 pages"}},
+      {"back to the disk, emptied again", {"G", "6", "6", "G", "G", "Q"}, {"output.ps: 2 listings, 4 pages"}},
+      {"two files", {"O", "week.ps", "G", "O", "", "G", "Q"},
+       {"week.ps: 1 listing, 2 pages", "output.ps: 1 listing, 2 pages"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.write("two.txt", "one\fpage two\n");
+    Kvl kvl;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      if (i > 0 && c.keys[i - 1] == "O") kvl.keys.type(c.keys[i]);
+      else kvl.keys.press(c.keys[i]);
+    }
+    const ProgramExit end = kvl.run({"two.txt"});
+    EXPECT_EQ(end.code, 0) << end.message;
+    EXPECT_EQ(kvl.diagnostics.lines, c.lines);
+  }
+  // A -G run says nothing of the kind.
+  ScopedTempDir dir;
+  dir.write("two.txt", "one\fpage two\n");
+  Kvl batch;
+  ASSERT_EQ(batch.run({"-G", "two.txt"}).code, 0);
+  EXPECT_TRUE(batch.diagnostics.lines.empty());
+}
+
+const ProgramExit NoDestination{exitcode::PrinterFailure, "lp: print command failed (exit status 1)", 0,
+                                "lp: Error - No default destination. (exit status 1)"};
+
+// A print job that fails keeps the session: row 25 says so as soon as it
+// is known, with the tone; the settings stay, the next key does its work,
+// the disk takes the next listing; the end still reports the failure.
+TEST(MenuJobFailure, AFailedPrintJobKeepsTheSession) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  kvl.targets.printerFails = NoDestination;
+  std::string afterTheListing, row10;
+  Intensity intensity = Intensity::Normal;
+  int tones = 0;
+  kvl.keys.press("3").press("G").redraw([&] {
+    afterTheListing = kvl.screen.row(25);
+    intensity = kvl.screen.intensityAt(1, 25);
+    tones = kvl.tone.sounds;
+  });
+  kvl.keys.press("6").redraw([&] { row10 = kvl.screen.row(10); }).press("G").press("Q");
+  const ProgramExit end = kvl.run({"-6", "a.txt"});
+  EXPECT_EQ(afterTheListing, "lp: Error - No default destination. (exit status 1)");
+  EXPECT_EQ(intensity, Intensity::High);
+  EXPECT_EQ(tones, 1);
+  EXPECT_EQ(row10, "   6 := Output Goes To           : Disk File: Output.ps, Letter paper");
+  EXPECT_EQ(kvl.app.settings.normalFont, 2);  // the settings stayed
+  EXPECT_EQ(kvl.targets.disk, testing::listing(Sample, {"-3=2"}, "a.txt"));
+  EXPECT_EQ(kvl.targets.failedJobs, 1);
+  EXPECT_TRUE(kvl.targets.printerJobs.empty());
+  EXPECT_EQ(end.code, exitcode::PrinterFailure);
+  EXPECT_EQ(end.message, NoDestination.message);
+  EXPECT_EQ(kvl.diagnostics.lines,
+            (std::vector<std::string>{printJobDestination() + ": 1 listing, 1 page, not printed: " + NoDestination.detail,
+                                      "output.ps: 1 listing, 1 page"}));
+}
+
+// The failure found at the end of a job (Z, 6, O) keeps the session too;
+// at Q it is shown until a key, and then the program ends with it.
+TEST(MenuJobFailure, AFailureAtTheEndOfAJob) {
+  for (const std::string& key : {"Z", "6", "O"}) {
+    SCOPED_TRACE(key);
+    ScopedTempDir dir;
+    dir.write("a.txt", Sample);
+    Kvl kvl;
+    kvl.targets.printerFails = NoDestination;
+    kvl.targets.printerFailsAtTheEnd = true;
+    std::string row25;
+    kvl.keys.press("G").press(key);
+    if (key == "O") kvl.keys.type("b.ps");
+    kvl.keys.redraw([&] { row25 = kvl.screen.row(25); }).press("G").press("Q");
+    const ProgramExit end = kvl.run({"-6", "a.txt"});
+    EXPECT_EQ(row25, NoDestination.detail);
+    EXPECT_EQ(end.code, exitcode::PrinterFailure);
+    EXPECT_EQ(kvl.targets.failedJobs, key == "Z" ? 2 : 1);  // after Z the printer is asked again
+    if (key != "Z") {
+      EXPECT_EQ(kvl.targets.diskName, key == "O" ? "b.ps" : "output.ps");
+      EXPECT_EQ(kvl.targets.disk, testing::listing(Sample, {}, "a.txt"));
+    }
+  }
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl quitting;
+  quitting.targets.printerFails = NoDestination;
+  quitting.targets.printerFailsAtTheEnd = true;
+  std::string row25;
+  quitting.keys.press("G").press("Q").redraw([&] { row25 = quitting.screen.row(25); }).press("x");
+  const ProgramExit end = quitting.run({"-6", "a.txt"});
+  EXPECT_EQ(row25, NoDestination.detail);
+  EXPECT_EQ(end.code, exitcode::PrinterFailure);
+  EXPECT_EQ(end.message, NoDestination.message);
+  EXPECT_EQ(quitting.diagnostics.lines, (std::vector<std::string>{printJobDestination() +
+                                                                  ": 1 listing, 1 page, not printed: " +
+                                                                  NoDestination.detail}));
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+// Tab at the file name prompt goes on to the longest start that the names
+// of the folder starting with the answer share; a second Tab shows them on
+// row 25 (as many as fit), each shown visibly. Elsewhere Tab does nothing.
+TEST(MenuTab, TabCompletesAFileName) {
+  ScopedTempDir dir;
+  for (const char* name : {"notes-january.txt", "notes-june.txt", "other.txt", ".hidden-notes", "x\x1b]2;OWNED\x07.txt"})
+    dir.write(name, "a\n");
+  std::filesystem::create_directory(dir.path() + "/docs");
+  dir.write("docs/plan.txt", "a\n");
+  std::filesystem::create_directory(dir.path() + "/wide");
+  dir.write("wide/\xe4\xb8\x80\xe4\xb8\x80.txt", "a\n");
+  dir.write("wide/\xe4\xb8\x80\xe4\xba\x8c.txt", "a\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // pressed at the F prompt, then Enter
+    std::string name;               // the answer taken
+    std::string row25;              // after the last key before Enter
+  } cases[] = {
+      {"to the common start", {"n", "\t"}, "notes-j", ""},
+      {"a second Tab shows the matches", {"n", "\t", "\t"}, "notes-j", "notes-january.txt  notes-june.txt"},
+      {"typed on to one name", {"n", "\t", "a", "\t"}, "notes-january.txt", ""},
+      {"a folder gets its slash, then its names", {"d", "\t", "\t"}, "docs/plan.txt", ""},
+      {"hidden names only for a dot", {".", "\t"}, ".hidden-notes", ""},
+      {"no match: nothing", {"q", "\t", "\t"}, "q", ""},
+      {"a name with escapes is typed whole, shown visibly", {"x", "\t"}, "x\x1b]2;OWNED\x07.txt", ""},
+      {"the matches of a folder without the folder", {"wide/", "\t", "\t"}, "wide/\xe4\xb8\x80",
+       "\xe4\xb8\x80\xe4\xb8\x80.txt  \xe4\xb8\x80\xe4\xba\x8c.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Kvl kvl;
+    std::string row25;
+    kvl.keys.press("F");
+    for (const std::string& k : c.keys) kvl.keys.press(k);
+    kvl.keys.redraw([&] { row25 = kvl.screen.row(25); }).press("\r");
+    EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+    EXPECT_EQ(kvl.app.settings.fileName, c.name);
+    EXPECT_EQ(row25, c.row25);
+    EXPECT_EQ(kvl.screen.row(25), "");  // gone with the answer
+    EXPECT_EQ(kvl.screen.transcript().find('\x07'), std::string::npos);  // nothing of a name raw on the screen
+  }
+  // The shown name of the escapes, at the prompt and on row 19.
+  Kvl shown;
+  shown.keys.press("F").press("x").press("\t").press("\r");
+  shown.run({});
+  EXPECT_EQ(shown.screen.row(19), "   F := File Name                : x^[]2;OWNED^G.txt");
+}
+
+TEST(MenuTab, ManyMatchesShowAsManyAsFit) {
+  ScopedTempDir dir;
+  for (int i = 0; i < 30; ++i) dir.write("file-" + std::to_string(100 + i) + ".txt", "a\n");
+  Kvl kvl;
+  std::string row25;
+  kvl.keys.press("F").press("f").press("\t").press("\t").redraw([&] { row25 = kvl.screen.row(25); });
+  kvl.run({});
+  EXPECT_TRUE(row25.starts_with("file-100.txt  file-101.txt  file-102.txt")) << row25;
+  EXPECT_TRUE(row25.ends_with(" more)")) << row25;
+  EXPECT_LT(row25.size(), 80u);
+  EXPECT_EQ(kvl.screen.row(23), "   Enter name of file to list: file-1");
+}
+
+TEST(MenuTab, TabElsewhereDoesNothing) {
+  ScopedTempDir dir;
+  dir.write("notes.txt", "a\n");
+  Kvl kvl;
+  kvl.keys.press("0").press("1").press("\t").press("0").press("\r");  // a number prompt: no tab in the answer
+  kvl.keys.press("\t");                                               // the menu: no key
+  kvl.keys.press("O").press("n").press("\t").press("\r");             // the output file: no completion
+  kvl.run({});
+  EXPECT_EQ(kvl.app.settings.fontSize, 10);
+  EXPECT_EQ(kvl.app.settings.outputFile, "n");
+  EXPECT_EQ(kvl.screen.transcript().find("^I"), std::string::npos);
 }
 
 }  // namespace

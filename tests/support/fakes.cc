@@ -212,7 +212,8 @@ class MemoryPrinterSink : public OutputSink {
 }  // namespace
 
 std::optional<ProgramExit> MemoryTargets::endedPrintJob() {
-  if (!printerFails || !printerOpen || printerPending.empty() || printerFailureSaid) return std::nullopt;
+  if (!printerFails || printerFailsAtTheEnd || !printerOpen || printerPending.empty() || printerFailureSaid)
+    return std::nullopt;
   printerFailureSaid = true;
   ++failedJobs;
   return printerFails;

@@ -163,6 +163,7 @@ class MemoryTargets : public OutputTargets {
   // reports it; later writes to the job fail the same way.
   std::optional<ProgramExit> printerFails;
   bool printerFailureSaid = false;  // for the job open now
+  bool printerFailsAtTheEnd = false;  // only the job's end finds the failure
   int failedJobs = 0;
   std::optional<ProgramExit> endedPrintJob() override;
   // Names that unwritableFile refuses, with the reason.
