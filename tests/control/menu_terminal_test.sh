@@ -539,7 +539,9 @@ wait_file "$work/job.ps" "(First file"
 screen | grep -qF printer-warning && fail "the print command wrote into the menu"
 keys q
 expect_shell_works 0 "after a print job that succeeded"
-command_line "KVL_PRINT_COMMAND='cat > /dev/null; echo lp: no such queue >&2; exit 1' $kvl -6 one.txt"
+printf '#!/bin/sh\ncat > /dev/null\necho lp: no such queue >&2\nexit 1\n' > "$work/no-queue"
+chmod +x "$work/no-queue"
+command_line "KVL_PRINT_COMMAND=./no-queue $kvl -6 one.txt"
 wait_row 1 "$title"
 keys g && wait_row 25 "one.txt: 1 page listed"
 screen | grep -qF "no such queue" && fail "the failing print command wrote into the menu"
@@ -547,7 +549,7 @@ keys q
 wait_row 25 "lp: no such queue (exit status 1)"
 [ "$(tm display-message -p -t kvl '#{alternate_on}')" = 1 ] || fail "kvl left the menu before the failure was seen"
 keys x
-wait_match '^kvl: cat > /dev/null; echo lp: no such queue >&2; exit 1: print command failed \(exit status 1\)$'
+wait_match '^kvl: \./no-queue: print command failed \(exit status 1\)$'
 screen | grep -qx 'lp: no such queue' || fail "what the print command said is not on the shell's screen"
 expect_shell_works 160 "after a print job that failed"
 
