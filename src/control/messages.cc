@@ -91,10 +91,7 @@ std::vector<std::string> deliveryLines(const std::vector<Delivery>& deliveries, 
     lines.push_back(outputName(d->file) + ": " + (d->listings == 0 ? "emptied, no listings" : counts(*d)));
   }
   if (lines.empty()) {
-    std::string file = DefaultOutputFile;
-    for (const Delivery& d : deliveries) {
-      if (d.target == OutputTarget::Disk) file = d.file;
-    }
+    const std::string file = deliveries.empty() ? std::string(DefaultOutputFile) : deliveries.back().file;
     lines.push_back("nothing listed: " + outputName(file) + " is as it was");
   }
   return lines;

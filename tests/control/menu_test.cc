@@ -1076,6 +1076,8 @@ TEST(MenuLeaving, TheLastWordsSayWhereTheListingsWent) {
     std::vector<std::string> lines;
   } cases[] = {
       {"nothing listed", {"Q"}, {"nothing listed: output.ps is as it was"}},
+      {"nothing listed on the printer", {"6", "Q"}, {"nothing listed: output.ps is as it was"}},
+      {"nothing listed, another file named", {"O", "week.ps", "Q"}, {"nothing listed: week.ps is as it was"}},
       {"two listings", {"G", "G", "Q"}, {"output.ps: 2 listings, 4 pages"}},
       {"Z alone", {"Z", "Q"}, {"output.ps: emptied, no listings"}},
       {"Z after a listing", {"G", "Z", "G", "Q"}, {"output.ps: 1 listing, 2 pages"}},
