@@ -391,9 +391,16 @@ bool ask(App& app, const MenuEntry& e) {
                       redrawMenu(app);
                       writePrompt(app, e);
                     }};
-  if (e.answer == Answer::FileName)
-    field.complete = [&app, &e](const std::string& typed, bool again) { return completeName(app, e, typed, again); };
+  // What was refused, and why, on the bottom row; the prompt asks again.
+  const auto askAgain = [&app, &e](const std::string& why) {
+    showMessage(app, {app.console.shown(why, ScreenColumns), Intensity::High});
+    warningTone(app.tone);
+    app.console.goTo(1, app.rows.promptRow);
+    app.console.clearToEndOfLine();
+    writePrompt(app, e);
+  };
   if (e.answer == Answer::FileName) {
+    field.complete = [&app, &e](const std::string& typed, bool again) { return completeName(app, e, typed, again); };
     const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
     if (name) app.settings.fileName = *name;
     endAnswer(app);
@@ -407,11 +414,7 @@ bool ask(App& app, const MenuEntry& e) {
         endAnswer(app);
         return name.has_value();
       }
-      showMessage(app, {app.console.shown(*refused, ScreenColumns), Intensity::High});
-      warningTone(app.tone);
-      app.console.goTo(1, app.rows.promptRow);
-      app.console.clearToEndOfLine();
-      writePrompt(app, e);
+      askAgain(*refused);
     }
   }
   for (;;) {
@@ -426,11 +429,7 @@ bool ask(App& app, const MenuEntry& e) {
       endAnswer(app);
       return true;
     }
-    showMessage(app, {*refused, Intensity::High});
-    warningTone(app.tone);
-    app.console.goTo(1, app.rows.promptRow);
-    app.console.clearToEndOfLine();
-    writePrompt(app, e);
+    askAgain(*refused);
   }
 }
 
