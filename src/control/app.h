@@ -32,6 +32,7 @@ struct Services {
 struct RowMessage {
   std::string text;  // fits the row
   Intensity intensity = Intensity::Normal;
+  bool ofTheAnswer = false;  // said of an answer being typed: it goes when the answer does
 };
 
 // Where the menu's rows go in its window. In 25 rows or more the whole

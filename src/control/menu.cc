@@ -67,6 +67,7 @@ struct AnswerRange {
 void listFromMenu(App& app);
 void clearMessageRow(App& app);
 std::optional<std::string> nameOutputFile(App& app, const std::string& typed);
+bool showEndedPrintJob(App& app);
 
 // The document in the output left gets its end (a print job is submitted)
 // and one starts in the output the settings name, opened as opening says.
@@ -311,9 +312,10 @@ std::optional<std::string> refusalOf(const App& app, const MenuEntry& e, const s
   return std::string(r.what) + " are " + range;
 }
 
-// A message shown while an answer was asked for goes with the answer.
+// A message about the answer goes with the answer; another one (a print
+// job that failed meanwhile) stays until the next key.
 void endAnswer(App& app) {
-  if (!app.message) return;
+  if (!app.message || !app.message->ofTheAnswer) return;
   app.message.reset();
   clearMessageRow(app);
 }
@@ -372,7 +374,7 @@ Completion completeName(App& app, const MenuEntry& e, const std::string& typed, 
   if (common.size() > typed.size()) return {common};
   if (!again || names.size() == 1) return {typed};
   const std::size_t slash = typed.rfind('/');
-  showMessage(app, {namesOnRow(app.console, names, slash == std::string::npos ? 0 : slash + 1), Intensity::Normal});
+  showMessage(app, {namesOnRow(app.console, names, slash == std::string::npos ? 0 : slash + 1), Intensity::Normal, true});
   writePrompt(app, e);
   return {typed, true};
 }
@@ -387,13 +389,14 @@ bool ask(App& app, const MenuEntry& e) {
   writePrompt(app, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
+  // A print command that ended meanwhile is said at once, at the prompt too.
   AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
-                      redrawMenu(app);
+                      if (!showEndedPrintJob(app)) redrawMenu(app);
                       writePrompt(app, e);
                     }};
   // What was refused, and why, on the bottom row; the prompt asks again.
   const auto askAgain = [&app, &e](const std::string& why) {
-    showMessage(app, {app.console.shown(why, ScreenColumns), Intensity::High});
+    showMessage(app, {app.console.shown(why, ScreenColumns), Intensity::High, true});
     warningTone(app.tone);
     app.console.goTo(1, app.rows.promptRow);
     app.console.clearToEndOfLine();

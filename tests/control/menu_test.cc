@@ -1144,6 +1144,23 @@ TEST(MenuJobFailure, AFailedPrintJobKeepsTheSession) {
                                       "output.ps: 1 listing, 1 page"}));
 }
 
+// A command that ends while an answer is typed is said at once; the
+// failure stays after the answer, until the next key.
+TEST(MenuJobFailure, AFailureWhileAnAnswerIsTyped) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  std::string atThePrompt;
+  kvl.keys.press("G").press("0").press("1").redraw([&] { kvl.targets.printerFails = NoDestination; });
+  kvl.keys.redraw([&] { atThePrompt = kvl.screen.row(23); }).press("0").press("\r");
+  EXPECT_EQ(kvl.run({"-6", "a.txt"}).code, exitcode::EndOfInput);
+  EXPECT_EQ(atThePrompt, "   Enter new fontsize: 1");
+  EXPECT_EQ(kvl.app.settings.fontSize, 10);
+  EXPECT_EQ(kvl.screen.row(25), NoDestination.detail);
+  EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
+  EXPECT_EQ(kvl.targets.failedJobs, 1);
+}
+
 // The failure found at the end of a job (Z, 6, O) keeps the session too;
 // at Q it is shown until a key, and then the program ends with it.
 TEST(MenuJobFailure, AFailureAtTheEndOfAJob) {
