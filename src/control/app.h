@@ -61,6 +61,14 @@ struct Delivery {
   std::string failure;   // a print job that failed: what its command said, and how it ended
 };
 
+// A document about to start in the output set names.
+inline Delivery deliveryTo(const ListingSettings& set) {
+  Delivery d;
+  d.target = set.outputTarget;
+  d.file = set.outputFile;
+  return d;
+}
+
 struct App {
   explicit App(const Services& s)
       : console(s.console), keyboard(s.keyboard), tone(s.tone), diagnostics(s.diagnostics), targets(s.targets),

@@ -73,10 +73,9 @@ bool showEndedPrintJob(App& app);
 // and one starts in the output the settings name, opened as opening says.
 void startNextDocument(App& app, Document::Opening opening) {
   app.document.reopen(app.settings, opening);
-  const bool disk = app.settings.outputTarget == OutputTarget::Disk;
-  app.deliveries.push_back({.target = app.settings.outputTarget,
-                            .file = app.settings.outputFile,
-                            .emptied = disk && opening == Document::Opening::Now});
+  Delivery next = deliveryTo(app.settings);
+  next.emptied = next.target == OutputTarget::Disk && opening == Document::Opening::Now;
+  app.deliveries.push_back(std::move(next));
 }
 
 // One entry of the menu: a row no key changes (its text and what its value
@@ -528,7 +527,7 @@ void goOnAfterJobFailure(App& app, const ProgramExit& failure) {
     if (again.signal != 0) throw;
   }
   app.document.start(app.settings, Document::Opening::AtFirstListing);
-  app.deliveries.push_back({.target = app.settings.outputTarget, .file = app.settings.outputFile});
+  app.deliveries.push_back(deliveryTo(app.settings));
   app.message = RowMessage{app.console.shown(jobFailureText(failure), ScreenColumns), Intensity::High};
   redrawMenu(app);
   warningTone(app.tone);

@@ -48,7 +48,7 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
   openFullScreen(app);
   // The last document stays as it is until the first listing (or Z).
   app.document.start(app.settings, Document::Opening::AtFirstListing);
-  app.deliveries.push_back({.target = app.settings.outputTarget, .file = app.settings.outputFile});
+  app.deliveries.push_back(deliveryTo(app.settings));
   waitForWindow(app);
   drawMenu(app.console, app.settings, app.rows);
   keyLoop(app);

@@ -878,19 +878,13 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;
-    struct {
-      ScopedTempDir& dir;
-      Kvl kvl{DocumentFrame::Classic};
-      ProgramExit end;
-      void run(const std::vector<std::string>& args) { end = kvl.run(args); }
-    } t{dir};
-    t.dir.write("a.txt", "one\ntwo\nthree\n");
-    t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G");
-    if (!c.listed) t.kvl.keys.press("x");  // takes the message away
-    t.kvl.keys.press("Q");
-    t.run({"a.txt"});
-    EXPECT_EQ(t.end.code, 0) << c.key << "=" << c.answer;
-    const std::string& doc = t.kvl.targets.disk;
+    Kvl kvl(DocumentFrame::Classic);
+    dir.write("a.txt", "one\ntwo\nthree\n");
+    kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G");
+    if (!c.listed) kvl.keys.press("x");  // takes the message away
+    kvl.keys.press("Q");
+    EXPECT_EQ(kvl.run({"a.txt"}).code, 0) << c.key << "=" << c.answer;
+    const std::string& doc = kvl.targets.disk;
     if (c.listed) {
       EXPECT_NE(doc.find("(three)"), std::string::npos) << c.key << "=" << c.answer;
       EXPECT_NE(doc.find("%%EOF\r\n%%EndDocument\r\n"), std::string::npos) << c.key << "=" << c.answer;
@@ -899,7 +893,7 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
         EXPECT_NE(doc.find(" 18.0 612 m (three) s"), std::string::npos);
       }
     } else {
-      EXPECT_NE(t.kvl.screen.transcript().find("ERROR...Illegal margin size"), std::string::npos);
+      EXPECT_NE(kvl.screen.transcript().find("ERROR...Illegal margin size"), std::string::npos);
     }
   }
 }
@@ -1164,7 +1158,7 @@ TEST(MenuJobFailure, AFailureWhileAnAnswerIsTyped) {
 // The failure found at the end of a job (Z, 6, O) keeps the session too;
 // at Q it is shown until a key, and then the program ends with it.
 TEST(MenuJobFailure, AFailureAtTheEndOfAJob) {
-  for (const std::string& key : {"Z", "6", "O"}) {
+  for (const std::string& key : std::vector<std::string>{"Z", "6", "O"}) {
     SCOPED_TRACE(key);
     ScopedTempDir dir;
     dir.write("a.txt", Sample);
