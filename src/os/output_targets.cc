@@ -297,12 +297,14 @@ std::optional<std::string> SystemOutputTargets::unwritableFile(const std::string
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return file + ": " + std::strerror(EISDIR);
+    if (S_ISREG(st.st_mode) && access(file.c_str(), W_OK) != 0) return file + ": " + std::strerror(errno);
     return std::nullopt;
   }
   const std::size_t slash = file.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
   if (::stat(folder.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return file + ": " + std::strerror(ENOTDIR);
+  if (access(folder.c_str(), W_OK) != 0) return file + ": " + std::strerror(errno);  // it could not be created
   return std::nullopt;
 }
 

@@ -77,9 +77,10 @@ class OutputTargets {
   // waiting; said once. None while the command runs or no job is open.
   // Writes to that job then fail with the same failure.
   virtual std::optional<ProgramExit> endedPrintJob() { return std::nullopt; }
-  // Why a disk file of that name could not be created, as far as can be
-  // told without touching anything ("NAME: No such file or directory" for
-  // a folder that is not there, "NAME: Is a directory"); none when it may.
+  // Why a disk file of that name could not be created or emptied, as far
+  // as can be told without touching anything ("NAME: No such file or
+  // directory" for a folder that is not there, "NAME: Is a directory",
+  // "NAME: Permission denied"); none when it may.
   virtual std::optional<std::string> unwritableFile(const std::string& /*file*/) const { return std::nullopt; }
 };
 

@@ -2,6 +2,7 @@
 // waiting, said once, and the job dropped without a new one starting; and
 // the built kvl's menu going on after it.
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -97,6 +98,32 @@ TEST(PrintJob, TheMenuGoesOnAfterAFailedJob) {
                      "kvl: ./fails: print command failed (exit status 1)\n");
   EXPECT_EQ(dir.read("output.ps"), listing("Hello\r\n", {}, "a.txt"));
   EXPECT_NE(run.out.find("lp: Error - No default destination. (exit status 1)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvl::testing
+
+namespace kvl::testing {
+namespace {
+
+// What the menu's O refuses before anything is touched, as the real
+// targets tell it; nothing is created.
+TEST(OutputName, AFileThatCouldNotBeCreatedIsToldFirst) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("folder");
+  dir.write("plain.txt", "x");
+  SystemOutputTargets targets;
+  EXPECT_EQ(targets.unwritableFile("nowhere/x.ps"), "nowhere/x.ps: No such file or directory");
+  EXPECT_EQ(targets.unwritableFile("folder"), "folder: Is a directory");
+  EXPECT_EQ(targets.unwritableFile("plain.txt/x.ps"), "plain.txt/x.ps: Not a directory");
+  EXPECT_EQ(targets.unwritableFile("folder/new.ps"), std::nullopt);
+  EXPECT_EQ(targets.unwritableFile("plain.txt"), std::nullopt);
+  EXPECT_EQ(targets.unwritableFile("/new.ps").has_value(), geteuid() != 0);
+  EXPECT_FALSE(std::filesystem::exists("folder/new.ps"));
+  if (geteuid() == 0) GTEST_SKIP() << "root writes where the modes say no";
+  ASSERT_EQ(chmod("folder", 0555), 0);
+  EXPECT_EQ(targets.unwritableFile("folder/new.ps"), "folder/new.ps: Permission denied");
+  ASSERT_EQ(chmod("folder", 0755), 0);
 }
 
 }  // namespace
