@@ -20,4 +20,13 @@ PageGeometry pageGeometry(const ListingSettings& set) {
   return page;
 }
 
+std::optional<int> textLinesPerPage(const ListingSettings& set) {
+  if (set.pageFeed == Toggle::Off) {
+    if (set.lineSpacing <= 0) return std::nullopt;
+    return std::max(1, (pageHeight(set) - 1) / set.lineSpacing);  // the last slot whose y is above 0
+  }
+  const int firstText = 1 + (set.headerLine == Toggle::On ? 1 : 0) + std::max<int>(0, set.topBlankLines);
+  return std::max(1, pageGeometry(set).lastSlot - firstText + 1);
+}
+
 }  // namespace kvl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,14 @@ struct PageGeometry {
 };
 
 PageGeometry pageGeometry(const ListingSettings& set);
+
+// The lines of text a page holds with set: with page feed on, the slots
+// from the first below the header line and the top blank lines to the last
+// one the page may fill; with page feed off, the slots above the paper's
+// bottom edge. At least 1: a page always takes its first line. None when
+// nothing limits a page (page feed off and a spacing of 0 or less: pages
+// end only at form feeds).
+std::optional<int> textLinesPerPage(const ListingSettings& set);
 
 struct PageState {
   // The page being filled. Counts up without wrapping, however long the listing.

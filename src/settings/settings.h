@@ -81,6 +81,20 @@ struct FontEntry {
 };
 
 constexpr int FontCount = 37;
+
+// The values the command line and the menu take under kvl's own rules, the
+// same for both (kvl 2.13's rules take any number): sizes and spacings up
+// to 1000 points (a page is at most a few thousand long), lines and
+// margins up to 1000, copies up to 999.
+struct SettingRange {
+  int low;
+  int high;
+};
+constexpr SettingRange PointsRange{1, 1000};  // font size, line spacing
+constexpr SettingRange LinesRange{0, 1000};   // extra blank lines
+constexpr SettingRange MarginRange{0, 1000};  // characters
+constexpr SettingRange FontRange{1, FontCount};
+constexpr SettingRange CopiesRange{1, 999};
 extern const std::array<FontEntry, FontCount> FontTable;
 
 // Font numbers outside 1..37 (only the command line can set them) are taken

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 #include "os/program_exit.h"
 #include "settings/settings.h"
@@ -184,12 +185,23 @@ class MemoryDiskSink : public OutputSink {
 
 class MemoryPrinterSink : public OutputSink {
  public:
-  explicit MemoryPrinterSink(MemoryTargets& t) : t_(t) { t_.printerOpen = true; }
-  void write(std::string_view bytes) override { t_.printerPending.append(bytes); }
+  explicit MemoryPrinterSink(MemoryTargets& t) : t_(t) {
+    t_.printerOpen = true;
+    t_.printerFailureSaid = false;
+  }
+  void write(std::string_view bytes) override {
+    if (t_.printerFails && t_.printerFailureSaid) throw *t_.printerFails;
+    t_.printerPending.append(bytes);
+  }
   void close() override {
     t_.printerOpen = false;
     std::string job = std::move(t_.printerPending);
     t_.printerPending.clear();
+    if (t_.printerFails) {
+      if (job.empty() || std::exchange(t_.printerFailureSaid, true)) return;
+      ++t_.failedJobs;
+      throw *t_.printerFails;
+    }
     if (!job.empty()) t_.printerJobs.push_back(std::move(job));
   }
 
@@ -198,6 +210,21 @@ class MemoryPrinterSink : public OutputSink {
 };
 
 }  // namespace
+
+std::optional<ProgramExit> MemoryTargets::endedPrintJob() {
+  if (!printerFails || printerFailsAtTheEnd || !printerOpen || printerPending.empty() || printerFailureSaid)
+    return std::nullopt;
+  printerFailureSaid = true;
+  ++failedJobs;
+  return printerFails;
+}
+
+std::optional<std::string> MemoryTargets::unwritableFile(const std::string& file) const {
+  for (const auto& [name, why] : unwritable) {
+    if (name == file) return name + ": " + why;
+  }
+  return std::nullopt;
+}
 
 std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target, const std::string& file, const PrintJob& job) {
   if (target == OutputTarget::Printer) {

@@ -203,6 +203,18 @@ class MemoryTargets : public OutputTargets {
 
   std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) override;
   std::optional<FileIdentity> diskFile(const std::string&) const override { return diskIdentity; }
+
+  // Every print job fails as a command that ends at once would: the menu
+  // finds it once something was written (endedPrintJob), or the job's end
+  // reports it; later writes to the job fail the same way.
+  std::optional<ProgramExit> printerFails;
+  bool printerFailureSaid = false;  // for the job open now
+  bool printerFailsAtTheEnd = false;  // only the job's end finds the failure
+  int failedJobs = 0;
+  std::optional<ProgramExit> endedPrintJob() override;
+  // Names that unwritableFile refuses, with the reason.
+  std::vector<std::pair<std::string, std::string>> unwritable;
+  std::optional<std::string> unwritableFile(const std::string& file) const override;
 };
 
 }  // namespace kvl::testing
