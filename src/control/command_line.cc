@@ -32,8 +32,8 @@ const std::vector<std::string_view> HelpLines = {
     "     -R=12         right margin is 12",
     "     -foobar       input file is foobar",
     "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
-    "     --paper=a4         paper: letter (the default) or a4",
-    "     --pdf         a PDF document (output.pdf) instead of PostScript",
+    "     --paper=a4 --pdf   paper letter (the default) or a4; a PDF (output.pdf)",
+    "     --line-numbers --2up --file-date --wrap=words   numbers, 2-up, mtime, words",
 };
 
 namespace {
@@ -68,6 +68,7 @@ const Option Options[] = {
     {.text = "--VERSION", .request = Request::Version},
     {.text = "--ENCODING=", .name = &CommandLine::encoding},
     {.text = "--PAPER=", .name = &CommandLine::paper},
+    {.text = "--WRAP=", .name = &CommandLine::wrap},
     {.text = "-O", .fileSetting = &ListingSettings::outputFile},
     {.text = "--OUTPUT=", .fileSetting = &ListingSettings::outputFile},
     {.text = "-0=", .field = &ListingSettings::fontSize},
@@ -88,6 +89,9 @@ const Option Options[] = {
     {.text = "-P", .apply = [](ListingSettings& set) { set.pageFormat = PageFormat::Landscape; }},
     {.text = "-G", .apply = [](ListingSettings& set) { set.goAndExit = true; }},
     {.text = "--PDF", .apply = [](ListingSettings& set) { set.outputFormat = OutputFormat::Pdf; }},
+    {.text = "--LINE-NUMBERS", .apply = [](ListingSettings& set) { set.lineNumbers = true; }},
+    {.text = "--2UP", .apply = [](ListingSettings& set) { set.twoUp = true; }},
+    {.text = "--FILE-DATE", .apply = [](ListingSettings& set) { set.fileDate = true; }},
 };
 
 // a to z turned into A to Z, every other byte as it is.
@@ -170,6 +174,7 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
     if (name != StandardInputArgument) set.fileName = name;
   }
   if (result.paper) set.paper = paperNamed(*result.paper).value_or(set.paper);
+  if (result.wrap) set.wrap = wrapModeNamed(*result.wrap).value_or(set.wrap);
   // The name says what the document is; --pdf without a name writes output.pdf.
   if (namesPdfFile(set.outputFile)) set.outputFormat = OutputFormat::Pdf;
   if (set.outputFormat == OutputFormat::Pdf && !result.outputNamed) set.outputFile = DefaultPdfFile;
@@ -179,6 +184,17 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
 
 std::string unknownPaperMessage(std::string_view name) {
   return "--paper: \"" + std::string(name) + "\" is not a paper size; use letter or a4";
+}
+
+std::optional<WrapMode> wrapModeNamed(std::string_view name) {
+  const std::string upper = upperCase(std::string(name));
+  if (upper == "CHARS") return WrapMode::Chars;
+  if (upper == "WORDS") return WrapMode::Words;
+  return std::nullopt;
+}
+
+std::string unknownWrapMessage(std::string_view name) {
+  return "--wrap: \"" + std::string(name) + "\" is not a way to wrap; use chars or words";
 }
 
 // The whole name: a ".MEM" past its first 127 characters counts too.

@@ -27,6 +27,7 @@ struct CommandLine {
   std::optional<std::string> encoding;  // the name --encoding= gives, as typed
   bool outputNamed = false;             // -o or --output= named the output file
   std::optional<std::string> paper;     // the name --paper= gives, as typed
+  std::optional<std::string> wrap;      // the name --wrap= gives, as typed
 };
 
 // The command line's name for standard input among the files.
@@ -44,6 +45,11 @@ CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string
 
 // Why a --paper= name is refused.
 std::string unknownPaperMessage(std::string_view name);
+
+// The wrap mode --wrap= names, in any case ("chars", "words"); none for
+// another name, which the caller refuses (unknownWrapMessage).
+std::optional<WrapMode> wrapModeNamed(std::string_view name);
+std::string unknownWrapMessage(std::string_view name);
 
 // Whether name gets the .MEM defaults: it holds ".MEM" in any case.
 bool isMemName(std::string_view name);

@@ -21,6 +21,7 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
     if (parsed.request == CommandLine::Request::Refused) throw ProgramExit{exitcode::BadCommandLine, parsed.refusal};
     if (parsed.encoding) encodings.option = parsed.encoding;
     if (parsed.paper && !paperNamed(*parsed.paper)) throw ProgramExit{exitcode::BadSetting, unknownPaperMessage(*parsed.paper)};
+    if (parsed.wrap && !wrapModeNamed(*parsed.wrap)) throw ProgramExit{exitcode::BadSetting, unknownWrapMessage(*parsed.wrap)};
   }
   // A name that is no encoding is refused before the screen or the output
   // is touched.

@@ -624,6 +624,29 @@ void LineRenderer::walkLine(std::string_view line, bool codes, LineDrawState& st
   drawSegment<mode>(rest, state);
 }
 
+void LineRenderer::renderRightAligned(std::string_view text, std::int16_t slot, std::int16_t endColumn,
+                                      bool boldInForce) {
+  const std::int64_t units = unitsOf(text, false);
+  // Numbers of a few digits keep the same width for long runs: their pen is
+  // worked out again only when it changes.
+  if (units != alignedUnits_ || endColumn != alignedEnd_) {
+    alignedUnits_ = units;
+    alignedEnd_ = endColumn;
+    const long double end = pens_.segmentStart(endColumn, scratch_).x;
+    workOut(alignedPen_, roundTo40Bits(end - static_cast<long double>(units) * set_.fontSize / 1000.0L), set_);
+  }
+  const SlotText& slotStart = slotText(slot);
+  char* const start = out_.room(ink_.normalFont.size() + ink_.boldFont.size() + MoveRoom + 2 * text.size() + ShowEndRoom);
+  char* p = start;
+  if (boldInForce) p = copyPlainRun(p, ink_.normalFont.data(), ink_.normalFont.size());
+  p = writeMove(p, alignedPen_, slotStart.y, slotStart.yLength);
+  p = copyEscaped(p, text);
+  p = ink_.showEnd.copyTo(p);
+  if (boldInForce) p = copyPlainRun(p, ink_.boldFont.data(), ink_.boldFont.size());
+  out_.advance(static_cast<std::size_t>(p - start));
+  out_.flushWhenFull();
+}
+
 void LineRenderer::renderLiteralLine(std::string_view line, std::int16_t slot) {
   if (line.empty()) return;
   LineDrawState state;

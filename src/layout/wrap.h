@@ -27,6 +27,13 @@ struct PieceBounds {
 };
 PieceBounds pieceBounds(const ListingSettings& set, std::string_view text);
 
+// Where --wrap=words ends a piece of text that does not take the rest of
+// it: after the piece's last blank (space or tab) that follows other text
+// of it, or, where the blanks after the piece end a word, there, those
+// blanks taken as the break. A piece with no such blank, a word longer
+// than a line, is cut where bounds say.
+PieceBounds wordBreak(std::string_view text, PieceBounds bounds);
+
 // The piece's text and the right pad, cut to 255, into piece.
 void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece);
 
@@ -36,7 +43,8 @@ void buildPiece(const ListingSettings& set, std::string_view shown, std::string&
 // page's right edge: fit(text), asked once for each piece right before it
 // is emitted, tells how many characters of the start of text, at least one,
 // draw without that (LineRenderer::fittingLength, with the font in force
-// when the piece is drawn). Pieces without a right pad
+// when the piece is drawn); with --wrap=words a piece then ends at a blank
+// (wordBreak). Pieces without a right pad
 // are views of the line; others are built in buffer. An empty line is
 // handed on once.
 template <typename Fit, typename Emit>
@@ -52,6 +60,7 @@ void wrapLine(const ListingSettings& set, std::string_view line, std::string& bu
     if (const std::size_t fitting = fit(text.substr(0, bounds.shown)); fitting < bounds.shown) {
       bounds = {fitting, std::min(bounds.taken, fitting)};
     }
+    if (set.wrap == WrapMode::Words && bounds.taken < text.size()) bounds = wordBreak(text, bounds);
     if (set.rightPad.empty()) {
       emit(text.substr(0, bounds.shown));
     } else {

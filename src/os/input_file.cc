@@ -66,6 +66,7 @@ int InputFile::adopt(int fd, std::string name) {
   fd_.reset(fd);
   name_ = std::move(name);
   if (known) file_ = identityOf(st);
+  if (known) modifiedAt_ = static_cast<long long>(st.st_mtim.tv_sec);
   regular_ = known && S_ISREG(st.st_mode);
   readOnce_ = !regular_;
   const off_t at = regular_ ? lseek(fd, 0, SEEK_CUR) : 0;
@@ -79,6 +80,7 @@ int InputFile::adopt(int fd, std::string name) {
 void InputFile::close() {
   fd_.reset(-1);
   file_.reset();
+  modifiedAt_.reset();
   releaseBlocks();
 }
 

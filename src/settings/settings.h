@@ -18,6 +18,9 @@ enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 // What the document is written as.
 enum class OutputFormat { PostScript, Pdf };
 enum class PaperSize : std::int16_t { Letter = 1, A4 = 2 };
+// Where a line too long for the page is cut: after the last character
+// that fits, or after the last blank that does.
+enum class WrapMode { Chars, Words };
 
 // How the bytes of an input file become the characters listed: as they
 // are, or decoded from one of the text encodings.
@@ -69,6 +72,14 @@ struct ListingSettings {
   std::int16_t promptRow = 23;         // menu prompt row; progress line is two below
   std::int16_t charsPerLine = 93;      // derived: refreshMetrics only
   std::int16_t linesPerPage = 66;      // derived: refreshMetrics only
+  // From the command line only (long options), for every listing of the run.
+  bool lineNumbers = false;            // each line's number in a column before it
+  bool twoUp = false;                  // two pages a sheet
+  bool fileDate = false;               // the header shows the file's modification time
+  WrapMode wrap = WrapMode::Chars;
+  // Derived for one listing: the digits of its number column (0 without
+  // line numbers), worked out when the listing is prepared.
+  std::int16_t numberDigits = 0;
 
   bool operator==(const ListingSettings&) const = default;
 };

@@ -66,13 +66,16 @@ TEST_F(ManPageTest, RendersWithoutWarnings) {
 // "-foobar", which do nothing as written, are named where their item says so.
 TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
   const Rendered r = renderManPage();
+  // A line may name several options, a blank apart, before its text.
   for (std::size_t i = 4; i < HelpLines.size(); ++i) {
-    const std::string word(HelpLines[i].substr(5, HelpLines[i].find("  ", 5) - 5));
-    const std::size_t equals = word.find('=');
-    const std::string tag = word == "-5=2" ? "-5" : word == "-foobar" ? "file" : word.substr(0, equals + 1);
-    EXPECT_TRUE(hasItem(r.text, tag)) << word;
-    if (tag != word.substr(0, equals + 1)) {
-      EXPECT_NE(r.text.find(word), std::string::npos) << word;
+    std::istringstream words(std::string(HelpLines[i].substr(5, HelpLines[i].find("  ", 5) - 5)));
+    for (std::string word; words >> word;) {
+      const std::size_t equals = word.find('=');
+      const std::string tag = word == "-5=2" ? "-5" : word == "-foobar" ? "file" : word.substr(0, equals + 1);
+      EXPECT_TRUE(hasItem(r.text, tag)) << word;
+      if (tag != word.substr(0, equals + 1)) {
+        EXPECT_NE(r.text.find(word), std::string::npos) << word;
+      }
     }
   }
   for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "CUPS_SERVER", "KVL_PRINT_COMMAND", "TMPDIR", "TERM", "LC_ALL",
