@@ -236,8 +236,8 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
     EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
     EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
     EXPECT_EQ(kvl.screen.row(22), "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252");
-    EXPECT_EQ(kvl.screen.row(23), "     --paper=a4         paper: letter (the default) or a4");
-    EXPECT_EQ(kvl.screen.row(24), "     --pdf         a PDF document (output.pdf) instead of PostScript");
+    EXPECT_EQ(kvl.screen.row(23), "     --paper=a4 --pdf   paper letter (the default) or a4; a PDF (output.pdf)");
+    EXPECT_EQ(kvl.screen.row(24), "     --line-numbers --2up --file-date --wrap=words   numbers, 2-up, mtime, words");
     EXPECT_EQ(kvl.screen.cursorRow(), 25);
   }
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"-G", "x", "--VERSION"}}) {
