@@ -79,6 +79,9 @@ class ListingJob {
       // Every part of such a line is one piece by count: the renderer cuts
       // it where it passes the right edge, each part in a slot of its own.
       makeRoom();
+      // The number goes before the text, in the slot the line's first
+      // piece takes: this one, unless a form feed first breaks the page.
+      if (numberPending_ && (size == 0 || text[0] != '\f')) drawNumber();
       if (size == 0) {
         nextSlot();
         return;
@@ -96,6 +99,7 @@ class ListingJob {
       while (!text.empty()) {
         PieceBounds bounds = pieceBounds(set_, text);
         makeRoom();
+        if (numberPending_) drawNumber();
         const std::string_view piece = text.substr(0, bounds.shown);
         const std::size_t drawn = piece.empty() ? 0 : drawMarked(piece, line, true);
         std::size_t kept = drawn;
@@ -156,6 +160,7 @@ class ListingJob {
         },
         [&](std::string_view piece) {
           makeRoom();
+          if (numberPending_) drawNumber();
           drawPiece(piece);
           nextSlot();
         });
@@ -292,7 +297,8 @@ class ListingJob {
   }
 
   // After a drawn piece or line: its slot is used; the page breaks when full.
-  // The first slot a line fills gets its number.
+  // The first slot a line fills gets its number, drawn before the text
+  // where that is known in time.
   void nextSlot() {
     if (numberPending_) drawNumber();
     page_.lineOnPage = wrap16(page_.lineOnPage + 1);
