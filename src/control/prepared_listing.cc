@@ -44,7 +44,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
     input.rewind();
     listed.numberDigits = numberDigitsFor(survey.lines);
     if (set.autoMargins == Toggle::On)
-      listed = centredSettings(listed, listed.charsPerLine > 0 ? survey.longest + numberColumn(listed) : 0);
+      listed = centredSettings(listed, metricsOf(listed).charsPerLine > 0 ? survey.longest + numberColumn(listed) : 0);
   } else if (set.autoMargins == Toggle::On) {
     input.makeRereadable();  // a pipe or FIFO is read once, into a copy
     listed = scanAutoMargins(

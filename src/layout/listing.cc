@@ -30,7 +30,7 @@ class ListingJob {
              ProgressSink& progress, const ListingLabels& labels, ListingPaths paths, bool latin1)
       : set_(textSettings(set)), frameSet_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
         renderer_(set_, page, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
-        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set_)) {
+        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set_, page.charsPerLine)) {
     // The page header and the numbers start at the margin, the text after
     // the number column: they are drawn by a renderer of their own.
     if (numbering_) numberRenderer_ = std::make_unique<LineRenderer>(frameSet_, page, out_, latin1, writer.ink());
@@ -97,7 +97,7 @@ class ListingJob {
       // Pieces by count, each drawn straight from the line where it can be
       // and cut there where it passes the right edge; as wrapLine cuts them.
       while (!text.empty()) {
-        PieceBounds bounds = pieceBounds(set_, text);
+        PieceBounds bounds = pieceBounds(set_, geometry_.charsPerLine, text);
         makeRoom();
         if (numberPending_) drawNumber();
         const std::string_view piece = text.substr(0, bounds.shown);
@@ -153,7 +153,7 @@ class ListingJob {
   template <typename DrawPiece>
   void wrap(std::string_view text, DrawPiece&& drawPiece) {
     wrapLine(
-        set_, text, buffer_,
+        set_, geometry_.charsPerLine, text, buffer_,
         [this](std::string_view rest) {
           makeRoom();
           return renderer_.fittingLength(rest);
@@ -218,7 +218,7 @@ class ListingJob {
 
   void writePageHeaderLine() {
     const int divisor = isMonospaced(set_.normalFont) ? 4 : 2;
-    const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(fileName_.size())) / divisor;
+    const int pad = wrap16(geometry_.charsPerLine - 36LL - static_cast<long long>(fileName_.size())) / divisor;
     const std::string number = headerPageNumber(page_.pageNumber);
     std::string& line = header_;
     buildHeader(line, fileName_, pad, number);
@@ -358,7 +358,8 @@ class ListingJob {
 }  // namespace
 
 bool marginsLeaveRoom(const ListingSettings& set) {
-  return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin - numberColumn(set)) > 0;
+  return wrap16(metricsOf(set).charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin -
+                numberColumn(set)) > 0;
 }
 
 int numberColumn(const ListingSettings& set) { return set.numberDigits > 0 ? set.numberDigits + 1 : 0; }

@@ -102,14 +102,16 @@ TEST(LineNumbersRun, TextFromAPipeIsNumberedAsAFile) {
 TEST(WrapOption, ValuesAndRefusals) {
   ScopedTempDir dir;
   dir.write("a.txt", "text\r\n");
-  for (const std::string& value : {"words", "CHARS", "Words"}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--wrap=words"}, {"--WRAP=CHARS"}, {"--wrap", "Words"}}) {
     Kvl kvl;
-    EXPECT_EQ(kvl.run({"--wrap=" + value, "-G", "a.txt"}).code, 0) << value;
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {"-G", "a.txt"});
+    EXPECT_EQ(kvl.run(run).code, 0) << args[0];
   }
   Kvl kvl;
   const ProgramExit end = kvl.run({"--wrap=lines", "-G", "a.txt"});
-  EXPECT_EQ(end.code, exitcode::BadSetting);
-  EXPECT_EQ(end.message, "--wrap: \"lines\" is not a way to wrap; use chars or words");
+  EXPECT_EQ(end.code, exitcode::BadCommandLine);
+  EXPECT_EQ(end.message, "--wrap=lines: wants chars or words; see kvl --help");
   EXPECT_EQ(kvl.targets.diskOpens, 0);
 }
 

@@ -18,7 +18,6 @@ template <typename Adjust>
 std::string drawn(std::string_view line, int slot, Adjust adjust) {
   ListingSettings set;
   adjust(set);
-  refreshMetrics(set);
   MemoryChannel out;
   EXPECT_EQ(LineRenderer(set, pageGeometry(set), out, false, postScriptInk()).renderLine(line, static_cast<std::int16_t>(slot)),
             LineDrawn::Drawn);
