@@ -37,18 +37,14 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
   ListingSettings listed = set;
   if (set.lineNumbers) {
     // The number column is as wide as the last line's number: the lines
-    // are counted first (a pipe is read once, into a copy), the longest
-    // one for automatic margins in the same pass, centred with the column.
+    // are counted first (a pipe is read once, into a copy).
     input.makeRereadable();
-    const LineSurvey survey = surveyLines(input);
-    input.rewind();
-    listed.numberDigits = numberDigitsFor(survey.lines);
-    if (set.autoMargins == Toggle::On)
-      listed = centredSettings(listed, metricsOf(listed).charsPerLine > 0 ? survey.longest + numberColumn(listed) : 0);
-  } else if (set.autoMargins == Toggle::On) {
+    listed.numberDigits = numberDigitsFor(input.countLines());
+  }
+  if (set.autoMargins == Toggle::On) {
     input.makeRereadable();  // a pipe or FIFO is read once, into a copy
     listed = scanAutoMargins(
-        set, [&](std::size_t capacity, std::size_t enough) { return input.longestLine(capacity, enough); });
+        listed, [&](std::size_t capacity, std::size_t enough) { return input.longestLine(capacity, enough); });
     input.rewind();
   }
   if (!marginsLeaveRoom(listed)) return Refusal{Refusal::Reason::NoRoom};

@@ -31,8 +31,8 @@ class ListingJob {
       : set_(textSettings(set)), frameSet_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
         renderer_(set_, page, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
         fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set_, page.charsPerLine)) {
-    // The page header and the numbers start at the margin, the text after
-    // the number column: they are drawn by a renderer of their own.
+    // The page header starts at the margin, the text after the number
+    // column: the header is drawn by a renderer of its own.
     if (numbering_) numberRenderer_ = std::make_unique<LineRenderer>(frameSet_, page, out_, latin1, writer.ink());
     frame_ = numbering_ ? numberRenderer_.get() : &renderer_;
   }
@@ -307,11 +307,11 @@ class ListingJob {
     else if (page_.lineOnPage == 1) writePageTop();
   }
 
-  // The line number, right-aligned before the number column's blank, in
-  // the normal font whatever font the line left in force.
-  [[gnu::noinline]] void drawNumber() {
+  // The line number, right-aligned before the number column's blank (the
+  // text's column 0), in the normal font whatever font is in force.
+  void drawNumber() {
     numberPending_ = false;
-    frame_->renderRightAligned(number_, page_.lineOnPage, wrap16(1 + frameSet_.numberDigits), renderer_.boldInForce());
+    renderer_.renderRightAligned(number_, page_.lineOnPage, 0);
   }
 
   // number_ counts up in decimal: 9 becomes 10.
@@ -328,7 +328,7 @@ class ListingJob {
 
   // The text's settings: the number column is in its left margin.
   const ListingSettings set_;  // a copy of its own, which no writer is handed
-  const ListingSettings frameSet_;  // the settings as given: the header and numbers
+  const ListingSettings frameSet_;  // the settings as given: the header
   const bool numbering_ = frameSet_.numberDigits > 0;
   const bool words_ = set_.wrap == WrapMode::Words;
   const PageGeometry geometry_;  // the settings do not change during the listing
@@ -338,7 +338,7 @@ class ListingJob {
   ProgressSink& progress_;
   LineRenderer renderer_;  // the text
   std::unique_ptr<LineRenderer> numberRenderer_;
-  LineRenderer* frame_ = nullptr;  // the header and numbers: renderer_ without line numbers
+  LineRenderer* frame_ = nullptr;  // the header: renderer_ without line numbers
   std::string number_ = "0";  // of the line being listed
   bool numberPending_ = false;  // the line's number is not drawn yet
   const std::string_view stamp_;
@@ -362,8 +362,6 @@ bool marginsLeaveRoom(const ListingSettings& set) {
                 numberColumn(set)) > 0;
 }
 
-int numberColumn(const ListingSettings& set) { return set.numberDigits > 0 ? set.numberDigits + 1 : 0; }
-
 ListingSettings textSettings(const ListingSettings& set) {
   ListingSettings text = set;
   text.leftMargin = wrap16(set.leftMargin + static_cast<long long>(numberColumn(set)));
@@ -374,14 +372,6 @@ std::int16_t numberDigitsFor(std::int64_t lines) {
   return static_cast<std::int16_t>(std::max<std::size_t>(4, std::to_string(std::max<std::int64_t>(lines, 1)).size()));
 }
 
-LineSurvey surveyLines(TextSource& text) {
-  LineSurvey survey;
-  do {
-    survey.longest = std::max(survey.longest, text.nextLine(TextCapacity).text.size());
-    ++survey.lines;
-  } while (!text.atEnd());
-  return survey;
-}
 
 ListingResult runListing(TextSource& text, const ListingSettings& set, PageWriter& writer, ProgressSink& progress,
                          const ListingLabels& labels, ListingPaths paths) {

@@ -23,9 +23,6 @@ struct ListingResult {
 // the margins and after the number column.
 bool marginsLeaveRoom(const ListingSettings& set);
 
-// The characters the number column takes: the digits and a blank; 0
-// without line numbers.
-int numberColumn(const ListingSettings& set);
 // The settings a listing's text is laid out with: the number column taken
 // into the left margin, so that the text's pieces, pens and fitting all
 // leave it free.
@@ -34,13 +31,6 @@ ListingSettings textSettings(const ListingSettings& set);
 // last one needs, at least 4.
 std::int16_t numberDigitsFor(std::int64_t lines);
 
-// The lines a listing reads from text (as runListing reads them) and the
-// longest of them, in characters up to 255; text is read to its end.
-struct LineSurvey {
-  std::int64_t lines = 0;
-  std::size_t longest = 0;
-};
-LineSurvey surveyLines(TextSource& text);
 
 // Fast draws most lines straight from the input's blocks; Plain takes every
 // line the general way, a reference that tests hold the fast way to.

@@ -75,6 +75,10 @@ void wrapLine(const ListingSettings& set, std::int16_t charsPerLine, std::string
   }
 }
 
+// The characters the number column takes: the digits and a blank; 0
+// without line numbers.
+inline int numberColumn(const ListingSettings& set) { return set.numberDigits > 0 ? set.numberDigits + 1 : 0; }
+
 // set with a line of longestLine characters centred.
 ListingSettings centredSettings(const ListingSettings& set, std::size_t longestLine);
 
@@ -86,7 +90,8 @@ template <typename LongestLine>
 ListingSettings scanAutoMargins(const ListingSettings& set, LongestLine&& longestLine) {
   // charsPerLine 0 or less gives margin 0 whatever the lines are.
   const std::size_t enough = static_cast<std::size_t>(std::max<long long>(metricsOf(set).charsPerLine, 0));
-  return centredSettings(set, enough > 0 ? longestLine(TextCapacity, enough) : 0);
+  // The number column is centred with the line.
+  return centredSettings(set, enough > 0 ? longestLine(TextCapacity, enough) + numberColumn(set) : 0);
 }
 
 }  // namespace kvl

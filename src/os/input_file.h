@@ -97,6 +97,11 @@ class InputFile final : public TextSource {
   // throw ProgramExit. REQUIRES: atEnd() has answered true.
   std::optional<CtrlZStop> textAfterCtrlZ() override;
 
+  // The lines a listing of the input reads, counted from its start without
+  // disturbing the reading. Read failures throw ProgramExit.
+  // REQUIRES: isRereadable().
+  std::int64_t countLines();
+
   // Reads on, measuring lines as nextLine would, until the end of input, or until a line of
   // enough characters or more; returns the length of the longest line read,
   // at most capacity. Lines are measured from the marks of the line ends
