@@ -217,9 +217,8 @@ bool InputFile::atEndOfBlock() {
 
 namespace {
 // The line ends of fd's bytes [from, to), counted alone (as if no CR came
-// before them); 0 or the errno of a failed read.
-int countRange(int fd, long long from, long long to, LineEndCount& count) {
-  std::vector<char> chunk(1 << 20);
+// before them), read into chunk; 0 or the errno of a failed read.
+int countRange(int fd, long long from, long long to, std::vector<char>& chunk, LineEndCount& count) {
   for (long long at = from; at < to && !count.stopped;) {
     const std::size_t want = static_cast<std::size_t>(std::min<long long>(to - at, static_cast<long long>(chunk.size())));
     const ssize_t n = ::pread(fd, chunk.data(), want, static_cast<off_t>(at));
@@ -248,6 +247,8 @@ std::int64_t InputFile::countLines() {
   const int pieces = static_cast<int>(std::clamp<long long>(size / CountPiece, 1, CountThreads));
   std::vector<LineEndCount> counts(static_cast<std::size_t>(pieces));
   std::vector<int> errors(static_cast<std::size_t>(pieces), 0);
+  // Each piece's buffer is made here: a helper thread allocates nothing.
+  std::vector<std::vector<char>> chunks(static_cast<std::size_t>(pieces), std::vector<char>(256 << 10));
   const auto bound = [&](int k) { return start_ + size * k / pieces; };
   {
     std::vector<std::thread> helpers;
@@ -257,14 +258,14 @@ std::int64_t InputFile::countLines() {
     pthread_sigmask(SIG_BLOCK, &all, &before);
     try {
       for (int k = 1; k < pieces; ++k)
-        helpers.emplace_back([&, k] { errors[k] = countRange(fd_.get(), bound(k), bound(k + 1), counts[k]); });
+        helpers.emplace_back([&, k] { errors[k] = countRange(fd_.get(), bound(k), bound(k + 1), chunks[k], counts[k]); });
     } catch (const std::system_error&) {
       // No more threads: this one counts what is left.
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     const int started = static_cast<int>(helpers.size()) + 1;
-    errors[0] = countRange(fd_.get(), bound(0), bound(1), counts[0]);
-    for (int k = started; k < pieces; ++k) errors[k] = countRange(fd_.get(), bound(k), bound(k + 1), counts[k]);
+    errors[0] = countRange(fd_.get(), bound(0), bound(1), chunks[0], counts[0]);
+    for (int k = started; k < pieces; ++k) errors[k] = countRange(fd_.get(), bound(k), bound(k + 1), chunks[k], counts[k]);
     for (std::thread& helper : helpers) helper.join();
   }
   // The pieces in order: a CR LF across two is one line end, and the text
