@@ -42,10 +42,10 @@ std::vector<std::string_view> makeHelpLines(std::string_view fileLine) {
       "     -R=12         right margin is 12",
       fileLine,
       "     -o x.ps       output to x.ps (also --output=x.ps); -o - : standard output",
-      "     --pdf         a PDF document (output.pdf) instead of PostScript",
+      "     --pdf, --duplex   a PDF (output.pdf); print on both sides (with -6)",
       "     --paper=a4         paper: a4, letter, legal, ... (default: the system's)",
       "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
-      "     --duplex      print on both sides of the paper (with -6)",
+      "     --line-numbers, --2up, --file-date, --wrap=words   numbers, 2-up, file date",
       "     -h, --help    this help;  --version  the version of kvl",
       "     -- -x.txt     input file is -x.txt: every argument after -- is a file",
   };
@@ -167,7 +167,12 @@ const Switch Switches[] = {
     {"-G", [](ListingSettings&, CommandLine& line) { line.goAndExit = true; }},
     {"--PDF", [](ListingSettings& set, CommandLine&) { set.outputFormat = OutputFormat::Pdf; }},
     {"--DUPLEX", [](ListingSettings&, CommandLine& line) { line.duplex = true; }},
+    {"--LINE-NUMBERS", [](ListingSettings& set, CommandLine&) { set.lineNumbers = true; }},
+    {"--2UP", [](ListingSettings& set, CommandLine&) { set.twoUp = true; }},
+    {"--FILE-DATE", [](ListingSettings& set, CommandLine&) { set.fileDate = true; }},
 };
+
+std::string upperCase(std::string text);
 
 // The options that take a name, under both rules: joined ("--output=x.ps",
 // "-ox.ps") or as the next argument, taken whole ("-o -P" writes "-P").
@@ -200,6 +205,13 @@ const NameOption NameOptions[] = {
        if (paper) set.paper = *paper;
        line.paperNamed = paper.has_value();
        return paper.has_value();
+     }},
+    {"--WRAP", "wants chars or words",
+     [](ListingSettings& set, CommandLine&, const std::string& name) {
+       const std::string mode = upperCase(name);
+       if (mode != "CHARS" && mode != "WORDS") return false;
+       set.wrap = mode == "WORDS" ? WrapMode::Words : WrapMode::Chars;
+       return true;
      }},
 };
 

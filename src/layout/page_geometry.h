@@ -47,6 +47,27 @@ PageGeometry pageGeometry(const ListingSettings& set);
 // end only at form feeds).
 std::optional<int> textLinesPerPage(const ListingSettings& set);
 
+
+// Marks stay this many points inside the paper's edge.
+constexpr int PrintableMargin = 12;
+
+// Two pages a sheet (--2up): each page as it is alone, scaled to fit half
+// the sheet's printable area and centred there. Portrait pages lie side by
+// side on the paper turned as a landscape page is, the first on the left;
+// landscape pages (whose own turn is dropped) one above the other on the
+// paper as it is fed, the first on top.
+struct SheetLayout {
+  bool turned = false;  // the sheet is turned a quarter counterclockwise, as a landscape page
+  double scale = 1;     // of each page, before its own scale
+  double x[2] = {};     // where each page's origin lies on the sheet, in points
+  double y[2] = {};
+};
+SheetLayout sheetLayout(const PageGeometry& page);
+
+// A number of points as PostScript and PDF take it: at most 4 decimals,
+// no trailing zeros.
+std::string pointsText(double points);
+
 struct PageState {
   // The page being filled. Counts up without wrapping, however long the listing.
   std::int64_t pageNumber = 1;

@@ -35,6 +35,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual DateTime now() = 0;
+  // The time a file last modified at seconds (since 1970) is shown with.
+  virtual DateTime fileTime(long long seconds) = 0;
 };
 
 // One opened output target. Failures throw ProgramExit naming the target.

@@ -1,6 +1,7 @@
 #include "support/fakes.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +10,13 @@
 #include "settings/settings.h"
 
 namespace kvl::testing {
+
+DateTime FixedClock::fileTime(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(std::min(seconds, 637232730LL));  // the fixed instant
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday, parts.tm_hour, parts.tm_min, parts.tm_sec, 0};
+}
 
 MemoryScreen::MemoryScreen() { clearScreen(); }
 

@@ -118,6 +118,9 @@ class FixedClock : public Clock {
  public:
   DateTime time{1990, 3, 12, 1, 9, 5, 30};  // Mon 12 Mar 1990 09:05:30
   DateTime now() override { return time; }
+  // As with SOURCE_DATE_EPOCH at that instant (FixedEpoch): the earlier
+  // of the two, in UTC.
+  DateTime fileTime(long long seconds) override;
 };
 
 class CountingTone : public Tone {
