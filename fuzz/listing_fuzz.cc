@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kvl::fuzzing::NullKvl run;
   run.app.encodings.locale = encoding;
+  run.app.commandLineRules = kvl::CommandLineRules::Classic;  // the settings listAlone reads, sizes of 0 among them
   const kvl::ProgramExit end = kvl::runKvl(run.app, args);
 
   const std::string& doc = run.targets.disk;

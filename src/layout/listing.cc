@@ -1,6 +1,7 @@
 #include "layout/listing.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "layout/page_geometry.h"
@@ -28,9 +29,14 @@ class ListingJob {
   // are known not to change it.)
   ListingJob(const ListingSettings& set, const PageGeometry& page, PageWriter& writer, ByteChannel& out,
              ProgressSink& progress, const ListingLabels& labels, ListingPaths paths, bool latin1)
-      : set_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
+      : set_(textSettings(set)), frameSet_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
         renderer_(set_, page, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
-        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set, page.charsPerLine)) {}
+        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set_, page.charsPerLine)) {
+    // The page header starts at the margin, the text after the number
+    // column: the header is drawn by a renderer of its own.
+    if (numbering_) numberRenderer_ = std::make_unique<LineRenderer>(frameSet_, page, out_, latin1, writer.ink());
+    frame_ = numbering_ ? numberRenderer_.get() : &renderer_;
+  }
 
   ListingResult run(TextSource& input) {
     writeProlog();
@@ -58,6 +64,10 @@ class ListingJob {
   // straight from the input's block, and so is each piece of a longer line
   // without a right pad, unless a form feed splits the line first.
   void listLine(const InputLine& line) {
+    if (numbering_) {
+      nextNumber();
+      numberPending_ = true;
+    }
     std::size_t size = line.text.size();
     if (size > ListedCharacters) {
       ++cutLines_;
@@ -80,23 +90,27 @@ class ListingJob {
       // Every part of such a line is one piece by count: the renderer cuts
       // it where it passes the right edge, each part in a slot of its own.
       makeRoom();
+      // The number goes before the text, in the slot the line's first
+      // piece takes: this one, unless a form feed first breaks the page.
+      if (numberPending_ && (size == 0 || text[0] != '\f')) drawNumber();
       if (size == 0) {
         nextSlot();
         return;
       }
-      for (std::size_t drawn; (drawn = drawMarked(text, line, true)) > 0;) {
+      for (std::size_t drawn; (drawn = drawMarked(text, line, !words_)) > 0;) {
         nextSlot();
         if (drawn == text.size()) return;
         text.remove_prefix(drawn);
         makeRoom();
       }
     }
-    if (fast_ && set_.rightPad.empty() && text.find('\f') == std::string_view::npos) {
+    if (fast_ && !words_ && set_.rightPad.empty() && text.find('\f') == std::string_view::npos) {
       // Pieces by count, each drawn straight from the line where it can be
       // and cut there where it passes the right edge; as wrapLine cuts them.
       while (!text.empty()) {
         PieceBounds bounds = pieceBounds(set_, geometry_.charsPerLine, text);
         makeRoom();
+        if (numberPending_) drawNumber();
         const std::string_view piece = text.substr(0, bounds.shown);
         const std::size_t drawn = piece.empty() ? 0 : drawMarked(piece, line, true);
         std::size_t kept = drawn;
@@ -159,6 +173,7 @@ class ListingJob {
         },
         [&](std::string_view piece) {
           makeRoom();
+          if (numberPending_) drawNumber();
           if (paged_.pages != nullptr && piece.data() == buffer_.data() && !piece.empty()) [[unlikely]] {
             // A piece with its right pad: the pages of what it shows of the
             // line, then the pad's.
@@ -204,6 +219,7 @@ class ListingJob {
     writer_.endPage();
     writer_.beginPage(page_.pageNumber + 1);
     renderer_.startPage();
+    frame_->startPage();
     page_.lineOnPage = 1;
     ++page_.pageNumber;
     writePageTop();
@@ -243,8 +259,8 @@ class ListingJob {
     }
     // A name's codes are not acted on, and its line ends cannot end a line
     // of the document; a name without them is drawn as any line is.
-    if (nameHoldsControls_) renderer_.renderLiteralLine(line, page_.lineOnPage);
-    else draw(line);
+    if (nameHoldsControls_) frame_->renderLiteralLine(line, page_.lineOnPage);
+    else if (frame_->renderLine(line, page_.lineOnPage) == LineDrawn::PageBreak) nextPage();
     ++slotsUsed_;
     page_.lineOnPage = 2;
   }
@@ -272,23 +288,23 @@ class ListingJob {
   };
   HeaderForm headerForm(std::string_view line, int pad, std::string_view number) {
     // The same for every page whose number is as wide.
-    const std::int64_t numberUnits = renderer_.normalUnits(number);
+    const std::int64_t numberUnits = frame_->normalUnits(number);
     if (headerFormUnits_ == numberUnits) return headerForm_;
     headerFormUnits_ = numberUnits;
     headerForm_ = {pad, false, 0};
-    if (renderer_.normalUnits(line) <= renderer_.lineRoom()) return headerForm_;
-    const std::int64_t blank = renderer_.normalUnits(" ");
-    const std::int64_t room = renderer_.lineRoom() - renderer_.normalUnits("File: ") -
-                              renderer_.normalUnits(stamp_) - renderer_.normalUnits("Page ") - numberUnits;
+    if (frame_->normalUnits(line) <= frame_->lineRoom()) return headerForm_;
+    const std::int64_t blank = frame_->normalUnits(" ");
+    const std::int64_t room = frame_->lineRoom() - frame_->normalUnits("File: ") -
+                              frame_->normalUnits(stamp_) - frame_->normalUnits("Page ") - numberUnits;
     HeaderForm form{pad, false, 0};
-    const std::int64_t nameRoom = room - renderer_.normalUnits(fileName_);
+    const std::int64_t nameRoom = room - frame_->normalUnits(fileName_);
     if (pad > 1 && blank > 0 && nameRoom >= 2 * blank) {
       form.pad = static_cast<int>(std::min<std::int64_t>(nameRoom / (2 * blank), pad));
-    } else if (std::int64_t left = room - renderer_.normalUnits("...") - 2 * blank; left >= 0) {
+    } else if (std::int64_t left = room - frame_->normalUnits("...") - 2 * blank; left >= 0) {
       // One blank each side of the date, also where the count left none.
       form = {1, true, 0};
       while (form.tail < wholeName_.size()) {
-        left -= renderer_.normalUnits(std::string_view(wholeName_).substr(wholeName_.size() - form.tail - 1, 1));
+        left -= frame_->normalUnits(std::string_view(wholeName_).substr(wholeName_.size() - form.tail - 1, 1));
         if (left < 0) break;
         ++form.tail;
       }
@@ -307,20 +323,50 @@ class ListingJob {
   }
 
   // After a drawn piece or line: its slot is used; the page breaks when full.
+  // The first slot a line fills gets its number, drawn before the text
+  // where that is known in time.
   void nextSlot() {
+    if (numberPending_) drawNumber();
     page_.lineOnPage = wrap16(page_.lineOnPage + 1);
     ++slotsUsed_;
     if (set_.pageFeed == Toggle::On && geometry_.lastSlot < page_.lineOnPage) nextPage();
     else if (page_.lineOnPage == 1) writePageTop();
   }
 
+  // The line number, right-aligned before the number column's blank (the
+  // text's column 0), in the normal font whatever font is in force.
+  void drawNumber() {
+    numberPending_ = false;
+    renderer_.renderRightAligned(number_, page_.lineOnPage, 0);
+  }
+
+  // number_ counts up in decimal: 9 becomes 10.
+  void nextNumber() {
+    for (std::size_t i = number_.size(); i-- > 0;) {
+      if (number_[i] != '9') {
+        ++number_[i];
+        return;
+      }
+      number_[i] = '0';
+    }
+    number_.insert(number_.begin(), '1');
+  }
+
+  // The text's settings: the number column is in its left margin.
   const ListingSettings set_;  // a copy of its own, which no writer is handed
+  const ListingSettings frameSet_;  // the settings as given: the header
+  const bool numbering_ = frameSet_.numberDigits > 0;
+  const bool words_ = set_.wrap == WrapMode::Words;
   const PageGeometry geometry_;  // the settings do not change during the listing
   PageWriter& writer_;
   ByteChannel& out_;
   PageState page_;
   ProgressSink& progress_;
-  LineRenderer renderer_;
+  LineRenderer renderer_;  // the text
+  std::unique_ptr<LineRenderer> numberRenderer_;
+  LineRenderer* frame_ = nullptr;  // the header: renderer_ without line numbers
+  std::string number_ = "0";  // of the line being listed
+  bool numberPending_ = false;  // the line's number is not drawn yet
   const std::string_view stamp_;
   const bool fast_;  // lines that allow it are drawn straight from the input
   const std::size_t onePieceLimit_;  // the longest line drawn straight
@@ -347,8 +393,20 @@ class ListingJob {
 }  // namespace
 
 bool marginsLeaveRoom(const ListingSettings& set) {
-  return wrap16(metricsOf(set).charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
+  return wrap16(metricsOf(set).charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin -
+                numberColumn(set)) > 0;
 }
+
+ListingSettings textSettings(const ListingSettings& set) {
+  ListingSettings text = set;
+  text.leftMargin = wrap16(set.leftMargin + static_cast<long long>(numberColumn(set)));
+  return text;
+}
+
+std::int16_t numberDigitsFor(std::int64_t lines) {
+  return static_cast<std::int16_t>(std::max<std::size_t>(4, std::to_string(std::max<std::int64_t>(lines, 1)).size()));
+}
+
 
 ListingResult runListing(TextSource& text, const ListingSettings& set, PageWriter& writer, ProgressSink& progress,
                          const ListingLabels& labels, ListingPaths paths) {
