@@ -94,7 +94,7 @@ TEST_F(ScriptsListing, PostScriptPrintsThemAndGivesTheTextBack) {
 }
 
 TEST_F(ScriptsListing, PdfHasEveryFontStandardOrEmbeddedAndGivesTheTextBack) {
-  for (const std::vector<std::string>& font : {std::vector<std::string>{}, std::vector<std::string>{"-4=25"}}) {
+  for (const std::vector<std::string>& font : {std::vector<std::string>{}, std::vector<std::string>{"-3=25"}}) {
     SCOPED_TRACE(font.empty() ? "Helvetica" : "an embedded font");
     std::vector<std::string> args = font;
     args.insert(args.begin(), "--pdf");
@@ -114,6 +114,30 @@ TEST_F(ScriptsListing, PdfHasEveryFontStandardOrEmbeddedAndGivesTheTextBack) {
       EXPECT_NE(row.find(" yes "), std::string::npos) << row;
     }
     EXPECT_EQ(textLines(shell("pdftotext -q output.pdf - 2>&1").output), Printed);
+  }
+}
+
+// Pages in the bold font, after tabs, with a right pad, in the classic
+// frame and composed of letters and accents: each line comes back whole.
+TEST_F(ScriptsListing, PagesInEveryKindOfLine) {
+  dir_.write("SCRIPTS.TXT",
+             "\tΚαλη\x1bGμέρα Жук\x1bH Łódź\n"
+             "e\xCC\x81t\xCC\x81 \xCE\xB1\xCC\x81 \xD0\x96\tok\n");
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-R=5"}, {"-3=3", "-4=6"}}) {
+    for (const bool classic : {false, true}) {
+      SCOPED_TRACE((args.empty() ? std::string("defaults") : args[0]) + (classic ? ", classic frame" : ""));
+      std::vector<std::string> all = args;
+      all.insert(all.end(), {"--encoding=utf-8", "-G", "SCRIPTS.TXT"});
+      std::vector<std::string> env = {FixedEpoch};
+      if (classic) env.push_back("KVL_COMPAT=2.13");
+      const BinaryRun r = testing::runBinary(all, dir_.path(), env);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      // t and alpha with an acute have no letter of their own: the accent is the stand-in.
+      EXPECT_EQ(r.err, "kvl: SCRIPTS.TXT: 2 characters had no glyph in any font: U+0301\n");
+      const testing::ShellRun text = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
+      EXPECT_EQ(textLines(text.output), (std::vector<std::string>{"Καλημέρα Жук Łódź", "ét? α? Ж ok"}));
+    }
   }
 }
 
@@ -168,7 +192,7 @@ TEST_F(ScriptsListing, WideLettersAreCutAtTheirOwnWidths) {
     text += "\n";
   }
   dir_.write("SCRIPTS.TXT", text);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-4=9", "-0=10"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-3=9", "-0=10"}}) {
     const BinaryRun r = list(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox output.ps 2>&1");

@@ -213,7 +213,7 @@ TEST(PdfFonts, EveryFontHasAToUnicodeMapAndTheTextComesBack) {
       {"UTF-8, standard fonts", {"--encoding=utf-8", "-4=2"}, utf8,
        {"\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 caf\xC3\xA9 \xE2\x82\xAC" "5 it\xE2\x80\x99s `tick' fi",
         "Stra\xC3\x9F" "e \xC2\xBD \xC5\x93uvre \xE2\x80\xA6"}},
-      {"UTF-8, an embedded font", {"--encoding=utf-8", "-4=25"}, utf8,
+      {"UTF-8, an embedded font", {"--encoding=utf-8", "-3=25"}, utf8,
        {"\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 caf\xC3\xA9 \xE2\x82\xAC" "5 it\xE2\x80\x99s `tick' fi",
         "Stra\xC3\x9F" "e \xC2\xBD \xC5\x93uvre \xE2\x80\xA6"}},
       // The standard encoding draws ' and ` as the curly quotes.
