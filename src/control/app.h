@@ -59,6 +59,8 @@ struct App {
   // The menu's state besides the settings.
   std::optional<RowMessage> message;
   std::optional<MemoRuleApplied> memoRule;
+  // That a listing's settings let ink pass the printable area is said once.
+  bool toldPrintableArea = false;
 };
 
 }  // namespace kvl

@@ -323,6 +323,10 @@ void listFromMenu(App& app) {
   }
   ScreenProgress progress(app.console, progressRow(app.settings));
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
+  if (result.outsidePrintableArea && !app.toldPrintableArea) {
+    app.toldPrintableArea = true;
+    app.diagnostics.report(printableAreaNote(std::string(listedName(app.settings))));
+  }
   app.document.flush();  // the listing is in output.ps while the menu waits
   drawMenu(app.console, app.settings);
   showMessage(app, {afterListing(app, result), Intensity::Normal});

@@ -29,7 +29,8 @@ class ListingJob {
              ProgressSink& progress, const ListingLabels& labels, ListingPaths paths, bool latin1)
       : set_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
         renderer_(set_, page, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
-        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)) {}
+        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)),
+        classic_(page.rules == LayoutRules::Classic) {}
 
   ListingResult run(TextSource& input) {
     writeProlog();
@@ -37,10 +38,12 @@ class ListingJob {
     fileName_ = shownName(wholeName_);
     nameHoldsControls_ = std::any_of(wholeName_.begin(), wholeName_.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 32; });
+    // The classic rules list the first 127 characters of a line.
+    const std::size_t capacity = classic_ ? TextCapacity : std::string_view::npos;
     try {
       do {
-        if (page_.lineOnPage == 1) writePageTop();
-        listLine(input.nextLine(TextCapacity));
+        if (page_.lineOnPage == 1 && !pagePending_) writePageTop();
+        listLine(input.nextLine(capacity));
       } while (!input.atEnd());
     } catch (...) {
       reportSlots();  // the screen shows what was listed before the end
@@ -48,17 +51,21 @@ class ListingJob {
     }
     reportSlots();
     writeEpilog();
-    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ()};
+    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ(), !geometry_.fitsPrintableArea};
   }
 
  private:
-  // Lists the first 127 characters of line. Most lines are one piece
+  // Lists line, whole (the classic rules: its first 127 characters), on
+  // the page begun for it. Most lines are one piece
   // without form feed or ESC that the fonts' widths leave as it is: drawn
   // straight from the input's block, and so is each piece of a longer line
   // without a right pad, unless a form feed splits the line first.
   void listLine(const InputLine& line) {
     std::size_t size = line.text.size();
-    if (size > ListedCharacters) {
+    // A page waiting to be begun is begun for the line, unless a form feed
+    // ends the page first: that begins it as a page the file asks for.
+    if (pagePending_ && (size == 0 || line.text[0] != '\f')) beginNextPage();
+    if (classic_ && size > ListedCharacters) {
       ++cutLines_;
       size = ListedCharacters;
     }
@@ -105,6 +112,7 @@ class ListingJob {
   // A piece of line, a view of its text, drawn from the line's marks; how
   // much of it the slot holds, 0 when it is not drawn.
   std::size_t drawMarked(std::string_view piece, const InputLine& line, bool mayCut) {
+    if (piece.size() > TextCapacity) return 0;  // only the general way draws a piece so long
     const std::size_t offset = line.offset + static_cast<std::size_t>(piece.data() - line.text.data());
     return renderer_.renderMarkedLine(piece, *line.marks, offset, page_.lineOnPage, mayCut);
   }
@@ -123,11 +131,17 @@ class ListingJob {
     }
     for (;;) {
       if (formFeed > 0) wrap(line.substr(0, formFeed), drawPiece);
-      nextPage();
+      nextPage(PageEnd::FormFeed);
       line.remove_prefix(formFeed + 1);
       formFeed = line.find('\f');
       if (formFeed == std::string_view::npos) {
-        if (!line.empty() || set_.pageFeed == Toggle::Off) wrap(line, drawPiece);
+        if (!line.empty()) {
+          wrap(line, drawPiece);
+        } else if (set_.pageFeed == Toggle::Off) {
+          // The slot is taken on the page to come, begun only if text follows.
+          if (pagePending_) page_.lineOnPage = 2;
+          else wrap(line, drawPiece);
+        }
         return;
       }
     }
@@ -152,34 +166,67 @@ class ListingJob {
   }
 
   // With page feed off nothing but form feeds would end a page: a line whose
-  // slot lies at or below the paper's bottom edge starts the next page,
-  // which has no page top in that mode. A page that holds nothing yet is
-  // kept, whatever its slots' y.
-  bool roomWanted() const { return pageFeedOff_ && page_.lineOnPage > 1 && geometry_.slotY(page_.lineOnPage) <= 0; }
+  // slot lies so low that its ink would pass the bottom of the printable
+  // area (the classic rules: at or below the paper's bottom edge) starts the
+  // next page, which has no page top in that mode. A page that holds
+  // nothing yet is kept, whatever its slots' y.
+  bool roomWanted() const {
+    return pageFeedOff_ && page_.lineOnPage > 1 && geometry_.slotY(page_.lineOnPage) < geometry_.lowestY;
+  }
+  // Before a piece is drawn: its page is begun, and has room for it.
   void makeRoom() {
-    if (roomWanted()) nextPage();
+    if (pagePending_) {
+      beginNextPage();
+    } else if (roomWanted()) {
+      nextPage(PageEnd::Full);
+      beginNextPage();
+    }
   }
 
   void writeProlog() { writer_.beginPage(page_.pageNumber); }
 
   void writeEpilog() {
-    writer_.endPage();
+    if (!pagePending_) writer_.endPage();
     writer_.endListing();
   }
 
   // Draws line in the slot of the page; a form feed breaks the page instead.
   void draw(std::string_view line) {
-    if (renderer_.renderLine(line, page_.lineOnPage) == LineDrawn::PageBreak) nextPage();
+    if (renderer_.renderLine(line, page_.lineOnPage) == LineDrawn::PageBreak) nextPage(PageEnd::FormFeed);
   }
 
-  // The one place a page ends: the next one opens in the normal font at
-  // slot 1, with its page top.
-  void nextPage() {
+  // The one place a page ends. The next one is begun for what it will hold
+  // (beginNextPage): a page whose listing ends first is never begun, so that
+  // no page holds only its top. A page still waiting is begun first, as the
+  // form feed that ends it asks for it. The classic rules begin the next
+  // page at once.
+  //
+  // A form feed on a page that waits after a form feed asks for that page,
+  // empty; on one that waits because the page before filled, it only ends
+  // the page that filled, so that a file of full pages between form feeds
+  // gets no empty pages.
+  enum class PageEnd { Full, FormFeed };
+  void nextPage(PageEnd end) {
+    if (pagePending_) {
+      if (end == PageEnd::Full || !pendingAfterFormFeed_) {
+        pendingAfterFormFeed_ = end == PageEnd::FormFeed;
+        return;
+      }
+      beginNextPage();
+    }
     writer_.endPage();
-    writer_.beginPage(page_.pageNumber + 1);
-    renderer_.startPage();
     page_.lineOnPage = 1;
+    pagePending_ = true;
+    pendingAfterFormFeed_ = end == PageEnd::FormFeed;
+    if (classic_) beginNextPage();
+  }
+
+  // The next page opens in the normal font at slot 1, with its page top.
+  void beginNextPage() {
+    pagePending_ = false;
     ++page_.pageNumber;
+    writer_.beginPage(page_.pageNumber);
+    renderer_.startPage();
     writePageTop();
   }
 
@@ -217,10 +264,23 @@ class ListingJob {
     }
     // A name's codes are not acted on, and its line ends cannot end a line
     // of the document; a name without them is drawn as any line is.
-    if (nameHoldsControls_) renderer_.renderLiteralLine(line, page_.lineOnPage);
-    else draw(line);
+    if (nameHoldsControls_) {
+      renderer_.renderLiteralLine(line, page_.lineOnPage);
+    } else if (classic_ || renderer_.fittingLength(line) == line.size()) {
+      draw(line);
+    } else {
+      // Too long for the page even shortened: the sound rules wrap it, as
+      // any line, so that its ink stays on the paper.
+      std::string_view rest = line;
+      for (std::size_t kept; rest.size() > (kept = renderer_.fittingLength(rest)); rest.remove_prefix(kept)) {
+        draw(rest.substr(0, kept));
+        ++slotsUsed_;
+        page_.lineOnPage = wrap16(page_.lineOnPage + 1);
+      }
+      draw(rest);
+    }
     ++slotsUsed_;
-    page_.lineOnPage = 2;
+    page_.lineOnPage = wrap16(page_.lineOnPage + 1);
   }
 
   void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
@@ -250,7 +310,9 @@ class ListingJob {
     if (headerFormUnits_ == numberUnits) return headerForm_;
     headerFormUnits_ = numberUnits;
     headerForm_ = {pad, false, 0};
-    if (renderer_.normalUnits(line) <= renderer_.lineRoom()) return headerForm_;
+    if (renderer_.normalUnits(line) <= renderer_.lineRoom() ||
+        (!classic_ && !nameHoldsControls_ && renderer_.fittingLength(line) == line.size()))
+      return headerForm_;
     const std::int64_t blank = renderer_.normalUnits(" ");
     const std::int64_t room = renderer_.lineRoom() - renderer_.normalUnits("File: ") -
                               renderer_.normalUnits(stamp_) - renderer_.normalUnits("Page ") - numberUnits;
@@ -284,7 +346,7 @@ class ListingJob {
   void nextSlot() {
     page_.lineOnPage = wrap16(page_.lineOnPage + 1);
     ++slotsUsed_;
-    if (set_.pageFeed == Toggle::On && geometry_.lastSlot < page_.lineOnPage) nextPage();
+    if (set_.pageFeed == Toggle::On && geometry_.lastSlot < page_.lineOnPage) nextPage(PageEnd::Full);
     else if (page_.lineOnPage == 1) writePageTop();
   }
 
@@ -299,6 +361,9 @@ class ListingJob {
   const bool fast_;  // lines that allow it are drawn straight from the input
   const std::size_t onePieceLimit_;  // the longest line drawn straight
   const bool pageFeedOff_ = set_.pageFeed == Toggle::Off;
+  const bool classic_;  // kvl 2.13's rules: lines cut at 127, every page begun at once
+  bool pagePending_ = false;  // the last page has ended; the next is not yet begun
+  bool pendingAfterFormFeed_ = false;  // a form feed, not a full page, ended the last
   std::string buffer_;  // a piece with its right pad (capacity 255)
   std::string header_;  // the page header line
   std::string wholeName_;  // the file name as printed
@@ -316,9 +381,9 @@ bool marginsLeaveRoom(const ListingSettings& set) {
 }
 
 ListingResult runListing(TextSource& text, const ListingSettings& set, PageWriter& writer, ProgressSink& progress,
-                         const ListingLabels& labels, ListingPaths paths) {
+                         const ListingLabels& labels, ListingPaths paths, LayoutRules rules) {
   const bool latin1 = text.encoding() != InputEncoding::Bytes;
-  const PageGeometry page = pageGeometry(set);
+  const PageGeometry page = pageGeometry(set, latin1, rules);
   ByteChannel& out = writer.beginListing(set, page, latin1, labels.title);
   return ListingJob(set, page, writer, out, progress, labels, paths, latin1).run(text);
 }

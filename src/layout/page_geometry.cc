@@ -1,13 +1,68 @@
 #include "layout/page_geometry.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "layout/font_metrics.h"
+#include "layout/glyph_encodings.h"
 
 namespace kvl {
 
-PageGeometry pageGeometry(const ListingSettings& set) {
+namespace {
+constexpr long double Scale = 0.98L;
+// Where a line starts before its margin, in points, while automatic
+// margins are Off.
+constexpr long double LeftOffset = 18.0L;
+// A pen x is written to a tenth of a point: it may lie this far right of
+// where it was measured.
+constexpr long double PenRounding = 0.05L;
+
+// The printable area, the line starts and the slots' y for the ink boxes
+// of the listing's two fonts.
+void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry& page) {
+  page.inkRight = page.width;
+  if (set.fontSize <= 0) return;
+  const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
+  const ByteWidths normal = byteWidths(set.normalFont, glyphs), bold = byteWidths(set.boldFont, glyphs);
+  const long double unit = set.fontSize / 1000.0L;  // points of 1/1000 of the size
+  const long double left = std::min(normal.ink.left, bold.ink.left) * unit;
+  const long double bottom = std::min(normal.ink.bottom, bold.ink.bottom) * unit;
+  const long double right = std::max(normal.ink.right, bold.ink.right) * unit;
+  const long double top = std::max(normal.ink.top, bold.ink.top) * unit;
+  // The printable area in the drawing's points: the scale leaves the
+  // bottom and left edges at the paper's.
+  const long double inset = PrintableInset / Scale;
+  page.inkRight = std::min<long double>(page.width, (page.width - PrintableInset) / Scale - PenRounding);
+  const long double highest = (page.height - PrintableInset) / Scale;
+  bool fits = true;
+
+  const long double charWidth = static_cast<long double>(set.fontSize) * fontEntry(set.normalFont).widthFactor();
+  const long double start = set.leftMargin * charWidth + (set.autoMargins == Toggle::On ? 0.0L : LeftOffset);
+  const long double leftmost = inset - left + PenRounding;
+  if (set.leftMargin >= 0) page.startShift = std::max(0.0L, leftmost - start);
+  else fits = fits && start >= leftmost;
+  fits = fits && start + page.startShift + right <= page.inkRight;
+
+  if (set.lineSpacing > 0) {
+    const long double excess = page.height - set.lineSpacing + top - highest;
+    if (excess > 0) page.drop = wrap16(static_cast<long long>(std::ceil(excess)));
+  } else {
+    fits = false;
+  }
+  page.lowestY = wrap16(static_cast<long long>(std::ceil(inset - bottom)));
+  // With page feed On the last slot, with it Off the first, must hold a line.
+  const std::int16_t lowestSlot = set.pageFeed == Toggle::On ? page.lastSlot : std::int16_t{1};
+  fits = fits && page.slotY(lowestSlot) >= page.lowestY && page.slotY(1) + top <= highest;
+  page.fitsPrintableArea = fits;
+}
+}  // namespace
+
+PageGeometry pageGeometry(const ListingSettings& set, bool latin1, LayoutRules rules) {
   PageGeometry page;
   page.paper = paperOf(set.paper);
+  page.rules = rules;
   page.turned = set.pageFormat == PageFormat::Landscape;
+  page.turnedFirst = rules == LayoutRules::Sound;
   page.width = pageWidth(set);
   page.height = pageHeight(set);
   page.lineSpacing = set.lineSpacing;
@@ -15,6 +70,8 @@ PageGeometry pageGeometry(const ListingSettings& set) {
   page.lastSlot = wrap16(nineTenths - static_cast<long long>(set.bottomBlankLines));
   page.sizeText = std::to_string(set.fontSize);
   page.sizeText.resize(std::min<std::size_t>(page.sizeText.size(), 3));
+  page.inkRight = page.width;
+  if (rules == LayoutRules::Sound) fitInkToPrintableArea(set, latin1, page);
   return page;
 }
 

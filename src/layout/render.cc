@@ -112,20 +112,25 @@ long double roundTo40BitsSlowly(long double x) {
   return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40);
 }
 
-long double segmentStartX(const ListingSettings& set, std::int16_t column) {
+// shift: the line start's move right, which keeps the ink inside the
+// printable area (0 for most settings).
+long double segmentStartX(const ListingSettings& set, std::int16_t column, long double shift) {
   const long double unit = pointsPerChar(set);
   long double x = roundTo40Bits(static_cast<long double>(column - 1) * unit + LeftOffset);
   x = roundTo40Bits(x + set.leftMargin * unit);
   if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
+  if (shift != 0) x = roundTo40Bits(x + shift);
   return x;
 }
 
-long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead) {
+long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead, long double shift) {
   const long double unit = pointsPerChar(set);
   long double x = roundTo40Bits(stop * unit + LeftOffset);
   if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
   if (!isMonospaced(set.normalFont)) x = roundTo40Bits(x + lead * unit / 2);
-  return roundTo40Bits(x + set.leftMargin * unit);
+  x = roundTo40Bits(x + set.leftMargin * unit);
+  if (shift != 0) x = roundTo40Bits(x + shift);
+  return x;
 }
 
 const PenX& workOut(PenX& pen, long double x, const ListingSettings& set) {
@@ -140,10 +145,18 @@ const PenX& workOut(PenX& pen, long double x, const ListingSettings& set) {
   return pen;
 }
 
-// The widths of both fonts in the encoding the listing draws with.
-std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1) {
+// The widths of both fonts in the encoding the listing draws with; the
+// classic rules fit the advances alone, as if no ink passed them.
+std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1, LayoutRules rules) {
   const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
-  return {byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
+  std::array<ByteWidths, 2> widths{byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
+  if (rules == LayoutRules::Classic) {
+    for (ByteWidths& font : widths) {
+      font.overhang.fill(0);
+      font.mostOverhang = 0;
+    }
+  }
+  return widths;
 }
 
 // The steps that keep every width of both fonts within a byte.
@@ -159,15 +172,15 @@ ByteWeights weightsOf(const ByteWidths& widths, std::int64_t scale) {
 }  // namespace
 
 const PenX& PenPositions::workOutStart(std::int16_t column, PenX& scratch) {
-  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column), set_);
-  return workOut(starts_[column - 1], segmentStartX(set_, column), set_);
+  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column, shift_), set_);
+  return workOut(starts_[column - 1], segmentStartX(set_, column, shift_), set_);
 }
 
 const PenX& PenPositions::workOutTab(std::int16_t stop, std::int16_t lead, PenX& scratch) {
   const int index = stop / 8 - 1;
   if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
-    return workOut(scratch, afterTabX(set_, stop, lead), set_);
-  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead), set_);
+    return workOut(scratch, afterTabX(set_, stop, lead, shift_), set_);
+  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead, shift_), set_);
 }
 
 long double roundTo40Bits(long double x) {
@@ -241,11 +254,13 @@ std::int16_t countLeadingSpaces(std::string_view text) {
 
 LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page, ByteChannel& out, bool latin1,
                            const InkSyntax& ink)
-    : set_(set), page_(page), pens_(set), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)), widths_(fontWidths(set, latin1)),
-      measured_(set.fontSize > 0), weightScale_(weightScaleOf(widths_)),
+    : set_(set), page_(page), pens_(set, page.startShift), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)),
+      widths_(fontWidths(set, latin1, page.rules)), measured_(set.fontSize > 0),
+      penClears_(page.rules == LayoutRules::Sound), weightScale_(weightScaleOf(widths_)),
       weights_{weightsOf(widths_[0], weightScale_), weightsOf(widths_[1], weightScale_)} {
   if (!measured_) return;
-  rightEdge_ = static_cast<std::int64_t>(std::floor(page.width * 1000.0L / set.fontSize));
+  inkEdge_ = static_cast<std::int64_t>(std::floor(page.inkRight * 1000.0L / set.fontSize));
+  rightEdge_ = inkEdge_ - std::max(widths_[0].mostOverhang, widths_[1].mostOverhang);
   lineStartUnits_ = pens_.segmentStart(1, scratch_).startUnits;
   lineRoom_ = rightEdge_ - lineStartUnits_;
   widest_ = std::max(widths_[0].widest, widths_[1].widest);
@@ -261,8 +276,8 @@ std::int64_t LineRenderer::farStopUnits(std::int16_t stop) { return pens_.afterT
 
 std::int64_t LineRenderer::normalUnits(std::string_view text) const { return measured_ ? unitsOf(text, false) : 0; }
 
-std::int16_t LineRenderer::stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop) {
-  const std::int64_t clear = inkUnits + widths_[bold].width[' '];
+std::int16_t LineRenderer::stopBeyond(std::int64_t units, bool bold, std::int16_t stop) {
+  const std::int64_t clear = units + widths_[bold].width[' '];
   while (stopUnits(stop) < clear && stop <= std::numeric_limits<std::int16_t>::max() - 8) stop = wrap16(stop + 8);
   return stop;
 }
@@ -357,7 +372,7 @@ std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnit
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     units += w.width[c];
-    if (w.inked[c] && units > rightEdge_) return i;
+    if (w.inked[c] && units + w.overhang[c] > inkEdge_) return i;
   }
   return std::string_view::npos;
 }
@@ -532,8 +547,10 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
     bool inked = false;
     const std::int64_t ink = inkOf(piece, state.bold, end, &inked);
     if (mode == Walk::Measure && inked && ink > rightEdge_) {
-      state.overflow = static_cast<std::size_t>(piece.data() - state.line) + pastEdge(piece, start, state.bold);
-      return;
+      if (const std::size_t past = pastEdge(piece, start, state.bold); past != std::string_view::npos) {
+        state.overflow = static_cast<std::size_t>(piece.data() - state.line) + past;
+        return;
+      }
     }
     state.penUnits = end;
     if (inked) state.inkUnits = ink;
@@ -563,7 +580,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     // A tab ended the segment before, so this one starts with a move to its
     // counted column; where that is left of the ink drawn, it goes to a tab
     // stop clear of it, as text after a tab does.
-    const std::int16_t stop = stopBeyond(state.inkUnits, state.bold, tabStop(state.column));
+    const std::int16_t stop = stopBeyond(clearOf(state), state.bold, tabStop(state.column));
     state.column = wrap16(stop + 1);
     const std::int16_t lead = monospaced_ || text[0] != ' ' ? 0 : countLeadingSpaces(text);
     state.pen = &pens_.afterTab(stop, lead, scratch_);
@@ -577,7 +594,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     std::int16_t stop = tabStop(wrap16(state.column + static_cast<long long>(k)));
     // Text after a tab starts at the next stop, or, when the ink of the
     // text before has passed that, at the first stop a blank beyond it.
-    if (state.follow && state.inkUnits > stopUnits(stop)) stop = stopBeyond(state.inkUnits, state.bold, stop);
+    if (state.follow && state.inkUnits > stopUnits(stop)) stop = stopBeyond(clearOf(state), state.bold, stop);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
     const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);

@@ -37,7 +37,8 @@ struct PenX {
 // columns: each is worked out once. Columns beyond the table use scratch.
 class PenPositions {
  public:
-  explicit PenPositions(const ListingSettings& set) : set_(set) {}
+  // shift: points every line start and tab stop moves right (PageGeometry::startShift).
+  PenPositions(const ListingSettings& set, long double shift) : set_(set), shift_(shift) {}
   const PenX& segmentStart(std::int16_t column, PenX& scratch) {
     if (column >= 1 && column <= Columns && starts_[column - 1].length != 0) return starts_[column - 1];
     return workOutStart(column, scratch);
@@ -58,6 +59,7 @@ class PenPositions {
   static constexpr int TabStops = 32;  // stops 8..256
   static constexpr int Leads = 8;      // 0..7 spaces after a tab
   const ListingSettings& set_;
+  const long double shift_;
   std::array<PenX, Columns> starts_{};
   std::array<PenX, TabStops * Leads> tabs_{};
 };
@@ -218,8 +220,12 @@ class LineRenderer {
   // inked, when given, tells whether any glyph of it has ink.
   std::int64_t inkOf(std::string_view text, bool bold, std::int64_t units, bool* inked = nullptr) const;
   // The first tab stop from stop on that lies at least a blank beyond
-  // inkUnits.
-  std::int16_t stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop);
+  // units.
+  std::int16_t stopBeyond(std::int64_t units, bool bold, std::int16_t stop);
+  // Where the text before a tab has passed its stop, the next text starts
+  // at a stop clear of it: of its pen, the blanks before the tab included
+  // (the classic rules: of its ink).
+  std::int64_t clearOf(const LineDrawState& state) const { return penClears_ ? state.penUnits : state.inkUnits; }
   // The width units of text in one font, a lookup and an addition a byte.
   std::int64_t unitsOf(std::string_view text, bool bold) const {
     const std::uint32_t* width = widths_[bold].width.data();
@@ -260,7 +266,12 @@ class LineRenderer {
   const std::array<ByteWidths, 2> widths_;
   const bool measured_;        // the font size is above 0
   bool bold_ = false;          // "boldfont" is in force in the output
-  std::int64_t rightEdge_ = 0; // the page's right edge in width units, rounded down
+  const bool penClears_;       // the sound rules' tab rule (clearOf)
+  // Where ink must end, in width units, rounded down; rightEdge_ is where
+  // the advances must end so that no glyph's ink passes inkEdge_ (less
+  // the most any glyph's ink reaches past its advance).
+  std::int64_t inkEdge_ = 0;
+  std::int64_t rightEdge_ = 0;
   std::int64_t lineStartUnits_ = 0;  // where a line starts
   std::int64_t lineRoom_ = 0;  // units from a line's start to the right edge
   int widest_ = 0;             // the widest byte of both fonts

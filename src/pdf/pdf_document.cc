@@ -48,8 +48,9 @@ ByteChannel& PdfDocument::beginListing(const ListingSettings& set, const PageGeo
   // drawing turned, as the PostScript listing does it, with its scale.
   const Paper& paper = page.paper;
   const std::string scale(page.scale);
-  pageStart_ = "q\r\n" + scale + " 0 0 " + scale + " 0 0 cm\r\n";
-  if (page.turned) pageStart_ += "0 1 -1 0 " + std::to_string(paper.width) + " 0 cm\r\n";
+  const std::string turn = page.turned ? "0 1 -1 0 " + std::to_string(paper.width) + " 0 cm\r\n" : "";
+  const std::string scaled = scale + " 0 0 " + scale + " 0 0 cm\r\n";
+  pageStart_ = "q\r\n" + (page.turnedFirst ? turn + scaled : scaled + turn);
   pageStart_ += "BT\r\n" + ink_.normalFont;
   pageEntries_ = " /MediaBox [0 0 " + std::to_string(paper.width) + " " + std::to_string(paper.height) +
                  "] /Resources " + reference(resources);
