@@ -50,8 +50,7 @@ ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& 
   PageWriter& writer = doc.beginListing(set);
   const std::string title = doc.title(set), stamp = doc.dateStamp();
   InterruptAtEachPage watched(progress);
-  const LayoutRules rules = doc.frame() == DocumentFrame::Classic ? LayoutRules::Classic : LayoutRules::Sound;
-  return runListing(listing.input, set, writer, watched, {title, stamp}, paths, rules);
+  return runListing(listing.input, set, writer, watched, {title, stamp}, paths, doc.rules());
 }
 
 }  // namespace kvl

@@ -62,14 +62,20 @@ class ListingJob {
   // without a right pad, unless a form feed splits the line first.
   void listLine(const InputLine& line) {
     std::size_t size = line.text.size();
-    // A page waiting to be begun is begun for the line, unless a form feed
-    // ends the page first: that begins it as a page the file asks for.
-    if (pagePending_ && (size == 0 || line.text[0] != '\f')) beginNextPage();
     if (classic_ && size > ListedCharacters) {
       ++cutLines_;
       size = ListedCharacters;
     }
     std::string_view text(line.text.data(), size);  // size is at most the line's: no check, no call
+    // A page waiting to be begun is begun for the line, unless a form feed
+    // ends that page first (nextPage tells whether it asks for it).
+    if (pagePending_) {
+      if (size > 0 && text[0] == '\f') {
+        listText(text);
+        return;
+      }
+      beginNextPage();
+    }
     // A line that would start a page for want of room waits for that page
     // until it is known that no form feed of it breaks the page first.
     if (fast_ && size <= onePieceLimit_ && (!roomWanted() || text.find('\f') == std::string_view::npos)) {

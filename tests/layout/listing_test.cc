@@ -163,14 +163,16 @@ TEST(Listing, PageNumbersFromOneThousandOnAreWrittenWhole) {
 }
 
 TEST(Listing, PageNumbersKeepCountingPast32767) {
-  // A form feed on every line: each one a page. 33000 pages.
+  // A form feed on every line: each one ends a page, 33000 pages (none
+  // begun after the last).
   ScopedTempDir dir;
   std::string text;
   for (int i = 0; i < 33000; ++i) text += "\f\r\n";
   dir.write("FF.TXT", text);
   Kvl kvl;
   ASSERT_EQ(kvl.run({"-G", "FF.TXT"}).code, 0);
-  EXPECT_NE(kvl.screen.transcript().find("Page 33001 "), std::string::npos);
+  EXPECT_NE(kvl.screen.transcript().find("Page 33000 "), std::string::npos);
+  EXPECT_EQ(kvl.screen.transcript().find("Page 33001 "), std::string::npos);
   EXPECT_EQ(kvl.screen.transcript().find("Page -"), std::string::npos);
 }
 

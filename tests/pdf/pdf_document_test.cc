@@ -126,7 +126,7 @@ TEST(PdfDocument, QpdfFindsNoFault) {
       {"the worked example", WorkedExample, {}, {}, 1},
       {"uncompressed", WorkedExample, {}, Readable, 1},
       {"landscape, Courier", numberedLines(100), {"-P", "-3=3"}, {.threads = 2}, 3},
-      {"4201 pages", manyPages, {}, {.threads = 3}, 4201},
+      {"4200 pages", manyPages, {}, {.threads = 3}, 4200},
       {"one page of 6000 lines, all at its top", longPage, {"-2", "-1=0"}, {}, 1},
   };
   for (const auto& c : cases) {

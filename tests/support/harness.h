@@ -32,6 +32,8 @@ class ScopedTempDir {
 // kvl on in-memory platform services, writing documents in frame.
 struct Kvl {
   explicit Kvl(DocumentFrame frame = DocumentFrame::Dsc) { app.document.useFrame(frame); }
+  // A frame with other layout rules than its own.
+  Kvl(DocumentFrame frame, LayoutRules rules) : Kvl(frame) { app.document.useRules(rules); }
 
   MemoryScreen screen;
   ScriptedKeyboard keys{screen};
