@@ -48,19 +48,26 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
   EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
 }
 
-TEST(GoRun, CutLinesAreCountedOnStandardError) {
+// The classic rules (KVL_COMPAT=2.13) cut lines at 127 characters and say
+// so; the sound ones list every line whole and say nothing.
+TEST(GoRun, CutLinesAreCountedOnStandardErrorInTheClassicRules) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", std::string(128, 'x') + "\n" + std::string(127, 'y') + "\n" + std::string(1000, 'z') + "\n");
-  Kvl kvl;
+  Kvl kvl(DocumentFrame::Classic);
   ASSERT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{"NOTES.TXT: 2 lines longer than 127 characters were cut"});
   dir.write("ONE.TXT", std::string(128, 'x') + "\n");
-  Kvl one;
+  Kvl one(DocumentFrame::Classic);
   ASSERT_EQ(one.run({"-G", "ONE.TXT"}).code, 0);
   EXPECT_EQ(one.diagnostics.lines, std::vector<std::string>{"ONE.TXT: 1 line longer than 127 characters was cut"});
-  Kvl none;
+  Kvl none(DocumentFrame::Classic);
   ASSERT_EQ(none.run({"-G", "ONE.TXT", "-0=1"}).code, 0);
   EXPECT_EQ(none.diagnostics.lines.size(), 1u);  // the size does not matter: the 127 characters do
+  Kvl whole;
+  ASSERT_EQ(whole.run({"-G", "NOTES.TXT"}).code, 0);
+  EXPECT_EQ(whole.diagnostics.lines, std::vector<std::string>{});
+  EXPECT_NE(whole.targets.disk.find(std::string(93, 'z') + ") s "), std::string::npos);
+  EXPECT_NE(whole.targets.disk.find("(" + std::string(1000 - 10 * 93, 'z') + ") s "), std::string::npos);
 }
 
 // Several names, one document: every listing in it, in order, titled by
