@@ -51,7 +51,7 @@ class ListingJob {
     }
     reportSlots();
     writeEpilog();
-    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ(), !geometry_.fitsPrintableArea};
+    return {cutLines_, page_.pageNumber, input.textAfterCtrlZ(), geometry_.cannotFit};
   }
 
  private:
@@ -185,7 +185,7 @@ class ListingJob {
       beginNextPage();
     } else if (roomWanted()) {
       nextPage(PageEnd::Full);
-      beginNextPage();
+      if (pagePending_) beginNextPage();
     }
   }
 
@@ -272,7 +272,7 @@ class ListingJob {
     // of the document; a name without them is drawn as any line is.
     if (nameHoldsControls_) {
       renderer_.renderLiteralLine(line, page_.lineOnPage);
-    } else if (classic_ || renderer_.fittingLength(line) == line.size()) {
+    } else if (!geometry_.inkInside || renderer_.fittingLength(line) == line.size()) {
       draw(line);
     } else {
       // Too long for the page even shortened: the sound rules wrap it, as
@@ -317,7 +317,7 @@ class ListingJob {
     headerFormUnits_ = numberUnits;
     headerForm_ = {pad, false, 0};
     if (renderer_.normalUnits(line) <= renderer_.lineRoom() ||
-        (!classic_ && !nameHoldsControls_ && renderer_.fittingLength(line) == line.size()))
+        (geometry_.inkInside && !nameHoldsControls_ && renderer_.fittingLength(line) == line.size()))
       return headerForm_;
     const std::int64_t blank = renderer_.normalUnits(" ");
     const std::int64_t room = renderer_.lineRoom() - renderer_.normalUnits("File: ") -

@@ -21,7 +21,10 @@ constexpr long double PenRounding = 0.05L;
 // of the listing's two fonts.
 void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry& page) {
   page.inkRight = page.width;
-  if (set.fontSize <= 0) return;
+  if (set.fontSize <= 0) {
+    page.cannotFit = true;  // nothing is measured
+    return;
+  }
   const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
   const ByteWidths normal = byteWidths(set.normalFont, glyphs), bold = byteWidths(set.boldFont, glyphs);
   const long double unit = set.fontSize / 1000.0L;  // points of 1/1000 of the size
@@ -53,7 +56,14 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   // With page feed On the last slot, with it Off the first, must hold a line.
   const std::int16_t lowestSlot = set.pageFeed == Toggle::On ? page.lastSlot : std::int16_t{1};
   fits = fits && page.slotY(lowestSlot) >= page.lowestY && page.slotY(1) + top <= highest;
-  page.fitsPrintableArea = fits;
+  if (fits) {
+    page.inkInside = true;
+  } else {
+    page = PageGeometry{page.paper, page.rules, page.scale, page.turned, page.turnedFirst, page.width, page.height,
+                        page.lineSpacing, page.lastSlot, page.sizeText};
+    page.inkRight = page.width;
+    page.cannotFit = true;
+  }
 }
 }  // namespace
 

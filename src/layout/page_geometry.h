@@ -47,20 +47,21 @@ struct PageGeometry {
   std::string sizeText;
 
   // Where the ink of the fonts' glyphs may reach, worked out from their ink
-  // boxes (the sound rules; the classic ones keep the advances within the
-  // page): the slots move down by drop points where the top slot's ink
-  // would pass the top of the printable area, line starts move right by
-  // startShift points where a glyph's ink would pass its left side (with
-  // margins of 0 or more), ink ends at inkRight, and with page feed Off a
-  // line's slot is used while its y is at least lowestY.
+  // boxes when inkInside (the sound rules, on settings that let every
+  // glyph fit): the slots move down by drop points where the top slot's
+  // ink would pass the top of the printable area, line starts move right
+  // by startShift points where a glyph's ink would pass its left side, ink
+  // ends at inkRight, and with page feed Off a line's slot is used while
+  // its y is at least lowestY. Otherwise the advances are kept within the
+  // page, as ever.
+  bool inkInside = false;
   std::int16_t drop = 0;
   long double startShift = 0;
   long double inkRight = 0;
   std::int16_t lowestY = 1;
-  // Every glyph of the listing stays inside the printable area on these
-  // settings; false where they cannot fit at all (sizes too large for the
-  // page, negative margins), listed all the same.
-  bool fitsPrintableArea = true;
+  // The sound rules on settings that cannot fit at all (sizes too large
+  // for the page, negative margins): listed as ever, said once.
+  bool cannotFit = false;
 
   // The y of a slot's line, in points: height - drop - lineSpacing * slot,
   // in 16-bit arithmetic; slot 1 is the top slot.

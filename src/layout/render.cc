@@ -145,12 +145,12 @@ const PenX& workOut(PenX& pen, long double x, const ListingSettings& set) {
   return pen;
 }
 
-// The widths of both fonts in the encoding the listing draws with; the
-// classic rules fit the advances alone, as if no ink passed them.
-std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1, LayoutRules rules) {
+// The widths of both fonts in the encoding the listing draws with; without
+// inkBoxes the advances alone are fitted, as if no ink passed them.
+std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1, bool inkBoxes) {
   const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
   std::array<ByteWidths, 2> widths{byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
-  if (rules == LayoutRules::Classic) {
+  if (!inkBoxes) {
     for (ByteWidths& font : widths) {
       font.overhang.fill(0);
       font.mostOverhang = 0;
@@ -255,7 +255,7 @@ std::int16_t countLeadingSpaces(std::string_view text) {
 LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page, ByteChannel& out, bool latin1,
                            const InkSyntax& ink)
     : set_(set), page_(page), pens_(set, page.startShift), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)),
-      widths_(fontWidths(set, latin1, page.rules)), measured_(set.fontSize > 0),
+      widths_(fontWidths(set, latin1, page.inkInside)), measured_(set.fontSize > 0),
       penClears_(page.rules == LayoutRules::Sound), weightScale_(weightScaleOf(widths_)),
       weights_{weightsOf(widths_[0], weightScale_), weightsOf(widths_[1], weightScale_)} {
   if (!measured_) return;

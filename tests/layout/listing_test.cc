@@ -89,23 +89,30 @@ TEST(Listing, GoldenDocuments) {
     std::string content;
     std::vector<std::string> options;
   } cases[] = {
-      // 56 lines fill page 1; the break writes page 2's header, the epilog prints it.
+      // 56 lines fill page 1; the classic rules then write page 2's header,
+      // which the epilog prints; the sound ones begin no page for no text.
       {"full_page.ps", fiftySix, {}},
       // A form feed ends the page; the next gets its page top, and its text
       // starts in slot 4 as after an automatic break.
       {"form_feed_middle.ps", "one\r\ntwo\r\n\f\r\nthree\r\nfour\r\n", {}},
-      // A form feed right after an automatic break: a page with only its header.
+      // A form feed right after an automatic break: the classic rules give a
+      // page with only its header; the sound ones end the full page with it.
       {"form_feed_after_break.ps", fiftySix + "\f\r\nafter\r\n", {}},
-      // The last line a form feed: the listing ends with a page holding its page top.
+      // The last line a form feed: the classic listing ends with a page
+      // holding its page top, the sound one with the page the form feed ends.
       {"form_feed_last.ps", "only\r\n\f", {}},
       // Text beside form feeds: what comes before one ends its page, what
       // follows starts the next; two in a row leave a page with only its top;
-      // a long part wraps as any line; the 127-character cut comes first.
+      // a long part wraps as any line; the classic rules cut the line at 127
+      // characters first, the sound ones list it whole.
       {"form_feed_in_a_line.ps",
        "before\fafter\r\nend of page\f\fthe page after next " + std::string(100, 'w') + "\fx\r\n" +
            std::string(127, 'c') + "\fcut away\r\n",
        {}},
-      // Page feed off: no header, no top lines, no automatic break; slot 66 at y 0.
+      // Page feed off: no header, no top lines, no automatic break; the
+      // classic rules list slot 65 at y 12 and break before slot 66 at y 0,
+      // the sound ones break before slot 65, whose descenders would pass
+      // the printable area.
       {"page_feed_off.ps", numberedLines(70) + "\fnext\r\n", {"-2"}},
       // Header off and no top blank lines: text from slot 1, 59 lines a page.
       {"header_off.ps", numberedLines(60), {"-5", "-7=0"}},
