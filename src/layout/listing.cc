@@ -276,10 +276,12 @@ class ListingJob {
       draw(line);
     } else {
       // Too long for the page even shortened: the sound rules wrap it, as
-      // any line, so that its ink stays on the paper.
+      // any line, so that its ink stays on the paper; a piece's last blanks
+      // (pads) are left out, so that nothing is drawn past the edge.
       std::string_view rest = line;
       for (std::size_t kept; rest.size() > (kept = renderer_.fittingLength(rest)); rest.remove_prefix(kept)) {
-        draw(rest.substr(0, kept));
+        const std::string_view piece = rest.substr(0, kept);
+        draw(piece.substr(0, std::max<std::size_t>(piece.find_last_not_of(' ') + 1, 1)));
         ++slotsUsed_;
         page_.lineOnPage = wrap16(page_.lineOnPage + 1);
       }

@@ -13,9 +13,10 @@ constexpr long double Scale = 0.98L;
 // Where a line starts before its margin, in points, while automatic
 // margins are Off.
 constexpr long double LeftOffset = 18.0L;
-// A pen x is written to a tenth of a point: it may lie this far right of
-// where it was measured.
-constexpr long double PenRounding = 0.05L;
+// Room kept besides: a pen x is written to a tenth of a point, so it may lie
+// 0.05 points from where it was measured, and a rasteriser may put a glyph's
+// outline a little past its box.
+constexpr long double Slack = 0.1L;
 
 // The printable area, the line starts and the slots' y for the ink boxes
 // of the listing's two fonts.
@@ -35,13 +36,13 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   // The printable area in the drawing's points: the scale leaves the
   // bottom and left edges at the paper's.
   const long double inset = PrintableInset / Scale;
-  page.inkRight = std::min<long double>(page.width, (page.width - PrintableInset) / Scale - PenRounding);
-  const long double highest = (page.height - PrintableInset) / Scale;
+  page.inkRight = std::min<long double>(page.width, (page.width - PrintableInset) / Scale - Slack);
+  const long double highest = (page.height - PrintableInset) / Scale - Slack;
   bool fits = true;
 
   const long double charWidth = static_cast<long double>(set.fontSize) * fontEntry(set.normalFont).widthFactor();
   const long double start = set.leftMargin * charWidth + (set.autoMargins == Toggle::On ? 0.0L : LeftOffset);
-  const long double leftmost = inset - left + PenRounding;
+  const long double leftmost = inset - left + Slack;
   if (set.leftMargin >= 0) page.startShift = std::max(0.0L, leftmost - start);
   else fits = fits && start >= leftmost;
   fits = fits && start + page.startShift + right <= page.inkRight;
@@ -52,7 +53,7 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   } else {
     fits = false;
   }
-  page.lowestY = wrap16(static_cast<long long>(std::ceil(inset - bottom)));
+  page.lowestY = wrap16(static_cast<long long>(std::ceil(inset - bottom + Slack)));
   // With page feed On the last slot, with it Off the first, must hold a line.
   const std::int16_t lowestSlot = set.pageFeed == Toggle::On ? page.lastSlot : std::int16_t{1};
   fits = fits && page.slotY(lowestSlot) >= page.lowestY && page.slotY(1) + top <= highest;

@@ -266,9 +266,11 @@ LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page,
   widest_ = std::max(widths_[0].widest, widths_[1].widest);
   quickFit_ = lineRoom_ > 0 && widest_ > 0 ? static_cast<std::size_t>(lineRoom_ / widest_) : 0;
   limitTable_[0] = rightEdge_;
+  // The sound rules' pen must end a blank short of the stop.
+  const std::int64_t blank = penClears_ ? std::max(widths_[0].width[' '], widths_[1].width[' ']) : 0;
   for (int i = 1; i < KeptStops; ++i) {
     stopTable_[i] = pens_.afterTab(static_cast<std::int16_t>(8 * i), 0, stopScratch_).stopUnits;
-    limitTable_[i] = std::min(rightEdge_, stopTable_[i]);
+    limitTable_[i] = std::min(rightEdge_, stopTable_[i] - blank);
   }
 }
 
@@ -462,7 +464,9 @@ std::size_t LineRenderer::piecePlace(std::string_view piece, std::int64_t startU
   if (units <= limit) return piece.size();
   // The text after the tab would start over this piece's ink: left to
   // renderLine, which moves it on.
-  if (nextStop != 0 && inkOf(piece, bold_, units) > stopUnits(nextStop)) return std::string_view::npos;
+  if (nextStop != 0 && (penClears_ ? units + widths_[bold_].width[' '] > stopUnits(nextStop)
+                                   : inkOf(piece, bold_, units) > stopUnits(nextStop)))
+    return std::string_view::npos;
   const std::size_t past = pastEdge(piece, startUnits, bold_);
   return past == std::string_view::npos ? piece.size() : past;
 }
@@ -502,7 +506,7 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
         // The end of a line's last piece is the right edge (limitTable_[0]).
         const auto stopIndex = static_cast<std::uint16_t>(nextStop);
         const std::int64_t limit = stopIndex < KeptStops * 8 ? limitTable_[stopIndex / 8u]
-                                                             : std::min(rightEdge_, farStopUnits(nextStop));
+                                                             : std::min(rightEdge_, farStopUnits(nextStop) - (penClears_ ? widths_[bold_].width[' '] : 0));
         if (startUnits + (before != nullptr ? static_cast<std::uint16_t>(before[tab] - before[from]) * weightScale_
                                             : static_cast<std::int64_t>(tab - from) * widest_) > limit) {
           const std::size_t kept = piecePlace(std::string_view(base + from, tab - from), startUnits, limit,
@@ -553,6 +557,7 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
       }
     }
     state.penUnits = end;
+    state.drawnAny = true;
     if (inked) state.inkUnits = ink;
   }
   if constexpr (mode == Walk::Draw) {
@@ -576,7 +581,7 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
 template <Walk mode>
 void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
   state.pen = &pens_.segmentStart(state.column, scratch_);
-  if (state.follow && state.needsMoveTo && !text.empty() && text[0] != Tab && state.inkUnits > state.pen->stopUnits) {
+  if (state.follow && state.needsMoveTo && !text.empty() && text[0] != Tab && mustClear(state, state.pen->stopUnits)) {
     // A tab ended the segment before, so this one starts with a move to its
     // counted column; where that is left of the ink drawn, it goes to a tab
     // stop clear of it, as text after a tab does.
@@ -594,7 +599,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     std::int16_t stop = tabStop(wrap16(state.column + static_cast<long long>(k)));
     // Text after a tab starts at the next stop, or, when the ink of the
     // text before has passed that, at the first stop a blank beyond it.
-    if (state.follow && state.inkUnits > stopUnits(stop)) stop = stopBeyond(clearOf(state), state.bold, stop);
+    if (state.follow && mustClear(state, stopUnits(stop))) stop = stopBeyond(clearOf(state), state.bold, stop);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
     const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);

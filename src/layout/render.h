@@ -85,6 +85,7 @@ struct LineDrawState {
   static constexpr std::int64_t NoInk = std::numeric_limits<std::int64_t>::min();
   bool follow = false;
   bool bold = false;    // the bold font is in force
+  bool drawnAny = false;  // a piece of the line was drawn
   std::int64_t penUnits = 0;
   std::int64_t inkUnits = NoInk;
   // Measuring: the line's first byte, and the place of the first character
@@ -222,9 +223,14 @@ class LineRenderer {
   // The first tab stop from stop on that lies at least a blank beyond
   // units.
   std::int16_t stopBeyond(std::int64_t units, bool bold, std::int16_t stop);
-  // Where the text before a tab has passed its stop, the next text starts
-  // at a stop clear of it: of its pen, the blanks before the tab included
-  // (the classic rules: of its ink).
+  // Text after a tab starts at its stop, or, where that is not a blank
+  // beyond the text before, at the first tab stop at least a blank beyond
+  // it: beyond its pen, the blanks before the tab included (the classic
+  // rules: beyond its ink, where the ink has passed the stop).
+  bool mustClear(const LineDrawState& state, std::int64_t stopAt) const {
+    if (!penClears_) return state.inkUnits > stopAt;
+    return state.drawnAny && state.penUnits + widths_[state.bold].width[' '] > stopAt;
+  }
   std::int64_t clearOf(const LineDrawState& state) const { return penClears_ ? state.penUnits : state.inkUnits; }
   // The width units of text in one font, a lookup and an addition a byte.
   std::int64_t unitsOf(std::string_view text, bool bold) const {

@@ -53,9 +53,10 @@ TEST(HeaderLine, StaysOnThePage) {
        "File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1", 842},
       {"a name longer than the count leaves blanks for: one each side", LongName, {"-0=16"},
        "File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1", 612},
-      // Its first piece; the rest follows in the slots below it.
+      // Its first piece, without the pad it ends with; the rest follows in
+      // the slots below it.
       {"a header that cannot fit shortened wraps as any line", "NOTES.TXT", {"-0=36"},
-       "File: NOTES\\.TXTMon 12 Mar 1990   ", 612},
+       "File: NOTES\\.TXTMon 12 Mar 1990", 612},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

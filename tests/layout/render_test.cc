@@ -78,8 +78,8 @@ TEST(RenderLine, SettingsThatMoveThePen) {
        " 66.7 744 m (x) s "},
       // The line starts where the ink reaching furthest left (Helvetica's
       // fraction, 0.119 of the size) stays 12 points in from the paper's
-      // edge: 12 / 0.98 + 1.43 and the pen's rounding.
-      {"automatic margins, margin 0", [](ListingSettings& s) { s.autoMargins = Toggle::On; }, 4, " 13.7 744 m (x) s "},
+      // edge: 12 / 0.98 + 1.43, and 0.1 for rounding.
+      {"automatic margins, margin 0", [](ListingSettings& s) { s.autoMargins = Toggle::On; }, 4, " 13.8 744 m (x) s "},
       {"landscape", [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; }, 4, " 18.0 564 m (x) s "},
       {"negative margin", [](ListingSettings& s) { s.leftMargin = -5; }, 4, "-15.4 744 m (x) s "},
       {"automatic margin from the worked example", [](ListingSettings& s) { s.autoMargins = Toggle::On; s.leftMargin = 26; }, 4,
