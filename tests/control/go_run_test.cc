@@ -48,6 +48,40 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
   EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
 }
 
+// Settings that cannot keep the ink inside the printable area (negative
+// margins, a size too large for the page) are listed as ever, and said
+// once in a run; the largest sizes that fit, 36 points, say nothing; nor
+// do the classic rules, which keep the page as it was.
+TEST(GoRun, SettingsThatCannotFitThePrintableAreaAreSaidOnce) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "text\n");
+  dir.write("B.TXT", "more text\n");
+  const std::string note =
+      "A.TXT: at this font size, line spacing and these margins some ink may pass the paper's printable area "
+      "(12 points in from its edges); listed as asked";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"-L=-3", "-G", "A.TXT", "B.TXT"}, {note}},
+      {{"-8=-20", "-G", "A.TXT"}, {note}},
+      {{"-0=300", "-1=300", "-G", "A.TXT"}, {}},  // each glyph fits, the header wraps
+      {{"-0=700", "-1=700", "-G", "A.TXT", "B.TXT"}, {note}},
+      {{"-0=36", "-1=36", "-G", "A.TXT", "B.TXT"}, {}},
+      {{"-0=36", "-1=36", "-P", "-9", "--paper=a4", "-G", "A.TXT"}, {}},
+      {{"-2", "-0=36", "-1=36", "-3=33", "-G", "A.TXT"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Kvl kvl;
+    ASSERT_EQ(kvl.run(c.args).code, 0);
+    EXPECT_EQ(kvl.diagnostics.lines, c.lines);
+    Kvl classic(DocumentFrame::Classic);
+    ASSERT_EQ(classic.run(c.args).code, 0);
+    EXPECT_EQ(classic.diagnostics.lines, std::vector<std::string>{});
+  }
+}
+
 // The classic rules (KVL_COMPAT=2.13) cut lines at 127 characters and say
 // so; the sound ones list every line whole and say nothing.
 TEST(GoRun, CutLinesAreCountedOnStandardErrorInTheClassicRules) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "os/input_file.h"
 #include "support/harness.h"
 
@@ -167,6 +169,51 @@ TEST(Listing, PageNumbersFromOneThousandOnAreWrittenWhole) {
   EXPECT_NE(doc.find("Page 1000) s \r\n 18.0 744 m (line 1000) s "), std::string::npos);
   EXPECT_NE(doc.find("Page 1001) s \r\n 18.0 744 m (line 1001) s "), std::string::npos);
   EXPECT_NE(kvl.screen.transcript().find("Page 1000 ...."), std::string::npos);
+}
+
+// A page is begun only for text or for a page the file asks for: none
+// holds only its top after text that fills its page exactly or ends with a
+// form feed; two form feeds in a row still leave a page between them. The
+// classic rules begin a page whenever the last one ends.
+TEST(Listing, PagesAreBegunOnlyForWhatTheyHold) {
+  const std::string fiftySix = numberedLines(56);  // a page at the defaults
+  const struct {
+    const char* what;
+    std::string content;
+    std::vector<std::string> options;
+    int pages;
+    int classicPages;
+  } cases[] = {
+      {"an exact fill", fiftySix, {}, 1, 2},
+      {"a line more", numberedLines(57), {}, 2, 2},
+      {"two exact fills", numberedLines(112), {}, 2, 3},
+      {"an exact fill without the header line", numberedLines(57), {"-5"}, 1, 2},
+      {"an exact fill with 4 lines kept free", numberedLines(52), {"-8=4"}, 1, 2},
+      {"a form feed at the end", "only\r\n\f", {}, 1, 2},
+      {"a form feed and a line end at the end", "only\f\r\n", {}, 1, 2},
+      {"an exact fill and a form feed", fiftySix + "\f\r\n", {}, 1, 3},
+      {"an exact fill, a form feed, text", fiftySix + "\f\r\nafter\r\n", {}, 2, 3},
+      {"two form feeds in a row at the end", "only\f\f", {}, 2, 3},
+      {"two form feeds in a row between texts", "one\f\ftwo\r\n", {}, 3, 3},
+      {"a form feed alone", "\f", {}, 1, 2},
+      {"an empty file", "", {}, 1, 1},
+      {"page feed off, a form feed at the end", "only\f\r\n", {"-2"}, 1, 2},
+      {"page feed off, two form feeds between texts", "one\f\ftwo\r\n", {"-2"}, 3, 3},
+      {"page feed off, a page's worth of lines", numberedLines(64), {"-2"}, 1, 1},
+      {"page feed off, a line more", numberedLines(65), {"-2"}, 2, 1},
+  };
+  const std::regex pagesLine("\r\n%%Pages: ([0-9]+)\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
+      const std::string doc = listing(c.content, c.options, "NOTES.TXT", frame);
+      std::size_t shown = 0;
+      for (std::size_t at = 0; (at = doc.find(" showpage\r\n", at)) != std::string::npos; ++at) ++shown;
+      EXPECT_EQ(shown, static_cast<std::size_t>(frame == DocumentFrame::Dsc ? c.pages : c.classicPages));
+      std::smatch m;
+      if (frame == DocumentFrame::Dsc && std::regex_search(doc, m, pagesLine)) EXPECT_EQ(std::stoi(m[1]), c.pages);
+    }
+  }
 }
 
 TEST(Listing, PageNumbersKeepCountingPast32767) {
