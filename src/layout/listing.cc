@@ -69,7 +69,7 @@ class ListingJob {
     std::string_view text(line.text.data(), size);  // size is at most the line's: no check, no call
     // A page waiting to be begun is begun for the line, unless a form feed
     // ends that page first (nextPage tells whether it asks for it).
-    if (pagePending_) {
+    if (pagePending_) [[unlikely]] {
       if (size > 0 && text[0] == '\f') {
         listText(text);
         return;
@@ -181,6 +181,10 @@ class ListingJob {
   }
   // Before a piece is drawn: its page is begun, and has room for it.
   void makeRoom() {
+    if (pagePending_ || pageFeedOff_) [[unlikely]]
+      makeRoomSlowly();
+  }
+  void makeRoomSlowly() {
     if (pagePending_) {
       beginNextPage();
     } else if (roomWanted()) {
@@ -272,7 +276,7 @@ class ListingJob {
     // of the document; a name without them is drawn as any line is.
     if (nameHoldsControls_) {
       renderer_.renderLiteralLine(line, page_.lineOnPage);
-    } else if (!geometry_.inkInside || renderer_.fittingLength(line) == line.size()) {
+    } else if (!headerWraps(line, number)) {
       draw(line);
     } else {
       // Too long for the page even shortened: the sound rules wrap it, as
@@ -289,6 +293,18 @@ class ListingJob {
     }
     ++slotsUsed_;
     page_.lineOnPage = wrap16(page_.lineOnPage + 1);
+  }
+
+  // Whether the sound rules wrap the header line: the same for every page
+  // whose number is as wide.
+  bool headerWraps(std::string_view line, std::string_view number) {
+    if (!geometry_.inkInside) return false;
+    const std::int64_t numberUnits = renderer_.normalUnits(number);
+    if (wrapUnits_ != numberUnits) {
+      wrapUnits_ = numberUnits;
+      wraps_ = renderer_.normalUnits(line) > renderer_.lineRoom() && renderer_.fittingLength(line) < line.size();
+    }
+    return wraps_;
   }
 
   void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
@@ -379,6 +395,8 @@ class ListingJob {
   bool nameHoldsControls_ = false;  // bytes below 32 in the name
   std::int64_t headerFormUnits_ = -1;  // the page number's units headerForm_ holds for
   HeaderForm headerForm_{};
+  std::int64_t wrapUnits_ = -1;  // the page number's units wraps_ holds for
+  bool wraps_ = false;
   std::int64_t cutLines_ = 0;
   std::int64_t slotsUsed_ = 0;  // slots used on the page since the last report
 };
