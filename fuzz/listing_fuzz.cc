@@ -65,7 +65,7 @@ std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding e
                       kvl::DocumentFrame frame = kvl::DocumentFrame::Dsc) {
   kvl::ListingSettings set;
   kvl::applyDefaults(set);
-  kvl::parseCommandLine(set, args);
+  kvl::parseCommandLine(set, args, kvl::CommandLineRules::Classic);  // every setting the menu can reach
   set.inputEncoding = encoding;
   return kvl::testing::listAlone(set, paths, {blockSize, method}, frame).document;
 }

@@ -1,5 +1,6 @@
 # packages: clang libclang-rt-dev
-# libFuzzer on the listing, the command line, the number rule and the keys,
+# libFuzzer on the listing, the command line, the number rule, the keys and
+# the TrueType subsetter,
 # about a minute each from the seed corpora in fuzz/corpus. A crash, a sanitizer
 # report or a listing that does not end within the timeout fails the step.
 # Debian's clang and libclang-rt-dev name its default version and the
@@ -18,7 +19,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKVL_FUZZ=ON -DKVL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j"$(nproc)"
 seconds="${KVL_FUZZ_SECONDS:-60}"
-for target in listing command_line number keys; do
+for target in listing command_line number keys font; do
   work="$(mktemp -d)"
   echo "--- ${target}_fuzz for ${seconds}s"
   (cd "$work" && "$OLDPWD/build-fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=30 \

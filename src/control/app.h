@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "control/command_line.h"
 #include "os/console.h"
 #include "os/font_files.h"
 #include "os/keyboard.h"
@@ -53,9 +54,14 @@ struct App {
 
   ListingSettings settings;
   Document document;
+  // How the command line is read: main takes kvl 2.13's rules with KVL_COMPAT=2.13.
+  CommandLineRules commandLineRules = CommandLineRules::Strict;
   // Where the input encoding may come from besides the command line: main
   // reads the environment and the locale.
   EncodingSources encodings;
+  // The paper without --paper=: the system's, which main finds (Letter for
+  // the classic frame), or why the name it found is refused.
+  PaperChoice systemPaper;
   // The menu's state besides the settings.
   std::optional<RowMessage> message;
   std::optional<MemoRuleApplied> memoRule;

@@ -8,8 +8,11 @@
 #include "control/messages.h"
 #include "control/screen_progress.h"
 #include "os/fd_io.h"
+#include "os/file_identity.h"
 #include "os/program_exit.h"
+#include "settings/screen_layout.h"
 #include "control/prepared_listing.h"
+#include "text/byte_scan.h"
 
 namespace kvl {
 
@@ -19,14 +22,37 @@ namespace {
 struct BatchListing {
   ListingSettings settings;
   PreparedListing prepared;
+  // A file checked and closed again, to be opened for its listing: the
+  // file it was then.
+  std::optional<FileIdentity> closed;
+  bool binary = false;  // its first block looks like no text
 };
 
+// Opens a file that was closed after its check again, for its listing, and
+// checks that it is still the file checked and is not the output document.
+void reopen(BatchListing& listing, const std::optional<FileIdentity>& output) {
+  const std::string name(listedName(listing.settings));
+  InputFile input;
+  if (const int error = input.open(listing.settings.fileName))
+    throw ProgramExit{exitcode::NotListable, refusalLine(Refusal{Refusal::Reason::NotFound, error}, listing.settings)};
+  if (input.file() != listing.closed)
+    throw ProgramExit{exitcode::NotListable, name + ": replaced by another file since it was checked"};
+  if (isOutputDocument(input.file(), output))
+    throw ProgramExit{exitcode::NotListable, refusalLine(Refusal{Refusal::Reason::OutputDocument}, listing.settings)};
+  input.setEncoding(listing.prepared.input.encoding());
+  listing.prepared.input = std::move(input);
+  listing.closed.reset();
+}
+
 // Opens and checks every file before anything is written; the first that
-// cannot be listed ends the run.
+// cannot be listed ends the run. Past the descriptors the run may hold, a
+// file named is closed once checked, and opened again for its listing.
 std::vector<BatchListing> prepareAll(App& app, const std::vector<std::string>& files) {
   const std::optional<FileIdentity> output = app.document.file(app.settings);
+  const std::size_t held = allowOpenDescriptors(files.size());
   std::vector<BatchListing> listings;
   listings.reserve(files.size());
+  std::size_t open = 0;
   for (const std::string& name : files) {
     ListingSettings set = settingsFor(app.settings, name);
     auto prepared = prepareListing(set, output, ListingOrigin::Batch);
@@ -44,8 +70,16 @@ std::vector<BatchListing> prepareAll(App& app, const std::vector<std::string>& f
     };
     if (ready.input.isReadOnce() && std::any_of(listings.begin(), listings.end(), sameReadOnce))
       throw ProgramExit{exitcode::NotListable, std::string(listedName(set)) + ": named twice; it can be read only once"};
-    if (ready.input.isRereadable()) ready.input.setAside();
-    listings.push_back({std::move(set), std::move(ready)});
+    const bool binary = looksBinary(ready.input.block());
+    std::optional<FileIdentity> closed;
+    if (!set.standardInput && ready.input.isRereadable() && !ready.input.isReadOnce() && open >= held) {
+      closed = ready.input.file();
+      ready.input.close();
+    } else {
+      if (ready.input.isRereadable()) ready.input.setAside();
+      ++open;
+    }
+    listings.push_back({std::move(set), std::move(ready), closed, binary});
   }
   return listings;
 }
@@ -64,10 +98,12 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   if (set.outputTarget == OutputTarget::Printer && set.outputFile != defaultOutputFile(set))
     app.diagnostics.report("-o " + set.outputFile + ": ignored: the output goes to the printer (-6)");
 
-  // Every file is open from its check to its listing.
-  allowOpenDescriptors(files.size());
   std::vector<BatchListing> listings = prepareAll(app, files);
-  app.document.start(set);
+  // The document, and a print job, take the first file's name.
+  ListingSettings first = set;
+  first.fileName = listings.front().settings.fileName;
+  first.standardInput = listings.front().settings.standardInput;
+  app.document.start(first);
   // Where nobody sees a screen, the run is quiet: no menu, no progress;
   // also on a terminal that cannot place the cursor, and while the lines
   // of a listing are typed at the terminal.
@@ -76,13 +112,15 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   const bool shown = console.isTerminal() && !console.isDumbTerminal() && !typed;
   if (shown) console.enterFullScreen();
   for (BatchListing& listing : listings) {
-    ScreenProgress screen(console, progressRow(listing.settings));
+    ScreenProgress screen(console, ProgressRow);
     NoProgress none;
     if (shown) {
       drawMenu(console, listing.settings);
       console.flush();  // no key is read before the listing: show the menu now
     }
     const std::string name(listedName(listing.settings));
+    if (listing.closed) reopen(listing, app.document.file(set));
+    if (listing.binary) app.diagnostics.report(name + ": looks like a binary file, not text; listed all the same");
     if (memoRuleChanges(asked, listing.settings.fileName))
       app.diagnostics.report(
           memoRuleNote(name, listing.settings, asked.outputTarget == OutputTarget::Printer, NoteForm::Line));

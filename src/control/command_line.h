@@ -12,21 +12,31 @@ namespace kvl {
 
 class Console;
 
-// The lines of the help screen.
-extern const std::vector<std::string_view> HelpLines;
+// How the command line is read. Strict: every mistake is refused before
+// anything is touched, values are checked against their ranges and never
+// read as switches. Classic (KVL_COMPAT=2.13): kvl 2.13's rules, where an
+// unknown option is ignored, a value that does not convert counts as 0,
+// its low 16 bits are kept and a switch may follow a value in its argument.
+enum class CommandLineRules { Strict, Classic };
+
+// The lines of the help screen under rules; the first 21 are kvl 2.13's,
+// and Classic keeps them as they were.
+const std::vector<std::string_view>& helpLines(CommandLineRules rules);
 
 struct CommandLine {
   // Refused: the command line cannot be carried out (refusal says why).
   enum class Request { List, Help, Version, Refused } request = Request::List;
   // Every file name, in order, as typed; "-" is standard input.
   std::vector<std::string> files;
-  // Lines for standard error: arguments that changed nothing, values that
-  // did not convert and were taken as 0.
+  // Lines for standard error (Classic): arguments that changed nothing,
+  // values that did not convert and were taken as 0.
   std::vector<std::string> notes;
-  std::string refusal;
-  std::optional<std::string> encoding;  // the name --encoding= gives, as typed
-  bool outputNamed = false;             // -o or --output= named the output file
-  std::optional<std::string> paper;     // the name --paper= gives, as typed
+  std::string refusal;  // one line: the argument, what is wanted, "see kvl --help"
+  std::optional<std::string> encoding;  // the name --encoding gives, as typed (one kvl reads)
+  bool outputNamed = false;             // -o or --output named the output file
+  bool paperNamed = false;              // --paper named the paper: the system's does not matter
+  bool duplex = false;                  // --duplex: print jobs on both sides of the paper
+  bool goAndExit = false;               // -G: list the files named, then end, without the menu
 };
 
 // The command line's name for standard input among the files.
@@ -36,14 +46,15 @@ constexpr std::string_view StandardInputArgument = "-";
 // collects the file names; set.fileName becomes the last one other than
 // "-", for the menu. An output file named *.pdf (any case) makes the
 // document a PDF, and --pdf without -o writes output.pdf. Stops at "?",
-// "HELP", "-H", "--HELP" or "--VERSION", and at "-o" without a name after it. The .MEM defaults are not applied
-// here: see settingsFor.
-// A paper --paper= names becomes set.paper; a name that is none is left to
-// the caller to refuse (unknownPaperMessage).
-CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args);
+// "HELP", "-H", "--HELP" or "--VERSION", and at the first argument refused.
+// "--" ends the options: every argument after it is a file. The .MEM
+// defaults are not applied here: see settingsFor.
+CommandLine parseCommandLine(ListingSettings& set, const std::vector<std::string>& args,
+                             CommandLineRules rules = CommandLineRules::Strict);
 
-// Why a --paper= name is refused.
-std::string unknownPaperMessage(std::string_view name);
+// Every option the Strict rules know, as the help screen spells it
+// ("-0=", "-2", "--output"), for the check that the help lists them all.
+std::vector<std::string_view> optionSpellings();
 
 // Whether name gets the .MEM defaults: it holds ".MEM" in any case.
 bool isMemName(std::string_view name);
@@ -56,8 +67,8 @@ ListingSettings settingsFor(const ListingSettings& set, const std::string& name)
 // output by the .MEM rule: a rule that changes something is announced.
 bool memoRuleChanges(const ListingSettings& set, std::string_view name);
 
-// Shows the help screen and ends the program.
-[[noreturn]] void showHelp(Console& console);
+// Shows the help screen of rules and ends the program.
+[[noreturn]] void showHelp(Console& console, CommandLineRules rules = CommandLineRules::Strict);
 // Writes "kvl" and its version, and ends the program.
 [[noreturn]] void showVersion(Console& console);
 

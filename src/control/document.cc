@@ -72,7 +72,14 @@ void Document::start(const ListingSettings& set, Opening opening) {
 }
 
 void Document::open(const ListingSettings& set) {
-  out_.open(set.outputTarget, set.outputFile);
+  // Two sides turned on the long edge, or on the short edge for landscape
+  // pages, so that each back reads the right way up; as IPP names them.
+  std::string sides;
+  if (duplex_) sides = set.pageFormat == PageFormat::Landscape ? "two-sided-short-edge" : "two-sided-long-edge";
+  // A print job is named for its first listing: for -G the first file, for
+  // the menu the file its first listing lists.
+  const PrintJob job{listedName(set).empty() ? std::string(UntitledDocument) : documentTitle(listedName(set)), sides};
+  out_.open(set.outputTarget, set.outputFile, job);
   waiting_ = false;
   pdf_ = set.outputFormat == OutputFormat::Pdf;
   if (pdf_) {
@@ -80,7 +87,7 @@ void Document::open(const ListingSettings& set) {
     writer_ = std::make_unique<PdfDocument>(
         out_, PdfSetup{createdAt_, pdfOptions_, *fontFiles_, diagnostics_, &reportedFonts_, UntitledDocument});
   } else {
-    PostScriptSetup setup{makeDateStamp(createdAt_), paper_, startCopies_};
+    PostScriptSetup setup{makeDateStamp(createdAt_), paper_, startCopies_, sides};
     if (frame_ == DocumentFrame::Classic) writer_ = std::make_unique<ClassicWriter>(out_, std::move(setup));
     else writer_ = std::make_unique<DscWriter>(out_, std::move(setup), UntitledDocument);
   }

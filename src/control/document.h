@@ -51,6 +51,9 @@ class Document {
   // their fonts' programs come from.
   void usePdfOptions(const PdfOptions& options) { pdfOptions_ = options; }
   void useFontFiles(FontFiles& files) { fontFiles_ = &files; }
+  // Whether documents started from now on ask for both sides of the paper:
+  // the Dsc setup's *Duplex feature, and the print job's sides.
+  void useDuplex(bool duplex) { duplex_ = duplex; }
 
   // When a document's target is created or emptied. Now: at its start.
   // AtFirstListing: when its first listing begins (the menu's way, so that
@@ -113,6 +116,7 @@ class Document {
   bool pdf_ = false;     // the writer is a PDF's
   std::string pdfName_;  // as a note names it
   std::set<std::string> reportedFonts_;  // fonts the notes have named in the run
+  bool duplex_ = false;
   Paper paper_ = paperOf(PaperSize::Letter);  // the run's: the media line and the bounding box are of it
   bool listed_ = false;   // a listing was written into the open target
   bool waiting_ = false;  // started, its target not yet opened

@@ -13,6 +13,7 @@
 #include "os/clock.h"
 #include "os/font_files.h"
 #include "os/locale.h"
+#include "os/system_paper.h"
 #include "os/terminal.h"
 #include "text/text_encoding.h"
 
@@ -57,7 +58,10 @@ int main(int argc, char** argv) {
   if (const char* value = std::getenv(kvl::InputEncodingVariable); value != nullptr && *value != '\0')
     app.encodings.variable = value;
   app.encodings.locale = kvl::localeInputEncoding();
+  // kvl 2.13 listed on Letter, whatever the system's paper.
+  if (*frame == kvl::DocumentFrame::Dsc) app.systemPaper = kvl::chooseSystemPaper(kvl::systemPaperSources());
   app.document.useFrame(*frame);
+  if (*frame == kvl::DocumentFrame::Classic) app.commandLineRules = kvl::CommandLineRules::Classic;
   app.document.usePdfOptions({.threads = *threads});
 
   const kvl::ProgramExit end = kvl::runKvl(app, std::vector<std::string>(argv + 1, argv + argc));

@@ -10,6 +10,7 @@
 #include "os/signals.h"
 #include "control/prepared_listing.h"
 #include "layout/render.h"
+#include "settings/ascii_case.h"
 #include "settings/screen_layout.h"
 #include "settings/version.h"
 #include "text/text_encoding.h"
@@ -24,7 +25,7 @@ std::string fontSizeValue(const ListingSettings& set) {
   return number(set.fontSize) + "   (pitch = " + formatFixed1(pitchOf(set)) + ")    ";
 }
 std::string lineSpacingValue(const ListingSettings& set) {
-  return number(set.lineSpacing) + "   (" + number(set.linesPerPage) + " lines per page)";
+  return number(set.lineSpacing) + "   (" + number(metricsOf(set).linesPerPage) + " lines per page)";
 }
 
 // The default file's name as the menu has always shown it.
@@ -73,7 +74,6 @@ constexpr int FirstNormalRow = 19;
 const std::string TitleRow = "Postscript File Listing Utility for Apple LaserWriter - Version " + std::string(Version);
 const std::string NoticeRow = "   " + std::string(17, '_') + " " + MakerNotice + " " + std::string(17, '_');
 
-void refresh(App& app) { refreshMetrics(app.settings); }
 
 // The input encoding in force, at the end of the title row.
 std::string encodingAtTheEnd(const ListingSettings& set) {
@@ -90,8 +90,7 @@ const MenuEntry Menu[] = {
      .value = fontSizeValue,
      .answer = Answer::Number,
      .prompt = "   Enter new fontsize: ",
-     .field = &ListingSettings::fontSize,
-     .change = refresh},
+     .field = &ListingSettings::fontSize},
     {.key = '1',
      .row = 5,
      .text = "   1 := Line Spacing             : ",
@@ -99,8 +98,7 @@ const MenuEntry Menu[] = {
      .blanks = 4,
      .answer = Answer::Number,
      .prompt = "   Enter new linespacing: ",
-     .field = &ListingSettings::lineSpacing,
-     .change = refresh},
+     .field = &ListingSettings::lineSpacing},
     {.key = '2',
      .row = 6,
      .text = "   2 := Page Feed                : ",
@@ -113,10 +111,7 @@ const MenuEntry Menu[] = {
      .value = [](const ListingSettings& set) { return std::string(fontEntry(set.normalFont).name); },
      .blanks = 19,
      .change =
-         [](App& app) {
-           app.settings.normalFont = nextFont(app.settings.normalFont);
-           refreshMetrics(app.settings);
-         },
+         [](App& app) { app.settings.normalFont = nextFont(app.settings.normalFont); },
      .alsoRewrites = 4},
     {.key = '4',
      .row = 8,
@@ -185,10 +180,7 @@ const MenuEntry Menu[] = {
      .value = [](const ListingSettings& set) { return std::string(textOf(set.pageFormat)); },
      .blanks = 11,
      .change =
-         [](App& app) {
-           app.settings.pageFormat = flipped(app.settings.pageFormat);
-           refreshMetrics(app.settings);
-         },
+         [](App& app) { app.settings.pageFormat = flipped(app.settings.pageFormat); },
      .alsoRewrites = 5},
     {.key = 'N',
      .row = 17,
@@ -241,8 +233,8 @@ void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
   console.write(shown + spaces(static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(e.blanks)))));
 }
 
-void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& e) {
-  console.goTo(1, set.promptRow);
+void writePrompt(Console& console, const MenuEntry& e) {
+  console.goTo(1, PromptRow);
   console.write(e.prompt);
 }
 
@@ -252,12 +244,12 @@ void writePrompt(Console& console, const ListingSettings& set, const MenuEntry& 
 // While the answer is typed the screen may be drawn again (a new window
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
 bool ask(App& app, const MenuEntry& e) {
-  writePrompt(app.console, app.settings, e);
+  writePrompt(app.console, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
   const AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
                             redrawMenu(app);
-                            writePrompt(app.console, app.settings, e);
+                            writePrompt(app.console, e);
                           }};
   if (e.answer == Answer::FileName) {
     const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
@@ -272,14 +264,14 @@ bool ask(App& app, const MenuEntry& e) {
       return true;
     }
     warningTone(app.tone);
-    app.console.goTo(1, app.settings.promptRow);
+    app.console.goTo(1, PromptRow);
     app.console.clearToEndOfLine();
-    writePrompt(app.console, app.settings, e);
+    writePrompt(app.console, e);
   }
 }
 
-void clearProgressRow(Console& console, const ListingSettings& set) {
-  console.goTo(1, progressRow(set));
+void clearProgressRow(Console& console) {
+  console.goTo(1, ProgressRow);
   console.setIntensity(Intensity::Normal);
   console.clearToEndOfLine();
 }
@@ -321,7 +313,7 @@ void listFromMenu(App& app) {
     showRefusal(app, refusalOnScreen(*refusal, app.settings, app.console));
     return;
   }
-  ScreenProgress progress(app.console, progressRow(app.settings));
+  ScreenProgress progress(app.console, ProgressRow);
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
   if (result.outsidePrintableArea && !app.toldPrintableArea) {
     app.toldPrintableArea = true;
@@ -339,12 +331,12 @@ void showJobFailure(App& app, const ProgramExit& failure) {
   showMessage(app, {app.console.shown(failure.detail.empty() ? failure.message : failure.detail, ScreenColumns),
                     Intensity::High});
   warningTone(app.tone);
-  app.console.goTo(WaitColumn, app.settings.promptRow);
+  app.console.goTo(WaitColumn, PromptRow);
   try {
     while (readMenuKey(app.keyboard) == RedrawKey) {
       drawMenu(app.console, app.settings);
       drawMessage(app);
-      app.console.goTo(WaitColumn, app.settings.promptRow);
+      app.console.goTo(WaitColumn, PromptRow);
     }
   } catch (const ProgramExit& other) {
     if (other.signal != 0) throw;  // a signal ends kvl as signals do; the end of input does not hide the failure
@@ -353,8 +345,6 @@ void showJobFailure(App& app, const ProgramExit& failure) {
 
 }  // namespace
 
-int progressRow(const ListingSettings& set) { return set.promptRow + ProgressRowsBelowPrompt; }
-
 void showMessage(App& app, RowMessage message) {
   app.message = std::move(message);
   drawMessage(app);
@@ -362,7 +352,7 @@ void showMessage(App& app, RowMessage message) {
 
 void drawMessage(App& app) {
   if (!app.message) return;
-  app.console.goTo(1, progressRow(app.settings));
+  app.console.goTo(1, ProgressRow);
   app.console.setIntensity(app.message->intensity);
   app.console.clearToEndOfLine();
   app.console.write(app.message->text);
@@ -380,26 +370,26 @@ void quit(App& app) {
 bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
 
 // The row is cleared to its end: nothing of a long answer stays behind.
-void drawOptionPrompt(Console& console, const ListingSettings& set) {
-  console.goTo(1, set.promptRow);
+void drawOptionPrompt(Console& console) {
+  console.goTo(1, PromptRow);
   console.setIntensity(Intensity::Normal);
   console.write("   Enter Option Choice" + spaces(48));
   console.clearToEndOfLine();
   console.write("\n");
-  console.goTo(ValueColumn, set.promptRow);
+  console.goTo(ValueColumn, PromptRow);
 }
 
 void drawMenu(Console& console, const ListingSettings& set) {
   console.clearScreen();
   console.setIntensity(Intensity::Low);
-  for (int row = 1; row < set.promptRow; ++row) {
+  for (int row = 1; row < PromptRow; ++row) {
     if (row == FirstNormalRow) console.setIntensity(Intensity::Normal);
     const MenuEntry* e = entryAt(row);
     if (e == nullptr) console.writeLine("");
     else if (e->key == 0) console.writeLine(std::string(e->text) + (e->value ? e->value(set) : ""));
     else console.writeLine(std::string(e->text) + shownValue(console, set, *e));
   }
-  drawOptionPrompt(console, set);
+  drawOptionPrompt(console);
 }
 
 void handleMenuKey(App& app, int key) {
@@ -410,33 +400,33 @@ void handleMenuKey(App& app, int key) {
     return;
   }
   if (e->answer != Answer::None && !ask(app, *e)) {  // abandoned: nothing changes
-    drawOptionPrompt(app.console, app.settings);
+    drawOptionPrompt(app.console);
     return;
   }
   if (e->change) e->change(app);
   rewrite(app.console, app.settings, *e);
   if (e->alsoRewrites != 0) rewrite(app.console, app.settings, *entryAt(e->alsoRewrites));
-  drawOptionPrompt(app.console, app.settings);
+  drawOptionPrompt(app.console);
 }
 
 void keyLoop(App& app) {
   for (;;) {
-    app.console.goTo(WaitColumn, app.settings.promptRow);
+    app.console.goTo(WaitColumn, PromptRow);
     int key;
     do {
       key = readMenuKey(app.keyboard);
       if (key == RedrawKey) {
         redrawMenu(app);
-        app.console.goTo(WaitColumn, app.settings.promptRow);
+        app.console.goTo(WaitColumn, PromptRow);
         continue;
       }
       // A message stays until this key, which then does its work.
       if (app.message) {
         app.message.reset();
-        clearProgressRow(app.console, app.settings);
-        app.console.goTo(WaitColumn, app.settings.promptRow);
+        clearProgressRow(app.console);
+        app.console.goTo(WaitColumn, PromptRow);
       }
-      if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+      if (key >= 0 && key < 128) key = asciiUpper(static_cast<char>(key));
     } while (!isCommandKey(key));
     try {
       handleMenuKey(app, key);

@@ -13,11 +13,8 @@ struct RowMessage;
 // The keys the key loop accepts: ESC, "0" to "9", F G L N P Q R Z.
 bool isCommandKey(int key);
 
-// The row of the progress line and of the notes after a listing.
-int progressRow(const ListingSettings& set);
-
 void drawMenu(Console& console, const ListingSettings& set);
-void drawOptionPrompt(Console& console, const ListingSettings& set);
+void drawOptionPrompt(Console& console);
 // Shows message on the bottom row until the next key, which the key loop
 // then hands on as usual.
 void showMessage(App& app, RowMessage message);

@@ -12,22 +12,26 @@ namespace kvl {
 
 void mainSequence(App& app, const std::vector<std::string>& args) {
   applyDefaults(app.settings);
+  if (app.systemPaper.paper) app.settings.paper = *app.systemPaper.paper;
   CommandLine parsed;
   EncodingSources encodings = app.encodings;
   if (!args.empty()) {
-    parsed = parseCommandLine(app.settings, args);
-    if (parsed.request == CommandLine::Request::Help) showHelp(app.console);
+    parsed = parseCommandLine(app.settings, args, app.commandLineRules);
+    // A refusal comes before anything is drawn, created, emptied or sent.
+    if (parsed.request == CommandLine::Request::Help) showHelp(app.console, app.commandLineRules);
     if (parsed.request == CommandLine::Request::Version) showVersion(app.console);
     if (parsed.request == CommandLine::Request::Refused) throw ProgramExit{exitcode::BadCommandLine, parsed.refusal};
     if (parsed.encoding) encodings.option = parsed.encoding;
-    if (parsed.paper && !paperNamed(*parsed.paper)) throw ProgramExit{exitcode::BadSetting, unknownPaperMessage(*parsed.paper)};
+    app.document.useDuplex(parsed.duplex);
   }
-  // A name that is no encoding is refused before the screen or the output
-  // is touched.
+  // A name that is no encoding or paper is refused before the screen or
+  // the output is touched; a system paper that is none matters only
+  // without --paper=.
+  if (!app.systemPaper.paper && !parsed.paperNamed) throw ProgramExit{exitcode::BadSetting, app.systemPaper.complaint};
   const EncodingChoice choice = chooseInputEncoding(encodings);
   if (!choice.encoding) throw ProgramExit{exitcode::BadSetting, choice.complaint};
   app.settings.inputEncoding = *choice.encoding;
-  if (app.settings.goAndExit) {
+  if (parsed.goAndExit) {
     // Text piped in is the text to list: it is never read as keys.
     if (parsed.files.empty() && !app.keyboard.isTerminal()) parsed.files.emplace_back(StandardInputArgument);
     if (!parsed.files.empty()) {

@@ -29,7 +29,7 @@ class ListingJob {
              ProgressSink& progress, const ListingLabels& labels, ListingPaths paths, bool latin1)
       : set_(set), geometry_(page), writer_(writer), out_(out), progress_(progress),
         renderer_(set_, page, out_, latin1, writer.ink()), stamp_(labels.dateStamp),
-        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set)),
+        fast_(paths == ListingPaths::Fast), onePieceLimit_(onePieceLimit(set, page.charsPerLine)),
         classic_(page.rules == LayoutRules::Classic) {}
 
   ListingResult run(TextSource& input) {
@@ -97,7 +97,7 @@ class ListingJob {
       // Pieces by count, each drawn straight from the line where it can be
       // and cut there where it passes the right edge; as wrapLine cuts them.
       while (!text.empty()) {
-        PieceBounds bounds = pieceBounds(set_, text);
+        PieceBounds bounds = pieceBounds(set_, geometry_.charsPerLine, text);
         makeRoom();
         const std::string_view piece = text.substr(0, bounds.shown);
         const std::size_t drawn = piece.empty() ? 0 : drawMarked(piece, line, true);
@@ -159,7 +159,7 @@ class ListingJob {
   template <typename DrawPiece>
   void wrap(std::string_view text, DrawPiece&& drawPiece) {
     wrapLine(
-        set_, text, buffer_,
+        set_, geometry_.charsPerLine, text, buffer_,
         [this](std::string_view rest) {
           makeRoom();
           return renderer_.fittingLength(rest);
@@ -259,7 +259,7 @@ class ListingJob {
 
   void writePageHeaderLine() {
     const int divisor = isMonospaced(set_.normalFont) ? 4 : 2;
-    const int pad = wrap16(set_.charsPerLine - 36LL - static_cast<long long>(fileName_.size())) / divisor;
+    const int pad = wrap16(geometry_.charsPerLine - 36LL - static_cast<long long>(fileName_.size())) / divisor;
     const std::string number = headerPageNumber(page_.pageNumber);
     std::string& line = header_;
     buildHeader(line, fileName_, pad, number);
@@ -403,7 +403,7 @@ class ListingJob {
 }  // namespace
 
 bool marginsLeaveRoom(const ListingSettings& set) {
-  return wrap16(set.charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
+  return wrap16(metricsOf(set).charsPerLine - static_cast<long long>(set.rightMargin) - set.leftMargin) > 0;
 }
 
 ListingResult runListing(TextSource& text, const ListingSettings& set, PageWriter& writer, ProgressSink& progress,

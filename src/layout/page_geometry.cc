@@ -60,9 +60,11 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   if (fits) {
     page.inkInside = true;
   } else {
-    page = PageGeometry{page.paper, page.rules, page.scale, page.turned, page.turnedFirst, page.width, page.height,
-                        page.lineSpacing, page.lastSlot, page.sizeText};
+    // Listed as ever: the advances within the page, from its top.
+    page.drop = 0;
+    page.startShift = 0;
     page.inkRight = page.width;
+    page.lowestY = 1;
     page.cannotFit = true;
   }
 }
@@ -77,7 +79,9 @@ PageGeometry pageGeometry(const ListingSettings& set, bool latin1, LayoutRules r
   page.width = pageWidth(set);
   page.height = pageHeight(set);
   page.lineSpacing = set.lineSpacing;
-  const std::int16_t nineTenths = wrap16(wrap16(set.linesPerPage * 9LL) / 10);
+  const PageMetrics metrics = metricsOf(set);
+  page.charsPerLine = metrics.charsPerLine;
+  const std::int16_t nineTenths = wrap16(wrap16(metrics.linesPerPage * 9LL) / 10);
   page.lastSlot = wrap16(nineTenths - static_cast<long long>(set.bottomBlankLines));
   page.sizeText = std::to_string(set.fontSize);
   page.sizeText.resize(std::min<std::size_t>(page.sizeText.size(), 3));

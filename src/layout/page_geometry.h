@@ -40,6 +40,7 @@ struct PageGeometry {
   int width = 0;
   int height = 0;
   std::int16_t lineSpacing = 0;  // points from one slot to the next
+  std::int16_t charsPerLine = 0;  // characters of the normal font a line holds (metricsOf)
   // The last slot a page may fill before it breaks by itself.
   std::int16_t lastSlot = 0;
   // The font size as the fonts are scaled: three characters at most, so

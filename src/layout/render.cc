@@ -13,6 +13,7 @@
 
 #include "layout/glyph_encodings.h"
 #include "text/byte_scan.h"
+#include "text/string_escape.h"
 
 namespace kvl {
 
@@ -25,84 +26,6 @@ constexpr long double LeftOffset = 18.0L;  // points, only while automatic margi
 
 long double pointsPerChar(const ListingSettings& s) {
   return static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor();
-}
-
-// How writeEscaped writes a byte that needs escaping: a backslash before
-// it; returns the end.
-struct BackslashBefore {
-  char* operator()(char* p, char c) const {
-    *p++ = '\\';
-    *p++ = c;
-    return p;
-  }
-};
-
-// The same, and a byte below 32 as its string escape: \n, \r, \t, \b, \f
-// or three octal digits, which stands for the same byte.
-struct ControlsEscaped {
-  char* operator()(char* p, char c) const {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32) return BackslashBefore{}(p, c);
-    *p++ = '\\';
-    switch (byte) {
-      case '\n': *p++ = 'n'; return p;
-      case '\r': *p++ = 'r'; return p;
-      case '\t': *p++ = 't'; return p;
-      case '\b': *p++ = 'b'; return p;
-      case '\f': *p++ = 'f'; return p;
-      default: break;
-    }
-    *p++ = static_cast<char>('0' + (byte >> 6));
-    *p++ = static_cast<char>('0' + ((byte >> 3) & 7));
-    *p++ = static_cast<char>('0' + (byte & 7));
-    return p;
-  }
-};
-
-// The one escaper of PostScript strings: copies text[from, to) to p with
-// every byte that nextSpecial finds written by escape, and returns the end.
-// nextSpecial(a, b) finds the first byte to escape in [a, b) (b when none
-// is): \\, ( and ), and for ControlsEscaped the bytes below 32 too;
-// copyRun(p, from, n) copies a run without them and returns its end. p has
-// room for twice the text, four times with ControlsEscaped.
-template <typename NextSpecial, typename CopyRun, typename Escape = BackslashBefore>
-char* writeEscaped(char* p, const char* text, std::size_t from, std::size_t to, NextSpecial nextSpecial,
-                   CopyRun copyRun, Escape escape = {}) {
-  for (;;) {
-    const std::size_t special = nextSpecial(from, to);
-    p = copyRun(p, text + from, special - from);
-    if (special == to) return p;
-    p = escape(p, text[special]);
-    from = special + 1;
-  }
-}
-
-char* copyPlainRun(char* to, const char* from, std::size_t n) {
-  std::memcpy(to, from, n);
-  return to + n;
-}
-
-char* copyEscaped(char* p, std::string_view text) {
-  return writeEscaped(
-      p, text.data(), 0, text.size(),
-      [&](std::size_t from, std::size_t to) { return findFirstOf3(text.data(), from, to, '\\', '(', ')'); },
-      copyPlainRun);
-}
-
-// copyEscaped with every byte below 32 escaped as well: text that is drawn
-// as it is, line ends and codes included. p has room for four times the
-// text.
-char* copyEscapedLiteral(char* p, std::string_view text) {
-  return writeEscaped(
-      p, text.data(), 0, text.size(),
-      [&](std::size_t from, std::size_t to) {
-        while (from < to && static_cast<unsigned char>(text[from]) >= 32 && text[from] != '\\' && text[from] != '(' &&
-               text[from] != ')')
-          ++from;
-        return from;
-      },
-      copyPlainRun,
-      ControlsEscaped{});
 }
 
 long double roundTo40BitsSlowly(long double x) {
@@ -403,7 +326,7 @@ std::size_t LineRenderer::renderMarkedLine(std::string_view text, const ByteMark
   // Most lines: one piece from the line's start, shorter than any line
   // that could pass the right edge, or measured.
   std::size_t drawn = text.size();
-  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text)) < text.size() && !mayCut)
+  if (measured_ && text.size() > quickFit_ && (drawn = plainLength(text, true)) < text.size() && !mayCut)
     return 0;
   // The piece's start in one copy, every character escaped, the frame; the
   // steps' overrun.
@@ -446,8 +369,9 @@ const std::uint16_t* LineRenderer::addUpTo(const ByteMarks& marks, const char* b
   return running.sums.data();
 }
 
-std::size_t LineRenderer::plainLength(std::string_view text) {
-  if (text.size() <= ByteWeights::MaxWeighed &&
+std::size_t LineRenderer::plainLength(std::string_view text, bool weighable) {
+  if (text.size() <= quickFit_) return text.size();
+  if (weighable && text.size() <= ByteWeights::MaxWeighed &&
       static_cast<std::int64_t>(weights_[bold_].weigh(text.data(), text.size())) * weightScale_ <= lineRoom_)
     return text.size();
   if (unitsOf(text, bold_) <= lineRoom_) return text.size();
@@ -497,8 +421,7 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
       std::int64_t startUnits = lineStartUnits_;
       if (k > 0) {
         const std::string_view rest(base + from, end - from);
-        const std::int16_t lead = monospaced_ || rest[0] != ' ' ? 0 : countLeadingSpaces(rest);
-        pen = &pens_.afterTab(stop, lead, scratch_);
+        pen = &penAfterTab(stop, rest);
         startUnits = pen->startUnits;
       }
       std::size_t pieceEnd = tab;
@@ -569,8 +492,8 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
     else *p++ = '(';
     // The escaped piece goes out whole: a command longer than the 255-character
     // text bound would otherwise lose its closing parenthesis and break the
-    // PostScript string.
-    p = literal ? copyEscapedLiteral(p, piece) : copyEscaped(p, piece);
+    // string.
+    p = copyEscaped(p, piece, literal ? Escaping::Controls : Escaping::Specials);
     p = ink_.showEnd.copyTo(p);
     out_.advance(static_cast<std::size_t>(p - start));
     out_.flushWhenFull();
@@ -587,8 +510,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     // stop clear of it, as text after a tab does.
     const std::int16_t stop = stopBeyond(clearOf(state), state.bold, tabStop(state.column));
     state.column = wrap16(stop + 1);
-    const std::int16_t lead = monospaced_ || text[0] != ' ' ? 0 : countLeadingSpaces(text);
-    state.pen = &pens_.afterTab(stop, lead, scratch_);
+    state.pen = &penAfterTab(stop, text);
   }
   for (std::size_t k; state.mayHoldTabs && (k = text.find(Tab)) != std::string_view::npos;) {
     if (k > 0) {
@@ -602,8 +524,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     if (state.follow && mustClear(state, stopUnits(stop))) stop = stopBeyond(clearOf(state), state.bold, stop);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
-    const std::int16_t leadingSpaces = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);
-    state.pen = &pens_.afterTab(stop, leadingSpaces, scratch_);
+    state.pen = &penAfterTab(stop, text);
   }
   if (!text.empty()) drawPiece<mode>(text, state);
 }
@@ -692,10 +613,9 @@ std::size_t LineRenderer::overflowOf(std::string_view text) {
 std::size_t LineRenderer::fittingLength(std::string_view text) {
   if (!measured_ || text.empty()) return text.size();
   if (findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size()) {
-    // One piece from the line's start in the font in force.
-    if (text.size() <= quickFit_ || unitsOf(text, bold_) <= lineRoom_) return text.size();
-    const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
-    return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
+    // One piece from the line's start in the font in force, as the fast
+    // way fits it (with no bytes known readable after it to weigh).
+    return plainLength(text, false);
   }
   const bool codes = std::memchr(text.data(), '\x1b', text.size()) != nullptr;
   for (std::size_t n = text.size();;) {

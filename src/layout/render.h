@@ -64,6 +64,9 @@ class PenPositions {
   std::array<PenX, TabStops * Leads> tabs_{};
 };
 
+// Spaces (32 only) at the start of text, counted within its first 127 characters.
+std::int16_t countLeadingSpaces(std::string_view text);
+
 // The stop a tab at column (1-based) moves to: the next multiple of 8 at
 // or after it. The text after the tab starts one column further on.
 inline std::int16_t tabStop(std::int16_t tabColumn) { return wrap16(((tabColumn - 1) / 8 + 1) * 8); }
@@ -169,9 +172,18 @@ class LineRenderer {
   void workOutSlot(std::int16_t slot, SlotText& text);
   char* copyMarked(char* p, const char* base, const ByteMarks& marks, std::size_t from, std::size_t to) const;
   char* writeMove(char* p, const PenX& pen, const char* y, std::size_t yLength) const;
-  // How much of text, a line without tabs or codes longer than quickFit_,
-  // fits from the line's start. REQUIRES: ScanSlack bytes readable after it.
-  [[gnu::noinline]] std::size_t plainLength(std::string_view text);
+  // The one right-edge fit of a piece without tabs or codes drawn from the
+  // line's start in the font in force: how much of it (at least one
+  // character) keeps its ink within the page. weighable: ScanSlack bytes
+  // can be read after it, so the bound of its bytes' weights may settle it.
+  [[gnu::noinline]] std::size_t plainLength(std::string_view text, bool weighable);
+  // The one tab rule: text after a tab to stop starts at the stop, and in a
+  // proportional font half a blank further on for each blank it starts
+  // with.
+  const PenX& penAfterTab(std::int16_t stop, std::string_view text) {
+    const std::int16_t lead = monospaced_ || text.empty() || text[0] != ' ' ? 0 : countLeadingSpaces(text);
+    return pens_.afterTab(stop, lead, scratch_);
+  }
   // The weights of the text the marks tell, in the font in force, summed
   // along it from base: the weight of base[a, b) for from <= a <= b <= end
   // is the 16-bit difference of sums[b] and sums[a]. Null for a line apart
@@ -271,7 +283,7 @@ class LineRenderer {
   // The fonts' widths: [0] the normal font, [1] the bold one.
   const std::array<ByteWidths, 2> widths_;
   const bool measured_;        // the font size is above 0
-  bool bold_ = false;          // "boldfont" is in force in the output
+  bool bold_ = false;          // the bold font is in force in the output
   const bool penClears_;       // the sound rules' tab rule (clearOf)
   // Where ink must end, in width units, rounded down; rightEdge_ is where
   // the advances must end so that no glyph's ink passes inkEdge_ (less
@@ -309,8 +321,6 @@ class LineRenderer {
   std::array<std::uint8_t, TextCapacity + 1> tabAt_{};
 };
 
-// Spaces (32 only) at the start of text, counted within its first 127 characters.
-std::int16_t countLeadingSpaces(std::string_view text);
 
 // x in points, one decimal, halves away from zero, right-aligned in 5, a
 // longer form whole. Returns the length written into text.

@@ -13,9 +13,12 @@ namespace kvl {
 // Trunc(count * widthFactor of the normal font), exactly.
 std::int64_t truncatedWidth(int count, int normalFont);
 
+// charsPerLine below: metricsOf(set).charsPerLine, worked out once per
+// listing.
+
 // The length up to which every listed text is one piece, whatever blanks it
 // starts with (0 when pads or the margins leave none).
-std::size_t onePieceLimit(const ListingSettings& set);
+std::size_t onePieceLimit(const ListingSettings& set, std::int16_t charsPerLine);
 
 // The next piece of text: its first `shown` characters are printed (the
 // right pad goes after them), `taken` of them are used up, always at least
@@ -25,7 +28,7 @@ struct PieceBounds {
   std::size_t shown;
   std::size_t taken;
 };
-PieceBounds pieceBounds(const ListingSettings& set, std::string_view text);
+PieceBounds pieceBounds(const ListingSettings& set, std::int16_t charsPerLine, std::string_view text);
 
 // The piece's text and the right pad, the pad cut so that the piece holds
 // at most 255 characters (a longer text is kept whole), into piece.
@@ -41,7 +44,8 @@ void buildPiece(const ListingSettings& set, std::string_view shown, std::string&
 // are views of the line; others are built in buffer. An empty line is
 // handed on once.
 template <typename Fit, typename Emit>
-void wrapLine(const ListingSettings& set, std::string_view line, std::string& buffer, Fit&& fit, Emit&& emit) {
+void wrapLine(const ListingSettings& set, std::int16_t charsPerLine, std::string_view line, std::string& buffer, Fit&& fit,
+              Emit&& emit) {
   const std::string_view listed = line;
   if (listed.empty()) {
     emit(listed);
@@ -49,7 +53,7 @@ void wrapLine(const ListingSettings& set, std::string_view line, std::string& bu
   }
   for (std::size_t pos = 0; pos < listed.size();) {
     const std::string_view text = listed.substr(pos);
-    PieceBounds bounds = pieceBounds(set, text);
+    PieceBounds bounds = pieceBounds(set, charsPerLine, text);
     if (const std::size_t fitting = fit(text.substr(0, bounds.shown)); fitting < bounds.shown) {
       bounds = {fitting, std::min(bounds.taken, fitting)};
     }
@@ -73,7 +77,7 @@ ListingSettings centredSettings(const ListingSettings& set, std::size_t longestL
 template <typename LongestLine>
 ListingSettings scanAutoMargins(const ListingSettings& set, LongestLine&& longestLine) {
   // charsPerLine 0 or less gives margin 0 whatever the lines are.
-  const std::size_t enough = static_cast<std::size_t>(std::max<long long>(set.charsPerLine, 0));
+  const std::size_t enough = static_cast<std::size_t>(std::max<long long>(metricsOf(set).charsPerLine, 0));
   return centredSettings(set, enough > 0 ? longestLine(TextCapacity, enough) : 0);
 }
 

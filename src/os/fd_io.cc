@@ -96,14 +96,16 @@ int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal, bool regul
   return 0;
 }
 
-void allowOpenDescriptors(std::size_t count) {
+std::size_t allowOpenDescriptors(std::size_t count) {
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
   // The standard streams, the output, a print command's pipe, and room.
-  const rlim_t wanted = static_cast<rlim_t>(count) + 64;
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+  constexpr rlim_t Reserved = 64;
+  const rlim_t wanted = static_cast<rlim_t>(count) + Reserved;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return count;
   limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
-  setrlimit(RLIMIT_NOFILE, &limit);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0 && getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  return limit.rlim_cur > Reserved ? static_cast<std::size_t>(limit.rlim_cur - Reserved) : 0;
 }
 
 }  // namespace kvl

@@ -33,7 +33,8 @@ int writeAll(int fd, std::string_view bytes, AfterSignal afterSignal, bool regul
 bool isRegularFile(int fd);
 
 // Lets about count more descriptors be open at once: the soft limit is
-// raised, as far as the hard limit allows, when it is lower.
-void allowOpenDescriptors(std::size_t count);
+// raised, as far as the hard limit allows, when it is lower. Returns how
+// many of them may be held open (count, or fewer under a low hard limit).
+std::size_t allowOpenDescriptors(std::size_t count);
 
 }  // namespace kvl

@@ -74,6 +74,12 @@ class InputFile final : public TextSource {
   // REQUIRES: isRereadable().
   void setAside();
 
+  // The block read last, from where reading stands to its end, in the
+  // fonts' encoding: after the first read, the start of the text.
+  std::string_view block() const {
+    return text_ == nullptr || ended_ ? std::string_view() : std::string_view(text_ + pos_, len_ - pos_);
+  }
+
   // Lengths and capacities below count characters, which are bytes unless
   // the encoding is Utf8; in Utf8 a byte order mark at the start of the file
   // is skipped. Bytes until set.

@@ -4,11 +4,11 @@
 
 namespace kvl {
 
-void OutputChannel::open(OutputTarget target, const std::string& file) {
+void OutputChannel::open(OutputTarget target, const std::string& file, const PrintJob& job) {
   drop();
   target_ = target;
   sink_.reset();  // one output file open at a time: its lock is this run's
-  sink_ = targets_.open(target, file);
+  sink_ = targets_.open(target, file, job);
 }
 
 void OutputChannel::open(std::unique_ptr<OutputSink> sink) {

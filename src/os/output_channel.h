@@ -16,7 +16,7 @@ class OutputChannel : public ByteChannel {
  public:
   explicit OutputChannel(OutputTargets& targets) : targets_(targets) {}
 
-  void open(OutputTarget target, const std::string& file);  // creates or empties a disk file
+  void open(OutputTarget target, const std::string& file, const PrintJob& job = {});  // creates or empties a disk file
   // Opens the channel on a sink of the caller's, which takes what is written out.
   void open(std::unique_ptr<OutputSink> sink);
   void close();           // writes out what is pending; no-op when not open

@@ -97,7 +97,8 @@ std::string firstLine(std::string_view text) {
 // bytes left in it can be counted once the command has ended.
 class PrinterSink : public OutputSink {
  public:
-  PrinterSink(std::string command, Diagnostics* diagnostics) : command_(std::move(command)), diagnostics_(diagnostics) {}
+  PrinterSink(std::string command, Diagnostics* diagnostics, PrintJob job)
+      : command_(std::move(command)), diagnostics_(diagnostics), printJob_(std::move(job)) {}
   // A job dropped after a failure: its input and standard error end, and
   // the command is waited for unless a signal ends kvl meanwhile.
   ~PrinterSink() override {
@@ -146,7 +147,16 @@ class PrinterSink : public OutputSink {
     if (pipe2(errorPipe, O_CLOEXEC) != 0) failWith(exitcode::PrinterFailure, command_, errno);
     errors_.reset(errorPipe[0]);
     const ScopedFd errorWriter(errorPipe[1]);
-    const int err = spawnClean({"/bin/sh", "-c", command_}, jobReader.get(), -1, errorWriter.get(), pid_);
+    // The title and sides reach the shell as variables, never as its text.
+    std::string shellCommand = command_;
+    if (command_ == DefaultPrintCommand) {
+      shellCommand += " -t \"$KVL_TITLE\"";
+      if (!printJob_.sides.empty()) shellCommand += " -o sides=\"$KVL_SIDES\"";
+    }
+    const std::vector<std::string> environment = {std::string(TitleVariable) + "=" + printJob_.title,
+                                                  std::string(SidesVariable) + "=" + printJob_.sides};
+    const int err =
+        spawnClean({"/bin/sh", "-c", shellCommand}, jobReader.get(), -1, errorWriter.get(), pid_, environment);
     if (err != 0) {
       pid_ = -1;
       failWith(exitcode::PrinterFailure, command_, err);
@@ -232,6 +242,7 @@ class PrinterSink : public OutputSink {
 
   std::string command_;
   Diagnostics* diagnostics_;
+  PrintJob printJob_;
   pid_t pid_ = -1;
   ScopedFd job_;        // the write end of the job's pipe
   ScopedFd jobReader_;  // kvl's read end of it, never read
@@ -250,8 +261,8 @@ std::string printCommandOf(const char* value) {
 
 std::string outputName(const std::string& file) { return file == StandardOutputName ? "standard output" : file; }
 
-std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target, const std::string& file) {
-  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(printCommand_, commandErrors_);
+std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target, const std::string& file, const PrintJob& job) {
+  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(printCommand_, commandErrors_, job);
   if (file != StandardOutputName) return std::make_unique<FileSink>(file);
   if (standardOutputClosed_) failWith(exitcode::WriteFailure, outputName(file), EBADF);
   return std::make_unique<StandardOutputSink>();

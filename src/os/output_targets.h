@@ -22,7 +22,7 @@ class SystemOutputTargets : public OutputTargets {
   explicit SystemOutputTargets(bool standardOutputClosed = false, Diagnostics* commandErrors = nullptr,
                                std::string printCommand = DefaultPrintCommand)
       : standardOutputClosed_(standardOutputClosed), commandErrors_(commandErrors), printCommand_(std::move(printCommand)) {}
-  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
+  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) override;
   std::optional<FileIdentity> diskFile(const std::string& file) const override;
   std::string printerName() const override { return printCommand_; }
 
@@ -41,5 +41,11 @@ std::string outputName(const std::string& file);
 // whole; its standard output goes to /dev/null, its standard error is
 // collected. A blank one fails.
 std::string printCommandOf(const char* value);
+
+// What a print command finds in its environment: the job's title and its
+// sides (empty unless two sides were asked for). lp gets them as -t and
+// -o sides=.
+constexpr const char* TitleVariable = "KVL_TITLE";
+constexpr const char* SidesVariable = "KVL_SIDES";
 
 }  // namespace kvl

@@ -10,14 +10,14 @@ namespace kvl {
 namespace exitcode {
 constexpr int Ok = 0;
 constexpr int NotListable = 2;        // -G: a file to list does not open or is the output document
-constexpr int BadCommandLine = 2;     // -o without a name, or -o - onto a terminal or for the menu
+constexpr int BadCommandLine = 2;     // a mistake on the command line, or -o - onto a terminal or for the menu
 constexpr int NoRoom = 3;             // -G: the margins leave no room on a line
 constexpr int ReadFailure = 100;      // reading the input file or standard input failed
 constexpr int WriteFailure = 101;     // writing or closing the output file, standard output or the screen failed
 constexpr int OpenFailure = 102;      // the output file cannot be created or emptied, another kvl is writing it,
                                       // or it is another's link in a shared folder
 constexpr int EndOfInput = 104;       // standard input ended while a key or answer was awaited
-constexpr int BadSetting = 107;       // an environment variable or an option holds a value kvl does not accept
+constexpr int BadSetting = 107;       // an environment variable holds a value kvl does not accept
 constexpr int DumbTerminal = 108;     // the menu was asked for on a terminal that cannot place the cursor
 constexpr int PrinterFailure = 160;   // the print command cannot be started, fails or stops reading
 }  // namespace exitcode

@@ -58,16 +58,22 @@ class Diagnostics {
   virtual void relay(const std::string& text) { report(text); }
 };
 
+// What a print job is called and how it is printed, for the spooler.
+struct PrintJob {
+  std::string title;  // the document's: the name of its first listing
+  std::string sides;  // empty: the queue's default; else an IPP "sides" value
+};
+
 class OutputTargets {
  public:
   virtual ~OutputTargets() = default;
   // The disk target writes the file named file (output.ps unless the
   // command line names another), or standard output for
   // StandardOutputName. A disk file is created or emptied; the printer job
-  // starts at the first write.
+  // starts at the first write, named and sided as job says.
   // REQUIRES: no disk sink of these targets is still open; the one-writer
   // lock of the file refuses a second one as it refuses another kvl.
-  virtual std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) = 0;
+  virtual std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) = 0;
   // The file a disk open of file would write, when it exists now: lets a
   // file to list be checked before the output is touched.
   virtual std::optional<FileIdentity> diskFile(const std::string& /*file*/) const { return std::nullopt; }

@@ -1,6 +1,9 @@
 #include "os/spawn.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <spawn.h>
 
 #include "os/signals.h"
@@ -9,7 +12,8 @@ extern char** environ;
 
 namespace kvl {
 
-int spawnClean(const std::vector<std::string>& argv, int inFd, int outFd, int errFd, pid_t& pid) {
+int spawnClean(const std::vector<std::string>& argv, int inFd, int outFd, int errFd, pid_t& pid,
+               const std::vector<std::string>& environment) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (inFd >= 0) posix_spawn_file_actions_adddup2(&actions, inFd, 0);
@@ -33,7 +37,18 @@ int spawnClean(const std::vector<std::string>& argv, int inFd, int outFd, int er
   std::vector<char*> pointers;
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
-  const int err = posix_spawnp(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
+  std::vector<std::string> added = environment;
+  std::vector<char*> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name(*entry, std::strcspn(*entry, "="));
+    const auto replaces = [&](const std::string& set) {
+      return set.starts_with(name) && set.size() > name.size() && set[name.size()] == '=';
+    };
+    if (std::none_of(added.begin(), added.end(), replaces)) variables.push_back(*entry);
+  }
+  for (std::string& entry : added) variables.push_back(entry.data());
+  variables.push_back(nullptr);
+  const int err = posix_spawnp(&pid, pointers[0], &actions, &attributes, pointers.data(), variables.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return err;

@@ -37,12 +37,11 @@ ByteChannel& PdfDocument::beginListing(const ListingSettings& set, const PageGeo
     title_ = std::string(name);
     titled_ = true;
   }
-  const int normal = fonts_.object(set.normalFont, latin1);
-  const int bold = fonts_.object(set.boldFont, latin1);
-  listingFonts_.push_back({normal, bold});
+  listingFonts_.push_back({fonts_.font(set.normalFont, latin1), fonts_.font(set.boldFont, latin1)});
   if (fonts_.embeds()) objects_.noteBytes();
+  // Written at the end, naming only the fonts the listing drew with.
   const int resources = file_.reserve();
-  objects_.addObject(resources, "<< /Font << /F1 " + reference(normal) + " /F2 " + reference(bold) + " >> >>");
+  listingResources_.push_back(resources);
   ink_ = pdfInk(page.sizeText);
   // The paper, portrait: a landscape page is the same paper with the
   // drawing turned, as the PostScript listing does it, with its scale.
@@ -179,19 +178,30 @@ std::string PdfDocument::catalog(int pageTree) const {
 
 void PdfDocument::finishDocument(const ListingSettings&) {
   objects_.writeOut();
-  // The fonts that drew: every listing's normal font, and its bold one
-  // where a page selected it.
+  // The fonts that drew: the normal font of every listing with a page (each
+  // page starts in it), and its bold one where a page selected it.
   std::set<int> drawn;
+  std::vector<std::pair<bool, bool>> listingDrew;
   for (std::size_t i = 0; i < listingFonts_.size(); ++i) {
-    drawn.insert(listingFonts_[i].first);
-    if (objects_.watchedIn(static_cast<int>(i))) drawn.insert(listingFonts_[i].second);
+    const std::int64_t end = i + 1 < listingStarts_.size() ? listingStarts_[i + 1] : pages();
+    const bool normal = listingStarts_[i] < end, bold = objects_.watchedIn(static_cast<int>(i));
+    if (normal) drawn.insert(listingFonts_[i].first);
+    if (bold) drawn.insert(listingFonts_[i].second);
+    listingDrew.emplace_back(normal, bold);
   }
   fonts_.write(objects_.bytesNoted(), drawn);
+  for (std::size_t i = 0; i < listingResources_.size(); ++i) {
+    std::string fonts;
+    if (listingDrew[i].first) fonts += " /F1 " + reference(fonts_.object(listingFonts_[i].first));
+    if (listingDrew[i].second) fonts += " /F2 " + reference(fonts_.object(listingFonts_[i].second));
+    writeObject(listingResources_[i], fonts.empty() ? "<< >>" : "<< /Font <<" + fonts + " >> >>");
+  }
   const int pageTree = writePageTree();
   const int info = file_.reserve();
   const std::string maker = pdfLiteral("kvl " + std::string(Version));
   writeObject(info, "<< /Title " + pdfTextString(titled_ ? title_ : std::string(setup_.untitled)) + " /Creator " + maker + " /Producer " + maker +
-                        " /CreationDate " + pdfLiteral(pdfDate(setup_.created)) + " >>");
+                        " /CreationDate " + pdfLiteral(pdfDate(setup_.created)) +
+                        " /ModDate " + pdfLiteral(pdfDate(setup_.created)) + " >>");
   const int root = file_.reserve();
   writeObject(root, catalog(pageTree));
   file_.writeCrossReferences();

@@ -94,7 +94,8 @@ class PdfDocument final : public PageWriter {
   std::vector<int> leaves_;        // the page tree's nodes of pages, LeafPages pages each
   std::vector<std::int64_t> listingStarts_;  // index of each listing's first page
   std::vector<int> copies_;        // of each listing
-  std::vector<std::pair<int, int>> listingFonts_;  // of each listing: its normal and bold fonts' objects
+  std::vector<std::pair<int, int>> listingFonts_;  // of each listing: its normal and bold fonts (PdfFonts::font)
+  std::vector<int> listingResources_;              // of each listing: its resources' object
 };
 
 }  // namespace kvl

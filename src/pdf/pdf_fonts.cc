@@ -128,33 +128,37 @@ std::string number(double value) {
 }
 }  // namespace
 
-int PdfFonts::object(int fontNumber, bool latin1) {
+int PdfFonts::font(int fontNumber, bool latin1) {
   const int font = effectiveFont(fontNumber);
   const std::string_view program = programOf(font);
   // One object for the faces one program draws (Helvetica-Condensed and
   // Helvetica-Narrow), in each mode.
   const std::string key(program.empty() ? fontEntry(font).name : program);
-  for (const Used& used : used_) {
-    if (used.key == key && used.latin1 == latin1) return used.object;
+  for (std::size_t i = 0; i < used_.size(); ++i) {
+    if (used_[i].key == key && used_[i].latin1 == latin1) return static_cast<int>(i);
   }
-  Used used{file_.reserve(), font, latin1, key, key, std::nullopt};
-  if (latin1 && encoding_ == 0) encoding_ = file_.reserve();
+  Used used{0, font, latin1, key, key, std::nullopt};
   if (!program.empty()) {
     // A face asked for in the other mode has been looked for already.
     const auto same = std::find_if(used_.begin(), used_.end(), [&](const Used& u) { return u.key == key; });
     used.program = same != used_.end() ? same->program : files_.find(program);
-    if (!used.program) {
-      // Named by the font table's name, which a viewer knows to substitute.
-      used.baseName = fontEntry(font).name;
-      noteSubstitute(font, "no font program found (" + std::string(program) + ", in fonts-urw-base35)");
-    }
+    // Named by the font table's name, which a viewer knows to substitute.
+    if (!used.program) used.baseName = fontEntry(font).name;
   }
   used_.push_back(std::move(used));
-  return used_.back().object;
+  return static_cast<int>(used_.size() - 1);
 }
 
 void PdfFonts::write(const std::array<bool, 256>& drawn, const std::set<int>& drawnFonts) {
-  for (const Used& font : used_) writeFont(font, drawn, drawnFonts.contains(font.object));
+  for (std::size_t i = 0; i < used_.size(); ++i) {
+    Used& font = used_[i];
+    if (!drawnFonts.contains(static_cast<int>(i))) continue;
+    font.object = file_.reserve();
+    if (font.latin1 && encoding_ == 0) encoding_ = file_.reserve();
+    if (!font.program && !programOf(font.font).empty())
+      noteSubstitute(font.font, "no font program found (" + std::string(programOf(font.font)) + ", in fonts-urw-base35)");
+    writeFont(font, drawn);
+  }
   if (encoding_ == 0) return;
   // The glyphs of the decoding modes, as differences from the standard
   // encoding every font here draws bytes with by itself.
@@ -175,7 +179,7 @@ bool PdfFonts::embeds() const {
   return std::any_of(used_.begin(), used_.end(), [](const Used& u) { return u.program.has_value(); });
 }
 
-void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn, bool drew) {
+void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
   std::string baseName = font.baseName;
   const std::string widths = widthsEntry(font.font, font.latin1);
   const std::string encoding = font.latin1 ? " /Encoding " + std::to_string(encoding_) + " 0 R" : "";
@@ -184,13 +188,11 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn, b
     file_.write(pdfObject(font.object, "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseName + widths + encoding + " >>"));
     return;
   }
-  // A program that cannot be read now is named as a missing one is; one
-  // that drew nothing is named only.
+  // A program that cannot be read now is named as a missing one is.
   ReadOnlyFile file;
   std::optional<Program> program;
-  if (!drew) baseName = fontEntry(font.font).name;
-  else if (font.program && file.open(font.program->path) == 0) program = programIn(*font.program, file);
-  if (drew && font.program && !program) {
+  if (font.program && file.open(font.program->path) == 0) program = programIn(*font.program, file);
+  if (font.program && !program) {
     noteSubstitute(font.font, font.program->path + " cannot be read");
     baseName = fontEntry(font.font).name;
   }
@@ -226,19 +228,19 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn, b
   file_.write(pdfObject(descriptor, described + " >>"));
   if (!program) return;
   file_.startObject(stream);
-  const std::string head = std::to_string(stream) + " 0 obj\r\n<< /Length ";
   if (!program->openType) {
     const std::size_t length = program->clear.size() + program->encrypted.size() + program->closing.size();
-    file_.write(head + std::to_string(length) + " /Length1 " + std::to_string(program->clear.size()) + " /Length2 " +
-                std::to_string(program->encrypted.size()) + " /Length3 " + std::to_string(program->closing.size()) +
-                " >>\r\nstream\r\n");
+    file_.write(pdfStreamHead(stream, length,
+                              " /Length1 " + std::to_string(program->clear.size()) + " /Length2 " +
+                                  std::to_string(program->encrypted.size()) + " /Length3 " +
+                                  std::to_string(program->closing.size())));
     file_.write(program->clear);
     file_.write(program->encrypted);
     file_.write(program->closing);
   } else {
     // An OpenType program goes whole from its file into the PDF, a piece
     // at a time.
-    file_.write(head + std::to_string(file.size()) + " /Subtype /OpenType >>\r\nstream\r\n");
+    file_.write(pdfStreamHead(stream, file.size(), " /Subtype /OpenType"));
     std::string buffer(64 * 1024, '\0');
     for (std::uint64_t done = 0; done < file.size();) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), file.size() - done));
@@ -248,7 +250,7 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn, b
       done += n;
     }
   }
-  file_.write("\r\nendstream\r\nendobj\r\n");
+  file_.write(pdfStreamTail);
 }
 
 void PdfFonts::noteSubstitute(int font, const std::string& why) {

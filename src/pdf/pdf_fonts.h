@@ -21,28 +21,32 @@ class PdfFonts {
   PdfFonts(PdfFile& file, FontFiles& files, Diagnostics* notes, std::set<std::string>* reported)
       : file_(file), files_(files), notes_(notes), reported_(reported) {}
 
-  // The object of font (a font table number; others as font 1) drawing
-  // bytes as a listing in that mode does: latin1, the re-encoded glyphs of
-  // the decoding modes; else the font's own encoding. The same object for
-  // the same face and mode.
-  int object(int fontNumber, bool latin1);
-  // Whether a font asked for is embedded (then the glyphs drawn matter).
+  // The font (a font table number; others as font 1) drawing bytes as a
+  // listing in that mode does: latin1, the re-encoded glyphs of the
+  // decoding modes; else the font's own encoding. The same font for the
+  // same face and mode. Its program is looked for now; it gets an object
+  // only when write finds that it drew.
+  int font(int fontNumber, bool latin1);
+  // Whether a font asked for would be embedded (then the glyphs drawn matter).
   bool embeds() const;
-  // Writes every font asked for, straight into the file: those that drew
-  // (their objects in drawnFonts) embedded with the glyphs of the bytes
-  // drawn (at least), the others named alone.
+  // Writes the fonts that drew (drawnFonts, as font returned them),
+  // straight into the file, those with a program embedded with the glyphs
+  // of the bytes drawn (at least); a font that never drew is left out, and
+  // so is the re-encoding when no font that drew needs it.
   void write(const std::array<bool, 256>& drawn, const std::set<int>& drawnFonts);
+  // The object of a font written. REQUIRES: write wrote it.
+  int object(int font) const { return used_.at(static_cast<std::size_t>(font)).object; }
 
  private:
   struct Used {
-    int object;
+    int object;  // 0 until written
     int font;  // the first font number that asked for it
     bool latin1;
     std::string key;                     // the program's name, or the standard font's
     std::string baseName;                // the key; for a missing program, the font table's name
     std::optional<FontProgram> program;  // embedded from it when found
   };
-  void writeFont(const Used& font, const std::array<bool, 256>& drawn, bool drew);
+  void writeFont(const Used& font, const std::array<bool, 256>& drawn);
   // Says once in the run that viewers will substitute font, and why.
   void noteSubstitute(int font, const std::string& why);
 

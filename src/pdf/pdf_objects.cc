@@ -67,10 +67,29 @@ std::string PdfFile::identifier() const {
   return hex;
 }
 
+namespace {
+constexpr std::string_view ObjectTail = "\r\nendobj\r\n";
+void appendObjectHead(std::string& out, int number) {
+  out += std::to_string(number);
+  out += " 0 obj\r\n";
+}
+}  // namespace
+
 std::string pdfObject(int number, std::string_view body) {
-  std::string text = std::to_string(number) + " 0 obj\r\n";
+  std::string text;
+  appendObjectHead(text, number);
   text += body;
-  text += "\r\nendobj\r\n";
+  text += ObjectTail;
+  return text;
+}
+
+std::string pdfStreamHead(int number, std::size_t length, std::string_view entries) {
+  std::string text;
+  appendObjectHead(text, number);
+  text += "<< /Length ";
+  text += std::to_string(length);
+  text += entries;
+  text += " >>\r\nstream\r\n";
   return text;
 }
 
@@ -135,23 +154,20 @@ void PdfObjects::process(Batch& batch, Compressor* compressor, std::string_view 
   for (const Part& part : batch.parts) {
     const std::string_view input = std::string_view(batch.input).substr(part.begin, part.end - part.begin);
     batch.starts.emplace_back(part.number, out.size());
-    out += std::to_string(part.number);
-    out += " 0 obj\r\n";
     if (!part.stream) {
+      appendObjectHead(out, part.number);
       out += input;
+      out += ObjectTail;
     } else {
       if (batch.noting)
         for (const char c : input) batch.bytes[static_cast<unsigned char>(c)] = true;
       if (part.listing >= 0 && !watched.empty() && input.find(watched) != std::string_view::npos)
         batch.watchedIn.push_back(part.listing);
       const std::string_view data = compressor != nullptr ? compressor->compress(input) : input;
-      out += "<< /Length ";
-      out += std::to_string(data.size());
-      out += compressor != nullptr ? " /Filter /FlateDecode >>\r\nstream\r\n" : " >>\r\nstream\r\n";
+      out += pdfStreamHead(part.number, data.size(), compressor != nullptr ? " /Filter /FlateDecode" : "");
       out += data;
-      out += "\r\nendstream";
+      out += pdfStreamTail;
     }
-    out += "\r\nendobj\r\n";
   }
 }
 

@@ -71,8 +71,13 @@ class PdfFile {
   std::uint32_t adler_ = 1;
 };
 
-// "n 0 obj\r\n", body, "\r\nendobj\r\n".
+// The one frame of every object: "n 0 obj\r\n", body, "\r\nendobj\r\n".
 std::string pdfObject(int number, std::string_view body);
+// A stream object up to its data: the frame's head and the stream's
+// dictionary, "<< /Length length", entries (each after a blank), " >>",
+// "\r\nstream\r\n"; pdfStreamTail follows its data.
+std::string pdfStreamHead(int number, std::size_t length, std::string_view entries = {});
+constexpr std::string_view pdfStreamTail = "\r\nendstream\r\nendobj\r\n";
 
 // Content streams and the small objects between them, added in file order.
 // Streams are compressed a batch at a time (on the worker threads when

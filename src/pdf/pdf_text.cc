@@ -2,39 +2,15 @@
 
 #include <cstdio>
 
+#include "text/string_escape.h"
+#include "text/utf8.h"
 #include "text/visible_text.h"
 
 namespace kvl {
 
-std::string pdfLiteral(std::string_view text) {
-  std::string out = "(";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '(' || c == ')') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", byte);
-      out += octal;
-    } else {
-      out += c;
-    }
-  }
-  out += ')';
-  return out;
-}
+std::string pdfLiteral(std::string_view text) { return stringLiteral(text, Escaping::OutsideAscii); }
 
 namespace {
-// The code point of a well-formed UTF-8 sequence of length bytes.
-char32_t codePointOf(std::string_view sequence) {
-  const auto lead = static_cast<unsigned char>(sequence[0]);
-  if (sequence.size() == 1) return lead;
-  char32_t value = lead & (0x7Fu >> sequence.size());
-  for (std::size_t i = 1; i < sequence.size(); ++i) value = (value << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
-  return value;
-}
-
 void appendUnit(std::string& hex, unsigned unit) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%04X", unit);
@@ -52,7 +28,7 @@ std::string pdfTextString(std::string_view utf8) {
     std::size_t length = characterLength(rest, TerminalCharset::Utf8);
     // A sequence cut short by the end of the text starts none.
     if (length == 0) length = 1;
-    const char32_t code = length == 1 ? static_cast<unsigned char>(rest[0]) : codePointOf(rest.substr(0, length));
+    const char32_t code = length == 1 ? static_cast<unsigned char>(rest[0]) : utf8CodePoint(rest.substr(0, length));
     if (code > 0xFFFF) {
       const char32_t v = code - 0x10000;
       appendUnit(hex, 0xD800 + static_cast<unsigned>(v >> 10));

@@ -21,6 +21,25 @@ std::string documentMediaLine(const Paper& paper) {
          std::to_string(paper.height) + " 0 () ()";
 }
 
+// A landscape page is a turned page of the same paper: one box for both.
+std::string boundingBoxLine(const Paper& paper) {
+  return "%%BoundingBox: 0 0 " + std::to_string(paper.width) + " " + std::to_string(paper.height);
+}
+
+// Inside a stopped context, as spoolers put a feature's code: a printer
+// that has no such feature, or no such paper, and says so still prints
+// the pages.
+std::string featureRequest(std::string_view feature, std::string_view code) {
+  return "[{\r\n%%BeginFeature: " + std::string(feature) + "\r\n" + std::string(code) +
+         "\r\n%%EndFeature\r\n} stopped cleartomark\r\n";
+}
+
+std::string pageSizeFeature(const Paper& paper) {
+  return featureRequest("*PageSize " + std::string(paper.name),
+                        "<< /PageSize [" + std::to_string(paper.width) + " " + std::to_string(paper.height) +
+                            "] >> setpagedevice");
+}
+
 namespace {
 constexpr const char* Latin1Suffix = "-ISOLatin1";
 
@@ -100,7 +119,10 @@ void UsedResources::note(const ListingSettings& set) {
 }
 
 // Every (atend) is answered by the trailer; the prolog holds what every
-// page uses and nothing that draws.
+// page uses and nothing that draws; the setup asks for the paper, which
+// the header's box and media name too, so that a printer, a converter or
+// a spooler fitting pages to another paper knows it, and for both sides
+// when they were asked for.
 void DscWriter::writeHeader(std::string_view title, bool latin1) {
   headerWritten_ = true;
   prologReencodes_ = latin1;
@@ -108,7 +130,7 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
   out_.writeLine("%%Title: " + std::string(title));
   out_.writeLine("%%Creator: kvl " + std::string(Version));
   out_.writeLine("%%CreationDate: " + setup_.created);
-  out_.writeLine("%%BoundingBox: (atend)");
+  out_.writeLine(boundingBoxLine(setup_.paper));
   out_.writeLine(documentMediaLine(setup_.paper));
   out_.writeLine("%%Orientation: (atend)");
   out_.writeLine("%%DocumentNeededResources: (atend)");
@@ -118,6 +140,16 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());
   out_.writeLine("%%EndProlog");
+  out_.writeLine("%%BeginSetup");
+  out_.write(pageSizeFeature(setup_.paper));
+  if (!setup_.sides.empty()) {
+    // Tumble: the back turned on the short edge.
+    const bool tumble = setup_.sides == "two-sided-short-edge";
+    out_.write(featureRequest(tumble ? "*Duplex DuplexTumble" : "*Duplex DuplexNoTumble",
+                              tumble ? "<< /Duplex true /Tumble true >> setpagedevice"
+                                     : "<< /Duplex true /Tumble false >> setpagedevice"));
+  }
+  out_.writeLine("%%EndSetup");
 }
 
 ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
@@ -153,8 +185,6 @@ void DscWriter::finishDocument(const ListingSettings& set) {
   ByteChannel& out = out_;
   out.writeLine("%%Trailer");
   out.writeLine("%%Pages: " + std::to_string(pages_));
-  // A landscape page is a turned page of the same paper: one box for both.
-  out.writeLine("%%BoundingBox: 0 0 " + std::to_string(setup_.paper.width) + " " + std::to_string(setup_.paper.height));
   // A document of both formats has no one orientation: its pages tell theirs.
   const bool portrait = used_.formats[1], landscape = used_.formats[2];
   if (portrait != landscape) {

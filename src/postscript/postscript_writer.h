@@ -30,6 +30,13 @@ std::string badCompatMessage(std::string_view value);
 // "%%DocumentMedia: Letter 612 792 0 () ()": the paper (settings.h), no
 // weight, colour or form.
 std::string documentMediaLine(const Paper& paper);
+// "%%BoundingBox: 0 0 612 792": the whole paper, portrait.
+std::string boundingBoxLine(const Paper& paper);
+// The setup's request for the paper, where DSC tools find it (or take it
+// out): "%%BeginFeature: *PageSize Letter", "<< /PageSize [612 792] >>
+// setpagedevice", "%%EndFeature", between "[{" and "} stopped
+// cleartomark", each line ended.
+std::string pageSizeFeature(const Paper& paper);
 
 // The prolog's texts; each line ends in CR LF, a listing makes them once.
 
@@ -66,6 +73,9 @@ struct PostScriptSetup {
   std::string created;  // "Tue  8 Mar 1988   09:05:03"
   Paper paper;          // the run's, for the media line and the bounding box
   std::int16_t copies = 1;  // at the start, for the classic header
+  // Both sides of the paper, as IPP names them ("two-sided-long-edge",
+  // "two-sided-short-edge"); empty for one.
+  std::string sides;
 };
 
 // The standard frame: the header waits for the first listing, which names

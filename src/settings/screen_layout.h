@@ -15,8 +15,12 @@ constexpr int WaitColumn = ValueColumn - 1;
 // The columns from the value column to the end of a row.
 constexpr std::size_t ValueColumns = ScreenColumns - ValueColumn + 1;
 
+// The row of the menu's prompt, below its option rows.
+constexpr int PromptRow = 23;
+
 // The progress line of a running listing, and the notes after it, are this
 // many rows below the prompt row: the bottom row.
 constexpr int ProgressRowsBelowPrompt = 2;
+constexpr int ProgressRow = PromptRow + ProgressRowsBelowPrompt;
 
 }  // namespace kvl

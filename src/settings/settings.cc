@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "settings/ascii_case.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,21 +84,6 @@ bool isMonospaced(int fontNumber) { return fontEntry(fontNumber).monospaced; }
 
 void applyDefaults(ListingSettings& s) {
   s = ListingSettings{};
-  refreshMetrics(s);
-}
-
-const Paper& paperOf(PaperSize size) { return Papers[size == PaperSize::A4 ? 1 : 0]; }
-
-std::optional<PaperSize> paperNamed(std::string_view name) {
-  auto sameLetters = [](std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-      return lower(x) == lower(y);
-    });
-  };
-  if (sameLetters(name, Papers[0].name)) return PaperSize::Letter;
-  if (sameLetters(name, Papers[1].name)) return PaperSize::A4;
-  return std::nullopt;
 }
 
 int pageWidth(const ListingSettings& s) {
@@ -109,19 +96,19 @@ int pageHeight(const ListingSettings& s) {
   return s.pageFormat == PageFormat::Landscape ? paper.width : paper.height;
 }
 
-void refreshMetrics(ListingSettings& s) {
-  if (s.fontSize == 0) {
-    s.charsPerLine = 0;
-  } else {
+PageMetrics metricsOf(const ListingSettings& s) {
+  PageMetrics metrics;
+  if (s.fontSize != 0) {
     const long double usableWidth = pageWidth(s) - 18.0L;  // 594 or 774 points on Letter
     // The product is exact in the 64-bit significand; the quotient rounds once.
     const long double q =
         usableWidth / (static_cast<long double>(s.fontSize) * fontEntry(s.normalFont).widthFactor());
     long double chars = std::nearbyint(q);  // halves to even, the default rounding mode
     if (!isMonospaced(s.normalFont)) chars = std::nearbyint(chars * 1.04L);
-    s.charsPerLine = wrap16(static_cast<long long>(chars));
+    metrics.charsPerLine = wrap16(static_cast<long long>(chars));
   }
-  s.linesPerPage = s.lineSpacing == 0 ? 0 : wrap16(pageHeight(s) / s.lineSpacing);
+  metrics.linesPerPage = s.lineSpacing == 0 ? 0 : wrap16(pageHeight(s) / s.lineSpacing);
+  return metrics;
 }
 
 long double pitchOf(const ListingSettings& s) {
@@ -135,16 +122,7 @@ std::string spaces(int n) {
 
 std::string_view shownName(std::string_view fileName) { return fileName.substr(0, std::min(fileName.size(), ShownNameLength)); }
 
-bool namesPdfFile(std::string_view file) {
-  constexpr std::string_view Suffix = ".pdf";
-  if (file.size() < Suffix.size()) return false;
-  const std::string_view end = file.substr(file.size() - Suffix.size());
-  for (std::size_t i = 0; i < Suffix.size(); ++i) {
-    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
-    if (c != Suffix[i]) return false;
-  }
-  return true;
-}
+bool namesPdfFile(std::string_view file) { return endsWithIgnoringCase(file, ".pdf"); }
 
 std::string_view listedName(const ListingSettings& set) { return set.standardInput ? StandardInputName : set.fileName; }
 

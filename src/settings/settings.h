@@ -1,5 +1,5 @@
-// The one record of listing settings, the font table and the page metrics
-// derived from them.
+// The one record of listing settings (what the user set), the font table
+// and the page metrics derived from it.
 #pragma once
 
 #include <array>
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "settings/paper.h"
 
 namespace kvl {
 
@@ -17,7 +19,6 @@ enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 // What the document is written as.
 enum class OutputFormat { PostScript, Pdf };
-enum class PaperSize : std::int16_t { Letter = 1, A4 = 2 };
 
 // How the bytes of an input file become the characters listed: as they
 // are, or decoded from one of the text encodings.
@@ -57,18 +58,14 @@ struct ListingSettings {
   std::int16_t leftMargin = 0;         // characters
   std::int16_t rightMargin = 0;        // characters
   PageFormat pageFormat = PageFormat::Portrait;
-  PaperSize paper = PaperSize::Letter;  // from the command line only
+  PaperSize paper = PaperSize::Letter;  // the system's (main hands it down) or --paper='s
   std::int16_t copies = 1;
   InputEncoding inputEncoding = InputEncoding::Bytes;  // chosen at start-up, before any output
   OutputFormat outputFormat = OutputFormat::PostScript;  // from the command line only
   std::string fileName;                // the file to list, as typed, whole
   bool standardInput = false;          // list standard input instead of fileName (the command line's "-")
   std::string outputFile = DefaultOutputFile;  // the disk file, as typed; StandardOutputName: standard output
-  bool goAndExit = false;              // list fileName at start-up, then end
   std::string rightPad;                // blanks after every printed piece, capacity 255
-  std::int16_t promptRow = 23;         // menu prompt row; progress line is two below
-  std::int16_t charsPerLine = 93;      // derived: refreshMetrics only
-  std::int16_t linesPerPage = 66;      // derived: refreshMetrics only
 
   bool operator==(const ListingSettings&) const = default;
 };
@@ -103,32 +100,21 @@ Coded flipped(Coded value) {
   return static_cast<std::int16_t>(value) == 1 ? static_cast<Coded>(2) : static_cast<Coded>(1);
 }
 
-// The start values, with their metrics.
+// The start values.
 void applyDefaults(ListingSettings& s);
 
-// Works out charsPerLine and linesPerPage from the settings they depend on;
-// every change of font, size, spacing or format is followed by it.
+// What the font, size, spacing, paper and format make of a page: worked
+// out where it is used, never stored beside the settings.
+struct PageMetrics {
+  std::int16_t charsPerLine = 0;  // characters of the normal font a line holds
+  std::int16_t linesPerPage = 0;  // lines of lineSpacing a page holds
+};
 // fontSize 0 gives charsPerLine 0 (a listing then stops at the margin check)
 // and lineSpacing 0 gives linesPerPage 0; negative values compute as written.
-void refreshMetrics(ListingSettings& s);
+PageMetrics metricsOf(const ListingSettings& s);
 
 // Characters per inch, for display only; 0 for fontSize 0.
 long double pitchOf(const ListingSettings& s);
-
-// A paper a listing is laid out for: its name, as DSC comments, the menu
-// and --paper= spell it, and its size in points, portrait.
-struct Paper {
-  std::string_view name;
-  int width;
-  int height;
-};
-constexpr Paper Papers[] = {
-    {"Letter", 612, 792},
-    {"A4", 595, 842},
-};
-const Paper& paperOf(PaperSize size);
-// The paper of a name in any case ("a4", "LETTER"); none for another name.
-std::optional<PaperSize> paperNamed(std::string_view name);
 
 // The page in points as the listing sees it, landscape turned: width 612
 // and height 792 on Letter in portrait, 792 and 612 in landscape. The text

@@ -425,4 +425,15 @@ std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, cha
   return to;
 }
 
+bool looksBinary(std::string_view start) {
+  std::size_t controls = 0;
+  for (const char c : start) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) return true;
+    const bool obeyed = byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f' || byte == 27 || byte == 26;
+    controls += (byte < 32 || byte == 127) && !obeyed;
+  }
+  return controls * 2 > start.size();
+}
+
 }  // namespace kvl

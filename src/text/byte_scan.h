@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "text/vector_instructions.h"
@@ -137,5 +138,10 @@ bool holdsHighByte(const char* data, std::size_t n);
 // The index of the first of data[from, to) that is a, b or c; to if none
 // is. For texts without marks: reads nothing outside [from, to).
 std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, char a, char b, char c);
+
+// Whether the start of a file looks like no text: it holds a NUL byte, or
+// most of its bytes are controls other than those a listing obeys (TAB,
+// the line ends, form feed, ESC, Ctrl-Z).
+bool looksBinary(std::string_view start);
 
 }  // namespace kvl

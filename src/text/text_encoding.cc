@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 
+#include "settings/ascii_case.h"
+#include "text/utf8.h"
 #include "text/vector_instructions.h"
 #ifdef KVL_X86_VECTORS
 #include <immintrin.h>
@@ -14,11 +15,6 @@
 namespace kvl {
 
 namespace {
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Characters beyond the fonts' encoding that have a plain one-character
 // form; the rest print as "?". One character stays one character so columns
@@ -121,31 +117,10 @@ unsigned char strayByte(unsigned char b) { return Cp1252Table[b]; }
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The length of the valid UTF-8 sequence at the start of s and its code
-// point, or 0: overlong forms, surrogates and values above U+10FFFF are not
-// valid, nor is a sequence cut short.
+// point, or 0 (a sequence cut short is not valid).
 std::size_t decodeOne(std::string_view s, char32_t& c) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t length;
-  char32_t min;
-  if (b0 < 0x80) {
-    c = b0;
-    return 1;
-  } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, min = 0x80, c = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, min = 0x800, c = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, min = 0x10000, c = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (!isContinuation(b)) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  const std::size_t length = utf8Sequence(s).length;
+  if (length > 0) c = utf8CodePoint(s.substr(0, length));
   return length;
 }
 }  // namespace
@@ -224,16 +199,8 @@ std::size_t latin1FromUtf8(std::string_view utf8, std::string* out, std::size_t 
 }
 
 namespace {
-// Whether data[0, n) may be the start of a valid character cut short: a
-// lead byte and continuation bytes, fewer than the lead asks for.
-bool mayBeCutShort(const char* data, std::size_t n) {
-  const auto lead = static_cast<unsigned char>(data[0]);
-  const std::size_t wanted = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (n >= wanted) return false;
-  for (std::size_t i = 1; i < n; ++i)
-    if (!isContinuation(static_cast<unsigned char>(data[i]))) return false;
-  return true;
-}
+// Whether data[0, n) may be the start of a valid character cut short.
+bool mayBeCutShort(const char* data, std::size_t n) { return utf8Sequence(std::string_view(data, n)).cutShort; }
 
 // The decoding state: utf8[pos] is the next byte to decode, out[made] the
 // next character's place.

@@ -1,32 +1,16 @@
 #include "text/visible_text.h"
 
+#include "settings/ascii_case.h"
 #include "text/character_width.h"
+#include "text/utf8.h"
 
 namespace kvl {
 
 namespace {
 
 bool namesUtf8(std::string_view locale) {
-  std::string lower;
-  for (char c : locale) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  const std::string lower = asciiLowered(locale);
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
-// The bytes a well-formed UTF-8 sequence may continue with after its lead
-// byte (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF).
-struct Utf8Lead {
-  std::size_t length;  // 0: not a lead byte
-  unsigned char secondLow, secondHigh;
-};
-Utf8Lead utf8Lead(unsigned char b) {
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
 }
 
 // The C1 control a character stands for (128..159), or -1.
@@ -38,14 +22,6 @@ int c1Code(std::string_view character, TerminalCharset charset) {
     if (second <= 0x9F) return second;
   }
   return -1;
-}
-
-// The code point of a well-formed UTF-8 sequence of 2 to 4 bytes.
-char32_t codePointOf(std::string_view character) {
-  const auto lead = static_cast<unsigned char>(character[0]);
-  char32_t cp = lead & (0x7F >> character.size());
-  for (std::size_t i = 1; i < character.size(); ++i) cp = (cp << 6) | (static_cast<unsigned char>(character[i]) & 0x3F);
-  return cp;
 }
 
 bool isControl(std::string_view character, TerminalCharset charset) {
@@ -80,16 +56,10 @@ TerminalCharset charsetOfLocale(const char* lcAll, const char* lcCtype, const ch
 
 std::size_t characterLength(std::string_view text, TerminalCharset charset) {
   if (charset == TerminalCharset::EightBit) return 1;
-  const Utf8Lead lead = utf8Lead(static_cast<unsigned char>(text[0]));
-  if (lead.length == 0) return 1;
-  for (std::size_t i = 1; i < lead.length; ++i) {
-    if (i >= text.size()) return 0;
-    const auto b = static_cast<unsigned char>(text[i]);
-    const unsigned char low = i == 1 ? lead.secondLow : 0x80;
-    const unsigned char high = i == 1 ? lead.secondHigh : 0xBF;
-    if (b < low || b > high) return 1;  // the lead byte stands alone; b starts the next character
-  }
-  return lead.length;
+  // A byte that starts no well-formed sequence stands alone; the next
+  // byte starts the next character.
+  const Utf8Sequence sequence = utf8Sequence(text);
+  return sequence.length > 0 ? sequence.length : sequence.cutShort ? 0 : 1;
 }
 
 std::string visibleText(std::string_view text, TerminalCharset charset) {
@@ -112,7 +82,7 @@ std::string visibleText(std::string_view text, TerminalCharset charset) {
 std::size_t columnsOf(std::string_view character, TerminalCharset charset) {
   if (isControl(character, charset)) return visibleText(character, charset).size();  // a mark is ASCII
   if (charset == TerminalCharset::Utf8 && character.size() > 1) {
-    return static_cast<std::size_t>(characterColumns(codePointOf(character)));
+    return static_cast<std::size_t>(characterColumns(utf8CodePoint(character)));
   }
   return 1;
 }

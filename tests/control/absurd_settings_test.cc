@@ -1,4 +1,4 @@
-// Settings no page can hold, from the command line: every run ends either
+// Settings no page can hold, from kvl 2.13's command line: every run ends either
 // with a whole document (exit code 0) or at the margin check, before the
 // document is started (exit code 3), and every whole document still prints.
 #include <gtest/gtest.h>
@@ -82,6 +82,9 @@ TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
       ScopedTempDir dir;
       dir.write("NOTES.TXT", Fixture);
       Kvl kvl(frame);
+      // The strict command line refuses these values; the menu can still
+      // set them, and kvl 2.13's rules reach them in both frames.
+      kvl.app.commandLineRules = CommandLineRules::Classic;
       std::vector<std::string> run = args;
       run.insert(run.end(), {"-G", "NOTES.TXT"});
       const ProgramExit end = kvl.run(run);
@@ -97,6 +100,7 @@ TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
         } else {
           // The standard frame laid out by the classic rules draws as the classic frame.
           Kvl same(frame, LayoutRules::Classic);
+          same.app.commandLineRules = CommandLineRules::Classic;
           EXPECT_EQ(same.run(run).code, end.code) << describe(args);
           EXPECT_EQ(inkLines(same.targets.disk), inkLines(classicDocuments[describe(args)])) << describe(args);
         }

@@ -29,9 +29,9 @@ TEST(Binary, HelpShowsTheScreenAndTouchesNothing) {
 TEST(Binary, AnUnknownPaperIsRefusedBeforeAnythingIsWritten) {
   ScopedTempDir dir;
   dir.write("A.TXT", "text\n");
-  const BinaryRun r = runBinary({"--paper=legal", "-G", "A.TXT"}, dir.path());
-  EXPECT_EQ(r.exitCode, exitcode::BadSetting);
-  EXPECT_EQ(r.err, "kvl: --paper: \"legal\" is not a paper size; use letter or a4\n");
+  const BinaryRun r = runBinary({"--paper=legalese", "-G", "A.TXT"}, dir.path());
+  EXPECT_EQ(r.exitCode, exitcode::BadCommandLine);
+  EXPECT_EQ(r.err, "kvl: --paper=legalese: wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5; see kvl --help\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
 }
@@ -64,6 +64,67 @@ TEST(Binary, PrinterJobGoesThroughThePrintCommand) {
   EXPECT_EQ(printed.exitCode, 0) << printed.err;
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/output.ps"));
   EXPECT_EQ(dir.read("job.ps"), testing::readFile(testing::goldenPath("dsc/worked_example.ps")));
+}
+
+// lp, played by a script first on PATH, gets the job's title (the first
+// file's name) and, with --duplex, its sides: the long edge, the short edge
+// for landscape pages; the document asks the printer for the same in its
+// setup. A print command of one's own finds both in its environment.
+TEST(Binary, PrintJobsAreTitledAndSidedAsAsked) {
+  ScopedTempDir dir;
+  dir.write("NOTES.TXT", "Hello, world\r\n");
+  dir.write("b.txt", "second\r\n");
+  std::filesystem::create_directory(dir.path() + "/bin");
+  dir.write("bin/lp", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> lp-args.txt\necho >> lp-args.txt\ncat > job.ps\n");
+  std::filesystem::permissions(dir.path() + "/bin/lp", std::filesystem::perms::owner_all);
+  const std::string path = "PATH=" + dir.path() + "/bin:" + std::getenv("PATH");
+  const struct {
+    std::vector<std::string> args;
+    const char* lpArgs;
+    const char* feature;  // the setup's, nullptr: none
+  } cases[] = {
+      {{"-6", "-G", "NOTES.TXT", "b.txt"}, "[-t][NOTES.TXT]", nullptr},
+      {{"-6", "--duplex", "-G", "NOTES.TXT"}, "[-t][NOTES.TXT][-o][sides=two-sided-long-edge]",
+       "%%BeginFeature: *Duplex DuplexNoTumble\r\n<< /Duplex true /Tumble false >> setpagedevice\r\n"},
+      {{"-6", "-P", "--duplex", "-G", "-"}, "[-t][stdin][-o][sides=two-sided-short-edge]",
+       "%%BeginFeature: *Duplex DuplexTumble\r\n<< /Duplex true /Tumble true >> setpagedevice\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lpArgs);
+    std::filesystem::remove(dir.path() + "/lp-args.txt");
+    const BinaryRun r = runBinary(c.args, dir.path(), {Epoch, path}, "from a pipe\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dir.read("lp-args.txt"), std::string(c.lpArgs) + "\n");
+    const std::string job = dir.read("job.ps");
+    // The sides are asked for after the paper, in the setup.
+    const std::string paper = "} stopped cleartomark\r\n";
+    const std::size_t setup = job.find(paper, job.find("%%BeginFeature: *PageSize"));
+    ASSERT_NE(setup, std::string::npos);
+    // A printer that cannot print two sides still prints the job.
+    const std::string wanted = c.feature == nullptr ? "%%EndSetup\r\n%%Page: 1 1\r\n"
+                               : "[{\r\n" + std::string(c.feature) +
+                                     "%%EndFeature\r\n} stopped cleartomark\r\n%%EndSetup\r\n%%Page: 1 1\r\n";
+    EXPECT_EQ(job.substr(setup + paper.size(), wanted.size()), wanted);
+  }
+  // Ghostscript prints it, whether its device has two sides or not.
+  if (testing::haveTools({"gs"})) {
+    ASSERT_EQ(runBinary({"--duplex", "-G", "NOTES.TXT"}, dir.path(), {Epoch}).exitCode, 0);
+    for (const char* device : {"nullpage", "ps2write"}) {
+      const testing::ShellRun gs = testing::runShell("cd '" + dir.path() + "' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" +
+                                                     device + " -sOutputFile=/dev/null output.ps 2>&1");
+      EXPECT_EQ(gs.status, 0) << gs.output;
+      EXPECT_EQ(gs.output, "") << device;
+    }
+  }
+  const BinaryRun own = runBinary({"-6", "--duplex", "-G", "NOTES.TXT"}, dir.path(),
+                                  {Epoch, "KVL_PRINT_COMMAND=echo \"$KVL_TITLE|$KVL_SIDES\" > env.txt; cat > /dev/null"});
+  EXPECT_EQ(own.exitCode, 0) << own.err;
+  EXPECT_EQ(dir.read("env.txt"), "NOTES.TXT|two-sided-long-edge\n");
+  const BinaryRun oneSide = runBinary({"-6", "-G", "b.txt"}, dir.path(),
+                                      {Epoch, "KVL_TITLE=inherited", "KVL_SIDES=inherited",
+                                       "KVL_PRINT_COMMAND=echo \"$KVL_TITLE|$KVL_SIDES\" > env.txt; cat > /dev/null"});
+  EXPECT_EQ(oneSide.exitCode, 0) << oneSide.err;
+  EXPECT_EQ(dir.read("env.txt"), "b.txt|\n");
 }
 
 // The same PDF wherever it goes: output.pdf for --pdf, a file named *.pdf,

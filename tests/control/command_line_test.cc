@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "text/number_text.h"
@@ -13,9 +15,10 @@ namespace {
 using testing::Kvl;
 using testing::ScopedTempDir;
 
-ListingSettings parsed(const std::vector<std::string>& args) {
+ListingSettings parsed(const std::vector<std::string>& args, CommandLineRules rules = CommandLineRules::Strict) {
   ListingSettings set;
-  EXPECT_EQ(parseCommandLine(set, args).request, CommandLine::Request::List);
+  const CommandLine line = parseCommandLine(set, args, rules);
+  EXPECT_EQ(line.request, CommandLine::Request::List) << line.refusal;
   return set;
 }
 
@@ -28,9 +31,9 @@ std::string describe(const ListingSettings& s) {
        << "\nbottomBlankLines " << s.bottomBlankLines << "\nautoMargins " << textOf(s.autoMargins)
        << "\nleftMargin " << s.leftMargin << "\nrightMargin " << s.rightMargin << "\npageFormat "
        << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName ["
-       << s.fileName << "]\ngoAndExit " << s.goAndExit << "\nstandardInput " << s.standardInput << "\noutputFile ["
+       << s.fileName << "]\nstandardInput " << s.standardInput << "\noutputFile ["
        << s.outputFile << "]\noutputFormat " << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
-       << " blanks\ncharsPerLine " << s.charsPerLine << "\nlinesPerPage " << s.linesPerPage << "\n";
+       << " blanks\ncharsPerLine " << metricsOf(s).charsPerLine << "\nlinesPerPage " << metricsOf(s).linesPerPage << "\n";
   return text.str();
 }
 
@@ -56,52 +59,60 @@ TEST(ConvertNumber, DecimalHexSignAndRange) {
   }
 }
 
-TEST(ParseCommandLine, OptionsAndTheirQuirks) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    void (*expected)(ListingSettings&);  // what the arguments make of the defaults
-  };
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  void (*expected)(ListingSettings&);  // what the arguments make of the defaults
+};
+
+void expectParsed(const Case& c, CommandLineRules rules) {
+  SCOPED_TRACE(c.what);
+  ListingSettings expected;
+  c.expected(expected);
+  EXPECT_EQ(describe(parsed(c.args, rules)), describe(expected));
+}
+
+// What both rules read alike.
+TEST(ParseCommandLine, OptionsUnderBothRules) {
   const Case cases[] = {
       {"value options", {"-0=10", "-1=13", "-3=25", "-4=13", "-7=5", "-8=7", "-L=12", "-R=12"},
        [](ListingSettings& s) {
          s.fontSize = 10, s.lineSpacing = 13, s.normalFont = 25, s.boldFont = 13, s.topBlankLines = 5;
          s.bottomBlankLines = 7, s.leftMargin = 12, s.rightMargin = 12, s.rightPad = std::string(12, ' ');
-         s.charsPerLine = 111, s.linesPerPage = 60;
        }},
       {"switches", {"-2", "-5", "-6", "-9", "-P", "-G"},
        [](ListingSettings& s) {
          s.pageFeed = Toggle::Off, s.headerLine = Toggle::Off, s.outputTarget = OutputTarget::Printer;
-         s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape, s.goAndExit = true;
-         s.charsPerLine = 121, s.linesPerPage = 51;
+         s.autoMargins = Toggle::On, s.pageFormat = PageFormat::Landscape;
        }},
       {"lower case", {"-p", "-g", "-l=3", "-n=3"},
        [](ListingSettings& s) {
-         s.pageFormat = PageFormat::Landscape, s.goAndExit = true, s.leftMargin = 3, s.normalFont = 3;
-         s.charsPerLine = 107, s.linesPerPage = 51;
+         s.pageFormat = PageFormat::Landscape, s.leftMargin = 3, s.normalFont = 3;
        }},
       {"-N= sets the normal font, not copies", {"-N=3"},
-       [](ListingSettings& s) { s.normalFont = 3, s.charsPerLine = 82; }},
-      {"-5=2 from the help screen does nothing", {"-5=2"}, [](ListingSettings&) {}},
-      {"-foobar is neither option nor file", {"-foobar"}, [](ListingSettings&) {}},
+       [](ListingSettings& s) { s.normalFont = 3; }},
       {"foobar is a file", {"foobar"}, [](ListingSettings& s) { s.fileName = "foobar"; }},
-      {"-R= with letters keeps the pad", {"-R=5", "-R=abc"},
-       [](ListingSettings& s) { s.rightMargin = 0, s.rightPad = std::string(5, ' '); }},
       {"one argument, two options", {"-7=-8=3"}, [](ListingSettings& s) { s.topBlankLines = 0, s.bottomBlankLines = 3; }},
-      {"hex and sign", {"-7=$A", "-8=65537"}, [](ListingSettings& s) { s.topBlankLines = 10, s.bottomBlankLines = 1; }},
+      {"hex and sign", {"-7=$A", "-8=$b"}, [](ListingSettings& s) { s.topBlankLines = 10, s.bottomBlankLines = 11; }},
       {"plus sign", {"-7=+4"}, [](ListingSettings& s) { s.topBlankLines = 4; }},
-      {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0, s.charsPerLine = 0; }},
       {"value options only at the start", {"x-0=5"}, [](ListingSettings& s) { s.fileName = "x-0=5"; }},
       {"the last file name wins", {"a.txt", "-G", "b.txt"},
-       [](ListingSettings& s) { s.fileName = "b.txt", s.goAndExit = true; }},
+       [](ListingSettings& s) { s.fileName = "b.txt"; }},
       {"file name kept whole, as typed", {std::string(300, 'f') + "Q"},
        [](ListingSettings& s) { s.fileName = std::string(300, 'f') + "Q"; }},
       {".MEM is left to settingsFor", {"-6", "notes.Mem.bak"},
        [](ListingSettings& s) { s.fileName = "notes.Mem.bak", s.outputTarget = OutputTarget::Printer; }},
       {"- is standard input, not the menu's file", {"a.txt", "-"}, [](ListingSettings& s) { s.fileName = "a.txt"; }},
       {"-o names the output", {"-o", "out.ps", "-P"},
-       [](ListingSettings& s) { s.outputFile = "out.ps", s.pageFormat = PageFormat::Landscape, s.charsPerLine = 121, s.linesPerPage = 51; }},
+       [](ListingSettings& s) { s.outputFile = "out.ps", s.pageFormat = PageFormat::Landscape; }},
       {"-o takes the next argument whole", {"-O", "-P"}, [](ListingSettings& s) { s.outputFile = "-P"; }},
+      {"-o joined", {"-oout.ps"}, [](ListingSettings& s) { s.outputFile = "out.ps"; }},
+      {"-o= as the value options write it", {"-o=out.ps"}, [](ListingSettings& s) { s.outputFile = "out.ps"; }},
+      {"--output apart", {"--output", "x.ps", "-G", "mk2"},
+       [](ListingSettings& s) { s.outputFile = "x.ps", s.fileName = "mk2"; }},
+      {"--paper and --encoding apart", {"--paper", "a4", "--encoding", "latin1", "a.txt"},
+       [](ListingSettings& s) { s.paper = PaperSize::A4, s.fileName = "a.txt"; }},
+      {"-- ends the options", {"--", "-x.txt", "-G", "HELP"}, [](ListingSettings& s) { s.fileName = "HELP"; }},
       {"-o - is standard output", {"-o", "-"}, [](ListingSettings& s) { s.outputFile = "-"; }},
       {"--output= keeps the name as typed", {"--Output=Notes.PS"}, [](ListingSettings& s) { s.outputFile = "Notes.PS"; }},
       {"--output= takes options as a name", {"--output=-2"}, [](ListingSettings& s) { s.outputFile = "-2"; }},
@@ -109,7 +120,7 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
       {"--pdf writes output.pdf", {"--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf"; }},
       {"--pdf in any case, before or after -G", {"-G", "--Pdf", "a.txt"},
-       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.goAndExit = true, s.fileName = "a.txt"; }},
+       [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.fileName = "a.txt"; }},
       {"--pdf keeps the name -o gives", {"-o", "out.ps", "--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "out.ps"; }},
       {"--pdf keeps output.ps when -o names it", {"--pdf", "-o", "output.ps"},
@@ -121,24 +132,75 @@ TEST(ParseCommandLine, OptionsAndTheirQuirks) {
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "-"; }},
       {"--pdf with the printer", {"-6", "--pdf"},
        [](ListingSettings& s) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf", s.outputTarget = OutputTarget::Printer; }},
-      {"--pdfs is no option", {"--pdfs"}, [](ListingSettings&) {}},
       {"help with other characters is a file", {"HELPME"}, [](ListingSettings& s) { s.fileName = "HELPME"; }},
-      {"a switch after a value option sees the shortened text", {"-L=-5"},
-       [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
-      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4, s.charsPerLine = 89, s.linesPerPage = 70; }},
+      {"A4, in any case", {"--Paper=a4"}, [](ListingSettings& s) { s.paper = PaperSize::A4; }},
       {"A4 in landscape", {"--PAPER=A4", "-P"},
        [](ListingSettings& s) {
-         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape, s.charsPerLine = 129, s.linesPerPage = 49;
+         s.paper = PaperSize::A4, s.pageFormat = PageFormat::Landscape;
        }},
       {"the last paper named counts", {"--paper=a4", "--paper=Letter"}, [](ListingSettings&) {}},
       {"a paper option names no file", {"--paper=a4", "-G"},
-       [](ListingSettings& s) { s.paper = PaperSize::A4, s.goAndExit = true, s.charsPerLine = 89, s.linesPerPage = 70; }},
+       [](ListingSettings& s) { s.paper = PaperSize::A4; }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ListingSettings expected;
-    c.expected(expected);
-    EXPECT_EQ(describe(parsed(c.args)), describe(expected));
+    expectParsed(c, CommandLineRules::Strict);
+    expectParsed(c, CommandLineRules::Classic);
+  }
+}
+
+// Where the rules part: the strict reading, then kvl 2.13's.
+TEST(ParseCommandLine, OptionsEachRuleReadsItsOwnWay) {
+  const Case strict[] = {
+      {"-5=2 from the help screen suppresses the header", {"-5=2"}, [](ListingSettings& s) { s.headerLine = Toggle::Off; }},
+      {"-5=1 keeps it", {"-5", "-5=1"}, [](ListingSettings&) {}},
+      {"a value apart", {"-0", "10", "-l", "3"},
+       [](ListingSettings& s) { s.fontSize = 10, s.leftMargin = 3; }},
+      {"a value that looks like a switch is a value", {"-L=-0", "-R", "+2"},
+       [](ListingSettings& s) { s.rightMargin = 2, s.rightPad = "  "; }},
+      {"chains in any order", {"-8=-7=3"}, [](ListingSettings& s) { s.bottomBlankLines = 0, s.topBlankLines = 3; }},
+      {"the ends of the ranges", {"-0=1000", "-1=1", "-3=37", "-4=1", "-7=1000", "-8=0", "-L=1000", "-R=0"},
+       [](ListingSettings& s) {
+         s.fontSize = 1000, s.lineSpacing = 1, s.normalFont = 37, s.boldFont = 1, s.topBlankLines = 1000;
+         s.leftMargin = 1000;
+       }},
+      {"--duplex changes no setting", {"--duplex"}, [](ListingSettings&) {}},
+  };
+  for (const Case& c : strict) expectParsed(c, CommandLineRules::Strict);
+  const Case classic[] = {
+      {"-5=2 from the help screen does nothing", {"-5=2"}, [](ListingSettings&) {}},
+      {"-foobar is neither option nor file", {"-foobar"}, [](ListingSettings&) {}},
+      {"-R= with letters keeps the pad", {"-R=5", "-R=abc"},
+       [](ListingSettings& s) { s.rightMargin = 0, s.rightPad = std::string(5, ' '); }},
+      {"the low 16 bits", {"-8=65537"}, [](ListingSettings& s) { s.bottomBlankLines = 1; }},
+      {"-0= alone sets size 0", {"-0="}, [](ListingSettings& s) { s.fontSize = 0; }},
+      {"--pdfs is no option", {"--pdfs"}, [](ListingSettings&) {}},
+      {"a switch after a value option sees the shortened text", {"-L=-5"},
+       [](ListingSettings& s) { s.leftMargin = -5, s.headerLine = Toggle::Off; }},
+      {"a value apart is a file", {"-0", "10"}, [](ListingSettings& s) { s.fileName = "10"; }},
+  };
+  for (const Case& c : classic) expectParsed(c, CommandLineRules::Classic);
+}
+
+// -G is the run's mode, kept in the command line's record: the settings
+// the menu and the listings use are the same with it or without it.
+TEST(ParseCommandLine, GoAndExitIsTheRunsModeNotASetting) {
+  const struct {
+    std::vector<std::string> args;
+    bool goAndExit;
+  } cases[] = {
+      {{"-G"}, true}, {{"a.txt", "-g"}, true}, {{"a.txt"}, false}, {{"-G=3"}, false},  // -G=3 is no switch
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ListingSettings set;
+    const CommandLine parsed = parseCommandLine(set, c.args);
+    EXPECT_EQ(parsed.goAndExit, c.goAndExit);
+    ListingSettings without;
+    std::vector<std::string> rest;
+    for (const std::string& arg : c.args)
+      if (upperCaseText(arg) != "-G") rest.push_back(arg);
+    parseCommandLine(without, rest);
+    EXPECT_EQ(describe(set), describe(without));
   }
 }
 
@@ -151,9 +213,9 @@ TEST(ParseCommandLine, EveryFileNameInOrder) {
   EXPECT_EQ(set.outputFile, "out.ps");
 }
 
-// What changes nothing, or not what was meant, is named; the settings are
-// as the rules make them all the same.
-TEST(ParseCommandLine, NotesForArgumentsThatDoNothing) {
+// Under kvl 2.13's rules what changes nothing, or not what was meant, is
+// named; the settings are as the rules make them all the same.
+TEST(ParseCommandLine, ClassicNotesForArgumentsThatDoNothing) {
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> notes;
@@ -163,7 +225,7 @@ TEST(ParseCommandLine, NotesForArgumentsThatDoNothing) {
       {{"-0", "10"}, {"-0: unknown option, ignored"}},  // and 10 is a file name
       {{"-5=2"}, {"-5=2: unknown option, ignored"}},    // as the help screen writes it
       {{"-foobar"}, {"-foobar: unknown option, ignored"}},
-      {{"-o=x.ps"}, {"-o=x.ps: unknown option, ignored"}},
+      {{"--pdf=1"}, {"--pdf=1: unknown option, ignored"}},
       {{"-0=9.5"}, {"-0=9.5: not a number, taken as 0"}},
       {{"-r=abc"}, {"-r=abc: not a number, taken as 0"}},
       {{"-0="}, {"-0=: not a number, taken as 0"}},
@@ -175,25 +237,23 @@ TEST(ParseCommandLine, NotesForArgumentsThatDoNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     ListingSettings set;
-    const CommandLine parsed = parseCommandLine(set, c.args);
+    const CommandLine parsed = parseCommandLine(set, c.args, CommandLineRules::Classic);
     EXPECT_EQ(parsed.request, CommandLine::Request::List);
     EXPECT_EQ(parsed.notes, c.notes);
   }
 }
 
 TEST(ParseCommandLine, OutputOptionWithoutANameIsRefused) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-o"}, {"-G", "a.txt", "-O"}, {"--output="}}) {
-    SCOPED_TRACE(args.back());
-    ListingSettings set;
-    const CommandLine parsed = parseCommandLine(set, args);
-    EXPECT_EQ(parsed.request, CommandLine::Request::Refused);
-    EXPECT_EQ(parsed.refusal, args.back() + ": no file name given");
-    Kvl kvl;
-    const ProgramExit end = kvl.run(args);
-    EXPECT_EQ(end.code, 2);
-    EXPECT_EQ(end.message, args.back() + ": no file name given");
-    EXPECT_EQ(kvl.targets.diskOpens, 0);
-    EXPECT_EQ(kvl.screen.transcript(), "");
+  for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-o"}, {"-G", "a.txt", "-O"}, {"--output="}}) {
+      SCOPED_TRACE(args.back());
+      Kvl kvl(frame);
+      const ProgramExit end = kvl.run(args);
+      EXPECT_EQ(end.code, 2);
+      EXPECT_EQ(end.message, args.back() + ": wants the name of the output file; see kvl --help");
+      EXPECT_EQ(kvl.targets.diskOpens, 0);
+      EXPECT_EQ(kvl.screen.transcript(), "");
+    }
   }
   // A name after -o is no help request, and no file to list.
   ListingSettings set;
@@ -232,12 +292,11 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
     const ProgramExit end = kvl.run(args);
     EXPECT_EQ(end.code, 0);
     EXPECT_EQ(kvl.targets.diskOpens, 0);
-    EXPECT_EQ(kvl.screen.row(1), "                       KVL HELP");
-    EXPECT_EQ(kvl.screen.row(6), "     -0=10         sets fontsize to 10");
-    EXPECT_EQ(kvl.screen.row(21), "     -foobar       input file is foobar");
-    EXPECT_EQ(kvl.screen.row(22), "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252");
-    EXPECT_EQ(kvl.screen.row(23), "     --paper=a4         paper: letter (the default) or a4");
-    EXPECT_EQ(kvl.screen.row(24), "     --pdf         a PDF document (output.pdf) instead of PostScript");
+    // On 25 rows the title scrolls away, every option line stays.
+    EXPECT_EQ(kvl.screen.row(1), "     ?, help       help on command line parameters");
+    EXPECT_EQ(kvl.screen.row(2), "     -0=10         sets fontsize to 10");
+    EXPECT_EQ(kvl.screen.row(17), "     foobar        input file is foobar");
+    EXPECT_EQ(kvl.screen.row(24), "     -- -x.txt     input file is -x.txt: every argument after -- is a file");
     EXPECT_EQ(kvl.screen.cursorRow(), 25);
   }
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"-G", "x", "--VERSION"}}) {
@@ -250,23 +309,131 @@ TEST(ParseCommandLine, HelpAndVersionEndTheProgramBeforeAnythingIsWritten) {
 }
 
 TEST(ParseCommandLine, AnUnknownPaperEndsTheProgramBeforeAnythingIsWritten) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--paper=b5"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
-    SCOPED_TRACE(args[0]);
-    Kvl kvl;
-    const ProgramExit end = kvl.run(args);
-    EXPECT_EQ(end.code, exitcode::BadSetting);
-    EXPECT_EQ(kvl.targets.diskOpens, 0);
-    EXPECT_EQ(kvl.screen.transcript(), "");
+  for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--paper=b11"}, {"-G", "x.txt", "--paper="}, {"--PAPER=letters", "-G", "-"}}) {
+      SCOPED_TRACE(args[0]);
+      Kvl kvl(frame);
+      const ProgramExit end = kvl.run(args);
+      EXPECT_EQ(end.code, exitcode::BadCommandLine);
+      EXPECT_EQ(kvl.targets.diskOpens, 0);
+      EXPECT_EQ(kvl.screen.transcript(), "");
+    }
   }
   Kvl kvl;
-  EXPECT_EQ(kvl.run({"--Paper=B5"}).message, "--paper: \"B5\" is not a paper size; use letter or a4");
+  EXPECT_EQ(kvl.run({"--Paper=B11"}).message,
+            "--Paper=B11: wants a paper libpaper knows (paperconf -a lists them), such as letter, a4, legal, a3 or a5; see kvl --help");
 }
 
+// Every option line's words start at column 6 and its explanation at
+// column 20 (or after a long option), within 80 columns; the option lines
+// fit a 25-row screen, and kvl 2.13's rules keep its 21 lines.
 TEST(ParseCommandLine, HelpScreenFitsTheScreen) {
-  ASSERT_EQ(HelpLines.size(), 24u);
-  for (std::string_view line : HelpLines) EXPECT_LE(line.size(), 80u);
-  EXPECT_EQ(HelpLines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
+  for (const CommandLineRules rules : {CommandLineRules::Strict, CommandLineRules::Classic}) {
+    const std::vector<std::string_view>& lines = helpLines(rules);
+    ASSERT_EQ(lines.size(), 28u);
+    for (std::string_view line : lines) EXPECT_LE(line.size(), 80u) << line;
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with("     ") && lines[i][5] != ' ') << lines[i];
+      EXPECT_NE(lines[i].find("  ", 5), std::string_view::npos) << lines[i];
+    }
+    EXPECT_EQ(lines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
+  }
+  EXPECT_EQ(helpLines(CommandLineRules::Classic)[20], "     -foobar       input file is foobar");
+  for (std::size_t i = 0; i < 28; ++i) {
+    if (i != 20) {
+      EXPECT_EQ(helpLines(CommandLineRules::Classic)[i], helpLines(CommandLineRules::Strict)[i]);
+    }
+  }
+}
+
+// The help screen tells the truth: each option line's example, parsed, does
+// what the line says (and nothing else), and every option the parser knows
+// is on the screen.
+TEST(ParseCommandLine, HelpScreenIsCheckedAgainstTheParser) {
+  using Change = void (*)(ListingSettings&, CommandLine&);
+  const std::map<std::string, Change> said = {
+      {"?", nullptr},
+      {"help", nullptr},
+      {"-h", nullptr},
+      {"--help", nullptr},
+      {"-0=10", [](ListingSettings& s, CommandLine&) { s.fontSize = 10; }},
+      {"-1=13", [](ListingSettings& s, CommandLine&) { s.lineSpacing = 13; }},
+      {"-2", [](ListingSettings& s, CommandLine&) { s.pageFeed = Toggle::Off; }},
+      {"-3=25", [](ListingSettings& s, CommandLine&) { s.normalFont = 25; }},
+      {"-4=13", [](ListingSettings& s, CommandLine&) { s.boldFont = 13; }},
+      {"-5=2", [](ListingSettings& s, CommandLine&) { s.headerLine = Toggle::Off; }},
+      {"-6", [](ListingSettings& s, CommandLine&) { s.outputTarget = OutputTarget::Printer; }},
+      {"-7=5", [](ListingSettings& s, CommandLine&) { s.topBlankLines = 5; }},
+      {"-8=7", [](ListingSettings& s, CommandLine&) { s.bottomBlankLines = 7; }},
+      {"-9", [](ListingSettings& s, CommandLine&) { s.autoMargins = Toggle::On; }},
+      {"-G", [](ListingSettings&, CommandLine& c) { c.goAndExit = true; }},
+      {"-L=12", [](ListingSettings& s, CommandLine&) { s.leftMargin = 12; }},
+      {"-N=7", [](ListingSettings& s, CommandLine&) { s.normalFont = 7; }},
+      {"-P", [](ListingSettings& s, CommandLine&) { s.pageFormat = PageFormat::Landscape; }},
+      {"-R=12", [](ListingSettings& s, CommandLine&) { s.rightMargin = 12, s.rightPad = std::string(12, ' '); }},
+      {"foobar", [](ListingSettings& s, CommandLine& c) { s.fileName = "foobar", c.files = {"foobar"}; }},
+      {"-o x.ps", [](ListingSettings& s, CommandLine& c) { s.outputFile = "x.ps", c.outputNamed = true; }},
+      {"--output=x.ps", [](ListingSettings& s, CommandLine& c) { s.outputFile = "x.ps", c.outputNamed = true; }},
+      {"--pdf", [](ListingSettings& s, CommandLine&) { s.outputFormat = OutputFormat::Pdf, s.outputFile = "output.pdf"; }},
+      {"--paper=a4", [](ListingSettings& s, CommandLine&) { s.paper = PaperSize::A4; }},
+      {"--encoding=utf-8", [](ListingSettings&, CommandLine& c) { c.encoding = "utf-8"; }},
+      {"--duplex", [](ListingSettings&, CommandLine& c) { c.duplex = true; }},
+      {"-- -x.txt", [](ListingSettings& s, CommandLine& c) { s.fileName = "-x.txt", c.files = {"-x.txt"}; }},
+  };
+  std::set<std::string> shown;
+  const std::vector<std::string_view>& lines = helpLines(CommandLineRules::Strict);
+  std::string screen;
+  for (std::size_t i = 4; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    screen += std::string(line) + "\n";
+    // The words at column 6, alternatives split at ", "; an example in the
+    // explanation ("also --output=x.ps") is taken too.
+    std::vector<std::string> examples;
+    const std::string words(line.substr(5, line.find("  ", 5) - 5));
+    for (std::size_t at = 0; at <= words.size();) {
+      const std::size_t end = std::min(words.find(", ", at), words.size());
+      examples.push_back(words.substr(at, end - at));
+      at = end + 2;
+    }
+    for (const char* inside : {"--output=x.ps", "--version"}) {
+      if (line.find(inside, 5 + words.size()) != std::string_view::npos) examples.emplace_back(inside);
+    }
+    for (const std::string& example : examples) {
+      SCOPED_TRACE(example);
+      shown.insert(example);
+      std::vector<std::string> args;
+      std::istringstream split(example);
+      for (std::string arg; split >> arg;) args.push_back(arg);
+      ListingSettings set;
+      const CommandLine got = parseCommandLine(set, args);
+      if (example == "--version") {
+        EXPECT_EQ(got.request, CommandLine::Request::Version);
+        continue;
+      }
+      const auto expected = said.find(example);
+      ASSERT_NE(expected, said.end()) << "a help line the test does not know: " << line;
+      if (expected->second == nullptr) {
+        EXPECT_EQ(got.request, CommandLine::Request::Help);
+        continue;
+      }
+      ASSERT_EQ(got.request, CommandLine::Request::List) << got.refusal;
+      ListingSettings wanted;
+      CommandLine wantedLine;
+      expected->second(wanted, wantedLine);
+      EXPECT_EQ(describe(set), describe(wanted));
+      EXPECT_EQ(got.goAndExit, wantedLine.goAndExit);
+      EXPECT_EQ(got.files, wantedLine.files);
+      EXPECT_EQ(got.encoding, wantedLine.encoding);
+      EXPECT_EQ(got.duplex, wantedLine.duplex);
+      EXPECT_EQ(got.outputNamed, wantedLine.outputNamed);
+      EXPECT_EQ(got.notes, std::vector<std::string>{});
+    }
+  }
+  for (const auto& [example, change] : said) EXPECT_TRUE(shown.contains(example)) << example << " is not on the screen";
+  // Every option the parser knows is on the screen, in some case.
+  for (char& c : screen) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string_view option : optionSpellings()) EXPECT_NE(screen.find(option), std::string::npos) << option;
 }
 
 TEST(TextHelpers, SpacesAndUpperCase) {

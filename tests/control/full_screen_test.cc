@@ -204,7 +204,8 @@ TEST(FullScreen, TheHelpScreenIsOnTheNormalScreen) {
   Kvl kvl;
   EXPECT_EQ(kvl.run({"?"}).code, exitcode::Ok);
   EXPECT_EQ(kvl.screen.fullScreenEntries, 0);
-  EXPECT_EQ(kvl.screen.row(1), "                       KVL HELP");
+  EXPECT_EQ(kvl.screen.row(1), "     ?, help       help on command line parameters");
+  EXPECT_EQ(kvl.screen.row(24), "     -- -x.txt     input file is -x.txt: every argument after -- is a file");
 }
 
 // Names and answers from outside never reach the terminal raw.

@@ -22,6 +22,7 @@ TEST(GoRun, ListingThatCannotStartEndsBeforeTheDocument) {
       {"missing file", {"-G", "missing.txt"}, 2, "missing.txt: No such file or directory"},
       {"a folder", {"-G", "folder"}, 2, "folder: Is a directory"},
       {"no room between the margins", {"-L=50", "-R=43", "-G", "NOTES.TXT"}, 3, "ERROR...Illegal margin size"},
+      // Size 0, which the menu can set, through kvl 2.13's rules.
       {"no room after the automatic margins", {"-0=0", "-9", "-G", "NOTES.TXT"}, 3, "ERROR...Illegal margin size"},
   };
   for (const auto& c : cases) {
@@ -30,6 +31,7 @@ TEST(GoRun, ListingThatCannotStartEndsBeforeTheDocument) {
     dir.write("NOTES.TXT", Sample);
     std::filesystem::create_directory("folder");
     Kvl kvl;
+    kvl.app.commandLineRules = CommandLineRules::Classic;
     const ProgramExit end = kvl.run(c.args);
     EXPECT_EQ(end.code, c.code);
     EXPECT_EQ(end.message, c.message);
@@ -48,9 +50,9 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
   EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
 }
 
-// Settings that cannot keep the ink inside the printable area (negative
-// margins, a size too large for the page) are listed as ever, and said
-// once in a run; the largest sizes that fit, 36 points, say nothing; nor
+// Settings that cannot keep the ink inside the printable area (a size too
+// large for the page; negative margins: PrintableArea.SettingsThatCannotFit)
+// are listed as ever, and said once in a run; the largest sizes that fit, 36 points, say nothing; nor
 // do the classic rules, which keep the page as it was.
 TEST(GoRun, SettingsThatCannotFitThePrintableAreaAreSaidOnce) {
   ScopedTempDir dir;
@@ -63,8 +65,6 @@ TEST(GoRun, SettingsThatCannotFitThePrintableAreaAreSaidOnce) {
     std::vector<std::string> args;
     std::vector<std::string> lines;
   } cases[] = {
-      {{"-L=-3", "-G", "A.TXT", "B.TXT"}, {note}},
-      {{"-8=-20", "-G", "A.TXT"}, {note}},
       {{"-0=300", "-1=300", "-G", "A.TXT"}, {}},  // each glyph fits, the header wraps
       {{"-0=700", "-1=700", "-G", "A.TXT", "B.TXT"}, {note}},
       {{"-0=36", "-1=36", "-G", "A.TXT", "B.TXT"}, {}},
@@ -175,22 +175,76 @@ TEST(GoRun, StandardOutputOnlyWhereNobodySeesAScreen) {
   EXPECT_EQ(printed.diagnostics.lines, std::vector<std::string>{"-o -: ignored: the output goes to the printer (-6)"});
 }
 
-// The notes about the command line are for a -G run: the menu shows what
-// the settings are.
+// A file that looks like no text is listed as asked, and said: a NUL in its
+// first block, or mostly controls the listing does not obey. Text with tabs,
+// form feeds, ESC G and Ctrl-Z is text.
+TEST(GoRun, ABinaryFileIsListedWithANote) {
+  ScopedTempDir dir;
+  const struct {
+    const char* name;
+    std::string content;
+    bool binary;
+  } cases[] = {
+      {"nul.bin", std::string("ELF\0\1\2text", 10) + "\r\n", true},
+      {"controls.bin", std::string(40, '\x01') + "abc", true},
+      {"text.txt", "a\tb\f\x1bGbold\x1bH\r\n\x1a", false},
+      {"some.txt", std::string(10, '\x02') + std::string(20, 'x'), false},
+      {"empty.txt", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write(c.name, c.content);
+    Kvl kvl;
+    kvl.screen.terminal = false;
+    ASSERT_EQ(kvl.run({"-G", c.name}).code, 0);
+    EXPECT_NE(kvl.targets.disk.find("%%EOF"), std::string::npos);
+    const std::vector<std::string> said = c.binary
+        ? std::vector<std::string>{std::string(c.name) + ": looks like a binary file, not text; listed all the same"}
+        : std::vector<std::string>{};
+    EXPECT_EQ(kvl.diagnostics.lines, said);
+  }
+}
+
+// A print job is named for the document's first listing: the first file of
+// a -G run, the file the menu lists first; two sides only on request.
+TEST(GoRun, PrintJobsAreNamedForTheirFirstListing) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  dir.write("b.txt", Sample);
+  Kvl batch;
+  ASSERT_EQ(batch.run({"-6", "-G", "a.txt", "b.txt"}).code, 0);
+  ASSERT_EQ(batch.targets.printerTitles.size(), 1u);
+  EXPECT_EQ(batch.targets.printerTitles[0].title, "a.txt");
+  EXPECT_EQ(batch.targets.printerTitles[0].sides, "");
+  Kvl landscape;
+  ASSERT_EQ(landscape.run({"-6", "--duplex", "-P", "-G", "b.txt"}).code, 0);
+  ASSERT_EQ(landscape.targets.printerTitles.size(), 1u);
+  EXPECT_EQ(landscape.targets.printerTitles[0].title, "b.txt");
+  EXPECT_EQ(landscape.targets.printerTitles[0].sides, "two-sided-short-edge");
+  Kvl menu;
+  menu.keys.press("F").type("b.txt").press("G").press("Q");
+  ASSERT_EQ(menu.run({"-6", "--duplex", "a.txt"}).code, 0);
+  ASSERT_EQ(menu.targets.printerTitles.size(), 1u);
+  EXPECT_EQ(menu.targets.printerTitles[0].title, "b.txt");
+  EXPECT_EQ(menu.targets.printerTitles[0].sides, "two-sided-long-edge");
+}
+
+// The notes about kvl 2.13's command line are for a -G run: the menu shows
+// what the settings are.
 TEST(GoRun, NotesAboutTheCommandLine) {
   ScopedTempDir dir;
   dir.write("a.txt", Sample);
-  Kvl listed;
+  Kvl listed(DocumentFrame::Classic);
   listed.screen.terminal = false;
   ASSERT_EQ(listed.run({"-G", "-r", "-8=x", "a.txt"}).code, 0);
   EXPECT_EQ(listed.diagnostics.lines,
             (std::vector<std::string>{"-r: unknown option, ignored", "-8=x: not a number, taken as 0"}));
-  Kvl menu;
+  Kvl menu(DocumentFrame::Classic);
   menu.keys.press("Q");
   ASSERT_EQ(menu.run({"-r", "-8=x", "a.txt"}).code, 0);
   EXPECT_EQ(menu.diagnostics.lines, std::vector<std::string>{});
   // -G without a name and keys from a terminal: the menu, as ever.
-  Kvl noName;
+  Kvl noName(DocumentFrame::Classic);
   noName.keys.press("Q");
   ASSERT_EQ(noName.run({"-G", "-r"}).code, 0);
   EXPECT_EQ(noName.diagnostics.lines, std::vector<std::string>{});

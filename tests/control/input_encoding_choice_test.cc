@@ -88,15 +88,19 @@ TEST(InputEncodingChoice, CommandLineThenVariableThenLocale) {
 
 TEST(InputEncodingChoice, ANameThatIsNoEncodingIsRefusedBeforeAnythingIsWritten) {
   const std::string rule = " is not an input encoding; use bytes, UTF-8, latin1 or cp1252\n";
+  const std::string wanted = ": wants an input encoding: bytes, utf-8, latin1 or cp1252; see kvl --help\n";
+  // The command line's mistakes are its own (exit status 2), the variable's a setting's.
   const struct {
     std::vector<std::string> env;
     std::vector<std::string> options;
     std::string err;
+    int code;
   } cases[] = {
-      {{}, {"--encoding=latin2"}, "kvl: --encoding: \"latin2\"" + rule},
-      {{}, {"--encoding="}, "kvl: --encoding: \"\"" + rule},
-      {{"KVL_INPUT_ENCODING=utf8"}, {"--encoding=\x1b[2J"}, "kvl: --encoding: \"^[[2J\"" + rule},
-      {{"KVL_INPUT_ENCODING=latin2"}, {}, "kvl: KVL_INPUT_ENCODING: \"latin2\"" + rule},
+      {{}, {"--encoding=latin2"}, "kvl: --encoding=latin2" + wanted, exitcode::BadCommandLine},
+      {{}, {"--encoding="}, "kvl: --encoding=" + wanted, exitcode::BadCommandLine},
+      {{}, {"--encoding", "-G"}, "kvl: --encoding -G" + wanted, exitcode::BadCommandLine},
+      {{"KVL_INPUT_ENCODING=utf8"}, {"--encoding=\x1b[2J"}, "kvl: --encoding=^[[2J" + wanted, exitcode::BadCommandLine},
+      {{"KVL_INPUT_ENCODING=latin2"}, {}, "kvl: KVL_INPUT_ENCODING: \"latin2\"" + rule, exitcode::BadSetting},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -106,13 +110,13 @@ TEST(InputEncodingChoice, ANameThatIsNoEncodingIsRefusedBeforeAnythingIsWritten)
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-G", "CAFE.TXT"});
     const BinaryRun r = runBinary(args, dir.path(), c.env);
-    EXPECT_EQ(r.exitCode, exitcode::BadSetting);
+    EXPECT_EQ(r.exitCode, c.code);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("output.ps"), "the last document");
     // The menu refuses it the same way, before it draws anything.
     const BinaryRun menu = runBinary(c.options, dir.path(), c.env);
-    EXPECT_EQ(menu.exitCode, exitcode::BadSetting);
+    EXPECT_EQ(menu.exitCode, c.code);
     EXPECT_EQ(menu.out, "");
   }
 }

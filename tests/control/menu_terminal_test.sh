@@ -113,7 +113,7 @@ printf 'Second file\n\f\nafter a form feed\n' > "$work/two.txt"
 seq 1 200000 > "$work/big.txt"
 
 tm -f /dev/null new-session -d -s kvl -x 80 -y 25 -c "$work" \
-  "env ENV=$work/shell.rc LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=637232730 KVL_PRINT_COMMAND='cat > job.ps' dash -i"
+  "env ENV=$work/shell.rc LC_ALL=C.UTF-8 PAPERSIZE=letter SOURCE_DATE_EPOCH=637232730 KVL_PRINT_COMMAND='cat > job.ps' dash -i"
 tm set-option -t kvl status off >/dev/null
 tm resize-window -t kvl -x 80 -y 25 >/dev/null 2>&1
 wait_row 1 "ready\$" || exit 1
@@ -654,7 +654,7 @@ cmp -s "$work/last.ps" "$work/output.ps" || fail "a refused menu changed output.
 
 # --- The help screen is on the normal screen and stays there.
 command_line "$kvl ?"
-wait_for "     -foobar       input file is foobar"
+wait_for "     -- -x.txt     input file is -x.txt: every argument after -- is a file"
 expect_shell_works 0 "after the help screen"
 
 if [ "$failures" -ne 0 ]; then

@@ -102,6 +102,24 @@ TEST(Menu, OutputRowNamesThePaper) {
   EXPECT_EQ(kvl.screen.row(10), "   6 := Output Goes To           : Disk File: Output.ps, A4 paper");
   EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (49 lines per page)");
   EXPECT_EQ(kvl.screen.row(16), "   P := Page Format              : Landscape");
+  // The system's paper, which --paper= beats.
+  const struct {
+    std::vector<std::string> args;
+    const char* row;
+    const char* spacing;
+  } cases[] = {
+      {{}, "   6 := Output Goes To           : Disk File: Output.ps, A5 paper",
+       "   1 := Line Spacing             : 12   (49 lines per page)"},
+      {{"--paper=legal"}, "   6 := Output Goes To           : Disk File: Output.ps, Legal paper",
+       "   1 := Line Spacing             : 12   (84 lines per page)"},
+  };
+  for (const auto& c : cases) {
+    Kvl system;
+    system.app.systemPaper = {paperNamed("a5"), ""};
+    system.run(c.args);
+    EXPECT_EQ(system.screen.row(10), c.row);
+    EXPECT_EQ(system.screen.row(5), c.spacing);
+  }
 }
 
 // One key (with its answer, if it asks for one) on a menu whose value cells
@@ -209,8 +227,8 @@ TEST(Menu, KeysChangeTheirSettingsAndMetrics) {
   menu.loop();
   const ListingSettings& s = menu.settings();
   EXPECT_EQ(s.fontSize, 10);
-  EXPECT_EQ(s.charsPerLine, 145);  // Helvetica 10 points, landscape
-  EXPECT_EQ(s.linesPerPage, 51);
+  EXPECT_EQ(metricsOf(s).charsPerLine, 145);  // Helvetica 10 points, landscape
+  EXPECT_EQ(metricsOf(s).linesPerPage, 51);
   EXPECT_EQ(s.rightPad, "     ");
   EXPECT_EQ(s.leftMargin, 6);
 
@@ -231,7 +249,7 @@ TEST(Menu, FontKeysCycleThroughTheTable) {
   menu.loop();
   EXPECT_EQ(menu.settings().boldFont, 7);
   EXPECT_EQ(menu.settings().normalFont, 2);
-  EXPECT_EQ(menu.settings().charsPerLine, 103);  // Times-Roman 12 points
+  EXPECT_EQ(metricsOf(menu.settings()).charsPerLine, 103);  // Times-Roman 12 points
 }
 
 TEST(Menu, FileNameKeyChangesNothingElse) {
@@ -653,6 +671,7 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
       t.dir.write("a.txt", "a\n");
       std::filesystem::create_directory(t.dir.path() + "/folder");
       t.kvl.keys.press("G");
+      t.kvl.app.commandLineRules = CommandLineRules::Classic;  // size 0, as the menu can set it
       t.run(c.args);
       EXPECT_EQ(t.end.code, exitcode::EndOfInput);  // waiting for the key
       EXPECT_EQ(t.kvl.screen.row(25), c.row25);
@@ -675,11 +694,11 @@ TEST(MenuSession, ListingThatCannotStartIsShownUntilTheNextKey) {
     t.kvl.keys.press("Q");
     ListingSettings after = [&] {
       ListingSettings set;
-      parseCommandLine(set, c.args);
+      parseCommandLine(set, c.args, CommandLineRules::Classic);
       return set;
     }();
     after.normalFont = 2;  // "3" took the message away and stepped the font
-    refreshMetrics(after);
+    t.kvl.app.commandLineRules = CommandLineRules::Classic;
     t.run(c.args);
     EXPECT_EQ(t.end.code, 0);
     EXPECT_EQ(t.kvl.app.settings, after);

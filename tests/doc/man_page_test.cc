@@ -62,21 +62,27 @@ TEST_F(ManPageTest, RendersWithoutWarnings) {
     EXPECT_NE(r.text.find(std::string("\n") + section + "\n"), std::string::npos) << section;
 }
 
-// Every option of the help screen has an item of its own; "-5=2" and
-// "-foobar", which do nothing as written, are named where their item says so.
+// Every option of the help screen has an item of its own, with each
+// spelling the line shows; "foobar" is the file item's, "-5=2" the -5 item's.
 TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
   const Rendered r = renderManPage();
-  for (std::size_t i = 4; i < HelpLines.size(); ++i) {
-    const std::string word(HelpLines[i].substr(5, HelpLines[i].find("  ", 5) - 5));
-    const std::size_t equals = word.find('=');
-    const std::string tag = word == "-5=2" ? "-5" : word == "-foobar" ? "file" : word.substr(0, equals + 1);
-    EXPECT_TRUE(hasItem(r.text, tag)) << word;
-    if (tag != word.substr(0, equals + 1)) {
-      EXPECT_NE(r.text.find(word), std::string::npos) << word;
+  const std::vector<std::string_view>& lines = helpLines(CommandLineRules::Strict);
+  for (std::size_t i = 4; i < lines.size(); ++i) {
+    const std::string words(lines[i].substr(5, lines[i].find("  ", 5) - 5));
+    const std::string first = words.substr(0, words.find_first_of(", "));
+    const std::size_t equals = first.find('=');
+    const std::string tag = first == "foobar" ? "file" : first == "-h" ? "?" : first == "-5=2" ? "-5"
+                            : equals == std::string::npos ? first : first.substr(0, equals + 1);
+    EXPECT_TRUE(hasItem(r.text, tag)) << words;
+    if (equals == std::string::npos) {
+      EXPECT_NE(r.text.find(first), std::string::npos) << words;
     }
   }
+  // No word runs into the next (a closing mark set as ".BR X );").
+  EXPECT_EQ(r.text.find(");fonts"), std::string::npos);
+  EXPECT_EQ(r.text.find("(in a PDF, see PDF);"), std::string::npos);
   for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "CUPS_SERVER", "KVL_PRINT_COMMAND", "TMPDIR", "TERM", "LC_ALL",
-                          "KVL_INPUT_ENCODING", "KVL_COMPAT", "KVL_PDF_THREADS"})
+                          "KVL_INPUT_ENCODING", "KVL_COMPAT", "KVL_PDF_THREADS", "PAPERSIZE", "PAPERCONF"})
     EXPECT_TRUE(hasItem(r.text, env)) << env;
   for (int code : {exitcode::Ok, exitcode::NotListable, exitcode::NoRoom, exitcode::ReadFailure,
                    exitcode::WriteFailure, exitcode::OpenFailure, exitcode::EndOfInput, exitcode::BadSetting,

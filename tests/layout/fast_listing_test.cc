@@ -54,7 +54,6 @@ Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, 
                 DocumentFrame frame = DocumentFrame::Dsc) {
   ListingSettings set;
   adjust(set);
-  refreshMetrics(set);
   set.fileName = path;
   set.inputEncoding = encoding;
   return listAlone(set, paths, {blockSize, method}, frame);

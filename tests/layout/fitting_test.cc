@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "layout/page_geometry.h"
 #include "support/harness.h"
 
 namespace kvl::testing {
@@ -164,6 +165,40 @@ TEST(Paper, A4InBothOrientations) {
   EXPECT_NE(classic.find("\r\n595 0 translate 90 rotate\r\n"), std::string::npos);
   // Letter, named or not, is as ever.
   EXPECT_EQ(listing("text\r\n", {"--paper=letter"}), listing("text\r\n"));
+}
+
+// Where the settings cannot keep every glyph 12 points in from the paper's
+// edges, the listing is laid out as ever (and said once); the classic rules
+// never ask.
+TEST(PrintableArea, SettingsThatCannotFit) {
+  const struct {
+    const char* what;
+    void (*adjust)(ListingSettings&);
+    bool cannotFit;
+  } cases[] = {
+      {"the defaults", [](ListingSettings&) {}, false},
+      {"36 points, landscape A4", [](ListingSettings& s) { s.fontSize = s.lineSpacing = 36; s.pageFormat = PageFormat::Landscape; s.paper = PaperSize::A4; }, false},
+      {"a negative left margin", [](ListingSettings& s) { s.leftMargin = -3; }, true},
+      {"negative bottom lines", [](ListingSettings& s) { s.bottomBlankLines = -20; }, true},
+      {"a glyph wider than the line", [](ListingSettings& s) { s.fontSize = s.lineSpacing = 700; }, true},
+      {"no line spacing", [](ListingSettings& s) { s.lineSpacing = 0; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListingSettings set;
+    c.adjust(set);
+    const PageGeometry sound = pageGeometry(set);
+    EXPECT_EQ(sound.cannotFit, c.cannotFit);
+    EXPECT_EQ(sound.inkInside, !c.cannotFit);
+    if (c.cannotFit) {
+      EXPECT_EQ(sound.drop, 0);
+      EXPECT_EQ(sound.startShift, 0);
+      EXPECT_EQ(sound.lowestY, 1);
+    }
+    const PageGeometry classic = pageGeometry(set, false, LayoutRules::Classic);
+    EXPECT_FALSE(classic.cannotFit);
+    EXPECT_FALSE(classic.inkInside);
+  }
 }
 
 }  // namespace

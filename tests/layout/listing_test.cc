@@ -272,7 +272,6 @@ TEST(Listing, TwoListingsGolden) {
     s.normalFont = 35;
     s.boldFont = 7;
     s.pageFormat = PageFormat::Landscape;
-    refreshMetrics(s);
     kvl.list("B.TXT");
     s.pageFormat = PageFormat::Portrait;
     EXPECT_EQ(kvl.quit().code, 0);

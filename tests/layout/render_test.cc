@@ -18,7 +18,6 @@ template <typename Adjust>
 std::string drawn(std::string_view line, int slot, Adjust adjust) {
   ListingSettings set;
   adjust(set);
-  refreshMetrics(set);
   MemoryChannel out;
   EXPECT_EQ(LineRenderer(set, pageGeometry(set), out, false, postScriptInk()).renderLine(line, static_cast<std::int16_t>(slot)),
             LineDrawn::Drawn);
@@ -123,7 +122,6 @@ TEST(RenderLine, TextAfterATabStartsClearOfTheInkBeforeIt) {
   }
   // The classic rules clear the ink only, where it has passed the stop.
   ListingSettings set;
-  refreshMetrics(set);
   MemoryChannel out;
   LineRenderer(set, pageGeometry(set, false, LayoutRules::Classic), out, false, postScriptInk())
       .renderLine("WWWWWWWWW  \tX", 4);

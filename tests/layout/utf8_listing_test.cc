@@ -54,6 +54,7 @@ std::string listingIn(InputEncoding encoding, const std::string& content, std::v
   dir.write(name, content);
   Kvl kvl(frame);
   kvl.app.encodings.locale = encoding;
+  kvl.app.commandLineRules = CommandLineRules::Classic;  // every setting the menu can set, as listing() does
   options.insert(options.end(), {"-G", name});
   const ProgramExit end = kvl.run(options);
   EXPECT_EQ(end.code, 0) << end.message;

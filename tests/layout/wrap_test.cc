@@ -15,13 +15,12 @@ template <typename Adjust>
 std::vector<std::string> pieces(const std::string& line, Adjust adjust) {
   ListingSettings set;
   adjust(set);
-  refreshMetrics(set);
   testing::MemoryChannel channel;
   LineRenderer renderer(set, pageGeometry(set), channel, false, postScriptInk());
   std::vector<std::string> out;
   std::string buffer;
   wrapLine(
-      set, line, buffer, [&](std::string_view text) { return renderer.fittingLength(text); },
+      set, metricsOf(set).charsPerLine, line, buffer, [&](std::string_view text) { return renderer.fittingLength(text); },
       [&out](std::string_view piece) { out.emplace_back(piece); });
   return out;
 }

@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <regex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +33,10 @@ constexpr const char* Cupsd = "/usr/sbin/cupsd";
 constexpr const char* Lpadmin = "/usr/sbin/lpadmin";
 constexpr const char* Queue = "kvltest";
 constexpr const char* PostScriptQueue = "kvlps";
+constexpr const char* PdfQueue = "kvlpdf";
+// A printer that takes PDF, from cups-filters: jobs reach it as PDF after a
+// PJL header.
+constexpr const char* PdfPrinterPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 // The generic PostScript printer of CUPS's sample drivers (cups-common).
 constexpr const char* SampleDrivers = "/usr/share/cups/drv/sample.drv";
 // Mon 12 Mar 1990 09:05:30 UTC, the instant of the harness's fixed clock.
@@ -130,6 +136,8 @@ class CupsPrinting : public ::testing::Test {
     chmod(dir_.path().c_str(), 0755);
     for (const char* sub : {"spool", "cache", "state", "log", "tmp", "jobs"}) fs::create_directory(dir_.path() + "/" + sub);
     jobs_ = dir_.path() + "/jobs";
+    // The filters (user lp) write their temporary files there.
+    chmod((dir_.path() + "/tmp").c_str(), 01777);
 
     const int printerFd = listenOnLoopback(0);
     ASSERT_GE(printerFd, 0);
@@ -161,6 +169,13 @@ class CupsPrinting : public ::testing::Test {
                       {server_}, dir_.path() + "/log/lpadmin.out"),
               0)
         << logs();
+    if (fs::exists(PdfPrinterPpd)) {
+      ASSERT_EQ(runTool({Lpadmin, "-p", PdfQueue, "-E", "-v",
+                         "socket://127.0.0.1:" + std::to_string(printerPort) + "/?snmp=false", "-P", PdfPrinterPpd},
+                        {server_}, dir_.path() + "/log/lpadmin.out"),
+                0)
+          << logs();
+    }
     dir_.write("NOTES.TXT", readFile(std::string(KVL_TEST_DATA) + "/../samples/NOTES.TXT"));
   }
 
@@ -310,6 +325,96 @@ TEST_F(CupsPrinting, PostScriptQueueHonoursPageOptions) {
     }
     expectedTotals.push_back(static_cast<int>(c.sheets.size()));
     EXPECT_EQ(pageLogTotals(expectedTotals.size()), expectedTotals);
+  }
+}
+
+// The words of a PDF that lie inside its pages less margin points on each
+// side, in the order pdftotext reads them.
+std::vector<std::string> wordsInside(const std::string& pdf, int margin) {
+  const ScopedTempDir dir;
+  dir.write("doc.pdf", pdf);
+  const ShellRun info = runShell("pdfinfo doc.pdf");
+  double width = 0, height = 0;
+  const std::size_t size = info.output.find("Page size:");
+  if (size == std::string::npos || std::sscanf(info.output.c_str() + size, "Page size: %lf x %lf", &width, &height) != 2)
+    return {"pdfinfo: " + info.output};
+  runShell("pdftotext -raw -x " + std::to_string(margin) + " -y " + std::to_string(margin) + " -W " +
+           std::to_string(static_cast<int>(width) - 2 * margin) + " -H " +
+           std::to_string(static_cast<int>(height) - 2 * margin) + " doc.pdf doc.txt");
+  std::istringstream text(dir.read("doc.txt"));
+  std::vector<std::string> words;
+  for (std::string word; text >> word;) words.push_back(word);
+  return words;
+}
+
+// A document on one paper, printed with fit-to-page on the other through
+// a PostScript queue and a PDF one, keeps every word inside the 12 points
+// a printer cannot print at (the generic printer's imageable area): the
+// header gives the paper's box and the setup asks for the paper, so the
+// filters know what to fit. The PDF queue's sheets are its paper; the
+// PostScript queue's filter scales the pages to its paper's printable
+// area and passes the document's setup on, whose request a printer then
+// meets as its media policy says.
+TEST_F(CupsPrinting, FitToPageOnTheOtherPaperLosesNoWord) {
+  if (!haveTools({"gs", "ps2pdf", "pdfinfo", "pdftotext"})) GTEST_SKIP() << "Ghostscript or poppler-utils missing";
+  std::string text;
+  for (int i = 1; i <= 120; ++i)
+    text += "line " + std::to_string(i) + " of the listing, its words to be counted on paper\r\n";
+  dir_.write("WORDS.TXT", text);
+  const struct {
+    const char* queue;
+    std::vector<std::string> kvl;
+    const char* options;
+    const char* paper;  // the sheets', as pdfinfo names them
+  } cases[] = {
+      {PostScriptQueue, {"--paper=a4"}, "-o fit-to-page", "595 x 842"},
+      {PostScriptQueue, {"--paper=letter"}, "-o media=A4 -o fit-to-page", "612 x 792"},
+      {PdfQueue, {"--paper=a4"}, "-o fit-to-page", "612 x 792"},
+      {PdfQueue, {"--paper=letter"}, "-o media=A4 -o fit-to-page", "595 x 842"},
+      {PdfQueue, {"--paper=a4", "--pdf"}, "-o fit-to-page", "612 x 792"},
+  };
+  std::size_t sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + " " + c.kvl.front() + " " + c.options);
+    if (std::string(c.queue) == PdfQueue && !fs::exists(PdfPrinterPpd)) continue;
+    // The words as the document shows them on its own paper.
+    std::vector<std::string> args = c.kvl;
+    args.insert(args.end(), {"-o", "doc", "-G", "WORDS.TXT"});
+    ASSERT_EQ(runBinary(args, dir_.path(), {Epoch}).exitCode, 0);
+    const std::string document = dir_.read("doc");
+    const std::string ownPdf = document.starts_with("%PDF") ? document : [&] {
+      const ShellRun made = runShell("cd '" + dir_.path() + "' && ps2pdf doc doc.pdf");
+      EXPECT_EQ(made.status, 0) << made.output;
+      return dir_.read("doc.pdf");
+    }();
+    const std::vector<std::string> words = wordsInside(ownPdf, 0);
+    ASSERT_GT(words.size(), 1000u);
+
+    args = c.kvl;
+    args.insert(args.end(), {"-6", "-G", "WORDS.TXT"});
+    const std::vector<std::string> env = {Epoch, server_, std::string("PRINTER=") + c.queue,
+                                          std::string("KVL_PRINT_COMMAND=lp ") + c.options};
+    const BinaryRun run = runBinary(args, dir_.path(), env);
+    ASSERT_EQ(run.exitCode, 0) << run.err << logs();
+    const std::vector<std::string> jobs = receivedJobs(++sent);
+    ASSERT_EQ(jobs.size(), sent);
+    std::string printed = jobs.back();
+    if (std::string(c.queue) == PdfQueue) {
+      ASSERT_NE(printed.find("%PDF-"), std::string::npos) << printed.substr(0, 200);
+      printed.erase(0, printed.find("%PDF-"));
+    } else {
+      // Scaled to fit, both ways alike.
+      EXPECT_TRUE(std::regex_search(printed, std::regex(" 0\\.(\\d+) 0\\.\\1 scale\\n"))) << printed.substr(0, 3000);
+      dir_.write("job.ps", printed);
+      const ShellRun made = runShell("cd '" + dir_.path() + "' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite "
+                                     "-sOutputFile=job.pdf job.ps");
+      ASSERT_EQ(made.status, 0) << made.output;
+      printed = dir_.read("job.pdf");
+    }
+    EXPECT_EQ(wordsInside(printed, 12), words);
+    dir_.write("printed.pdf", printed);
+    const ShellRun sheets = runShell("cd '" + dir_.path() + "' && pdfinfo printed.pdf");
+    EXPECT_NE(sheets.output.find(std::string("Page size:       ") + c.paper), std::string::npos) << sheets.output;
   }
 }
 

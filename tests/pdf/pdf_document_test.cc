@@ -1,6 +1,7 @@
 // PDF documents: whole files as goldens, the same ink as the PostScript
 // listing over generated listings, and files that qpdf and poppler take,
 // the same bytes run to run and whatever the number of threads.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -177,7 +178,8 @@ TEST(PdfDocument, QpdfFindsNoFault) {
 }
 
 // pdfinfo reads the page count, the first listed file's name as the title,
-// kvl as the creator and the creation date from the clock.
+// kvl as the creator and the creation date from the clock, which is also
+// the date of the last change.
 TEST(PdfDocument, PdfinfoShowsWhatTheFileSays) {
   if (!havePdfTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
   ScopedTempDir dir;
@@ -189,8 +191,45 @@ TEST(PdfDocument, PdfinfoShowsWhatTheFileSays) {
   EXPECT_NE(info.find("Title:           r\xc3\xa9sum\xc3\xa9 (2).txt\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Creator:         kvl 2.13\n"), std::string::npos) << info;
   EXPECT_NE(info.find("CreationDate:    1990-03-12T09:05:30Z\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("ModDate:         1990-03-12T09:05:30Z\n"), std::string::npos) << info;
   EXPECT_NE(info.find(pagesLine(3)), std::string::npos) << info;
   EXPECT_NE(info.find("Page size:       612 x 792 pts (letter)\n"), std::string::npos) << info;
+}
+
+// pdffonts lists the fonts that drew and no other: a bold font no text
+// selected is not in the file, in either listing of a document; one that
+// drew is.
+TEST(PdfDocument, OnlyTheFontsThatDrewAreListed) {
+  if (!haveTools({"pdffonts"})) GTEST_SKIP() << "poppler-utils missing";
+  ScopedTempDir dir;
+  dir.write("plain.txt", "no bold here\r\n");
+  dir.write("bold.txt", "some \x1bGbold\x1bH text\r\n");
+  // Fonts with a program in fonts-urw-base35 are embedded under its name,
+  // else named by their own.
+  const struct {
+    std::vector<std::string> args;
+    std::size_t fonts;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {{"-P", "-3=21", "-4=22", "plain.txt"}, 1, {"Bold"}},
+      {{"-3=21", "-4=22", "bold.txt"}, 2, {}},
+      {{"-4=30", "plain.txt", "plain.txt"}, 1, {"Palatino", "P052"}},
+      {{"-4=30", "plain.txt", "bold.txt"}, 2, {"Palatino-Roman", "P052-Roman"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    Kvl kvl;
+    std::vector<std::string> args = {"--pdf", "-G"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(kvl.run(args).code, 0);
+    const std::string fonts = onPdfFile("pdffonts", kvl.targets.disk).output;
+    // Two heading lines, then a line a font.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(fonts.begin(), fonts.end(), '\n')), 2 + c.fonts) << fonts;
+    for (const std::string& name : c.absent) EXPECT_EQ(fonts.find(name), std::string::npos) << name << "\n" << fonts;
+    if (haveTools({"qpdf"})) {
+      EXPECT_EQ(onPdfFile("qpdf --check", kvl.targets.disk).status, 0);
+    }
+  }
 }
 
 // The bytes depend on the text, the settings and the clock alone: not on

@@ -56,7 +56,7 @@ bool haveUrwFonts() { return std::filesystem::exists(UrwType1 + "P052-Roman.t1")
 
 TEST(PdfFonts, StandardFontsAreNamedWithTheWidthsTheListingMeasures) {
   ListedFontFiles none;
-  const Made made = pdfWithFonts(none, {"-3=2", "-4=11"});
+  const Made made = pdfWithFonts(none, {"-3=2", "-4=11"}, "Times (text) \x1bGand bold\x1bH\r\n");
   EXPECT_NE(made.pdf.find("/BaseFont /Times-Roman /FirstChar 0 /LastChar 255 /Widths [250 250"), std::string::npos);
   EXPECT_NE(made.pdf.find("/BaseFont /Times-BoldItalic "), std::string::npos);
   EXPECT_EQ(made.pdf.find("/FontDescriptor"), std::string::npos);
@@ -170,11 +170,12 @@ TEST(PdfFonts, AMissingProgramIsNamedAndSaidOnce) {
 // once for both.
 TEST(PdfFonts, OneProgramForTheFacesItDraws) {
   ListedFontFiles none;
-  const Made made = pdfWithFonts(none, {"-3=34", "-4=21"});
+  const Made made = pdfWithFonts(none, {"-3=34", "-4=21"}, "Condensed \x1bGand narrow\x1bH\r\n");
   EXPECT_EQ(none.asked, (std::map<std::string, int>{{"NimbusSansNarrow-Regular", 1}}));
   const std::size_t first = made.pdf.find("/Type /Font ");
   EXPECT_EQ(made.pdf.find("/Type /Font ", first + 1), std::string::npos);
-  EXPECT_NE(made.pdf.find("/F1 1 0 R /F2 1 0 R"), std::string::npos);
+  const long long font = entry(made.pdf, "F1", made.pdf.find("/Font << "));
+  EXPECT_NE(made.pdf.find("/F1 " + std::to_string(font) + " 0 R /F2 " + std::to_string(font) + " 0 R"), std::string::npos);
 }
 
 // The decoding modes draw bytes 128 to 255 and the typographic ones with
@@ -182,7 +183,7 @@ TEST(PdfFonts, OneProgramForTheFacesItDraws) {
 // encoding, one object for every font.
 TEST(PdfFonts, TheReEncodingAsDifferences) {
   ListedFontFiles none;
-  const Made made = pdfWithFonts(none, {"--encoding=cp1252", "-4=2"}, "\x93quoted\x94 \xe9t\xe9\r\n");
+  const Made made = pdfWithFonts(none, {"--encoding=cp1252", "-4=2"}, "\x93quoted\x94 \x1b\x47\xe9t\xe9\x1bH\r\n");
   const std::size_t differences = made.pdf.find("/Differences [");
   ASSERT_NE(differences, std::string::npos);
   const std::string list = made.pdf.substr(differences, made.pdf.find(']', differences) - differences);

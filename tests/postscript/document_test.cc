@@ -41,8 +41,7 @@ TEST(Document, QuitAtOnceGivesHeaderAndTrailer) {
        testing::classicHeader() +
            crlf({"%%Trailer", "%%BoundingBox: 0 0 612 792", "%%DocumentFonts:", "%%EOF", "%%EndDocument", "\x04"})},
       // No listing: a fixed title, no page, no font.
-      {DocumentFrame::Dsc, testing::dscHeader("") + crlf({"%%Trailer", "%%Pages: 0", "%%BoundingBox: 0 0 612 792",
-                                                           "%%Orientation: Portrait", "%%EOF"})},
+      {DocumentFrame::Dsc, testing::dscHeader("") + crlf({"%%Trailer", "%%Pages: 0", "%%Orientation: Portrait", "%%EOF"})},
   };
   for (const auto& c : cases) {
     Kvl kvl(c.frame);
@@ -70,9 +69,9 @@ std::string documentOfFormats(DocumentFrame frame, const std::vector<PageFormat>
 }
 
 // The classic trailer's box covers the formats used, or is the format's at
-// quit time; the standard trailer's box is the paper's in either format (a
-// landscape page is a turned Letter page), its orientation the listings'
-// one, none when they used both, and every page tells its own.
+// quit time; the standard header's box is the paper's in either format (a
+// landscape page is a turned Letter page), the trailer's orientation the
+// listings' one, none when they used both, and every page tells its own.
 TEST(Document, TrailerFollowsTheFormatsUsed) {
   ScopedTempDir dir;
   dir.write("A.TXT", "a\r\n");
@@ -81,7 +80,7 @@ TEST(Document, TrailerFollowsTheFormatsUsed) {
     std::vector<PageFormat> listedFormats;
     PageFormat formatAtQuit;
     const char* classicBox;
-    const char* orientation;  // the standard trailer's, after its box; "" none
+    const char* orientation;  // the standard trailer's, after its page count; "" none
   } cases[] = {
       {"both formats", {Portrait, Landscape}, Portrait, "%%BoundingBox: 0 0 792 792", ""},
       {"both formats, landscape at quit", {Landscape, Portrait}, Landscape, "%%BoundingBox: 0 0 792 792", ""},
@@ -98,7 +97,9 @@ TEST(Document, TrailerFollowsTheFormatsUsed) {
     const std::string doc = documentOfFormats(DocumentFrame::Dsc, c.listedFormats, c.formatAtQuit);
     std::string pageOrientations;
     for (PageFormat format : c.listedFormats) pageOrientations += format == Landscape ? "L" : "P";
-    EXPECT_NE(doc.find("%%BoundingBox: 0 0 612 792\r\n" + std::string(c.orientation) +
+    EXPECT_TRUE(doc.starts_with(testing::dscHeader(c.listedFormats.empty() ? "" : "A.TXT")));
+    const std::string pages = "%%Pages: " + std::to_string(c.listedFormats.size()) + "\r\n";
+    EXPECT_NE(doc.find("%%Trailer\r\n" + pages + c.orientation +
                        (c.listedFormats.empty() ? "%%EOF" : "%%DocumentNeededResources:")),
               std::string::npos)
         << doc.substr(doc.find("%%Trailer"));

@@ -1,7 +1,10 @@
 // What users do with a document: psutils select and impose its pages,
 // Ghostscript shows it as it stands, ps2pdf makes a PDF of it. Each test
 // skips only when its tools are missing.
+#include <cctype>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "support/harness.h"
 
@@ -123,6 +126,121 @@ TEST(PageTools, Ps2pdfKeepsTitleAndCreator) {
   EXPECT_NE(pdf.output.find("\nTitle:           report (May).txt\n"), std::string::npos) << pdf.output;
   EXPECT_NE(pdf.output.find("\nCreator:         kvl 2.13\n"), std::string::npos) << pdf.output;
   EXPECT_NE(pdf.output.find("\nPages:           4\n"), std::string::npos) << pdf.output;
+}
+
+// ps2pdf, its own paper the other one, makes pages of the paper the
+// document asks for, in either orientation, whichever way kvl's paper was
+// chosen; a Courier line as wide as Letter's text loses nothing (on A4
+// its end would pass the paper's edge).
+TEST(PageTools, Ps2pdfMakesThePaperTheDocumentAsksFor) {
+  if (!haveTools({"ps2pdf", "pdfinfo", "pdftotext"})) GTEST_SKIP() << "Ghostscript or poppler-utils is not installed";
+  const std::string wide = std::string(78, 'x') + " END";  // 82 characters: Letter's line in Courier 12
+  const struct {
+    std::vector<std::string> env, options;
+    const char* gsPaper;  // ps2pdf's own: -sPAPERSIZE=, or its environment's PAPERSIZE (libpaper's)
+    const char* size;
+    const char* rotation;
+    bool byEnvironment = false;
+  } cases[] = {
+      {{}, {}, "a4", "612 x 792 pts (letter)", "0"},  // the tests' PAPERSIZE=letter
+      {{}, {}, "a4", "612 x 792 pts (letter)", "0", true},
+      {{"PAPERSIZE=a4"}, {}, "letter", "595 x 842 pts (A4)", "0"},
+      {{"PAPERSIZE=a4"}, {}, "letter", "595 x 842 pts (A4)", "0", true},
+      {{"PAPERSIZE=a4"}, {"-P"}, "letter", "595 x 842 pts (A4)", "90"},
+      {{}, {"--paper=a4", "-P"}, "letter", "595 x 842 pts (A4)", "90"},
+      {{"PAPERSIZE=a4"}, {"--paper=legal"}, "a4", "612 x 1008 pts", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + (c.options.empty() ? "" : " " + c.options.back()) +
+                 (c.byEnvironment ? ", ps2pdf's paper from its environment" : ""));
+    ScopedTempDir dir;
+    dir.write("wide.txt", wide + "\r\nsecond line\r\n");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-3=3", "-G", "wide.txt"});
+    std::vector<std::string> env = c.env;
+    env.push_back(FixedEpoch);
+    const BinaryRun run = runBinary(args, dir.path(), env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string ps2pdf = c.byEnvironment ? std::string("PAPERSIZE=") + c.gsPaper + " ps2pdf"
+                                               : std::string("ps2pdf -sPAPERSIZE=") + c.gsPaper;
+    ShellRun pdf = runShell("cd '" + dir.path() + "' && " + ps2pdf + " output.ps output.pdf && pdfinfo output.pdf");
+    pdf.output.insert(0, "\n");
+    ASSERT_EQ(pdf.status, 0) << pdf.output;
+    EXPECT_NE(pdf.output.find("\nPage size:       " + std::string(c.size) + "\n"), std::string::npos) << pdf.output;
+    EXPECT_NE(pdf.output.find("\nPage rot:        " + std::string(c.rotation) + "\n"), std::string::npos) << pdf.output;
+    // Where the paper is narrower, the line goes on in a piece of its own.
+    const ShellRun text = runShell("cd '" + dir.path() + "' && pdftotext -raw output.pdf -");
+    std::string letters;
+    for (const char ch : text.output)
+      if (ch != ' ' && ch != '\n') letters += ch;
+    EXPECT_NE(letters.find(std::string(78, 'x') + "ENDsecondline"), std::string::npos) << text.output;
+  }
+}
+
+// A printer that has not the paper and refuses the request (its media
+// policy raises a configurationerror, played here by a setpagedevice that
+// does) still prints every page, in both orientations.
+TEST(PageTools, APrinterRefusingThePaperStillPrintsThePages) {
+  if (!haveTools({"gs"})) GTEST_SKIP() << "Ghostscript is not installed";
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--paper=a4"}, {"--paper=legal", "-P"}}) {
+    SCOPED_TRACE(options.front());
+    const ScopedTempDir dir;
+    dir.write("doc.ps", listing(fourPages(), options));
+    const ShellRun gs = runShell(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- "
+        "-c '/setpagedevice { pop /setpagedevice errordict /configurationerror get exec } bind def' -f doc.ps");
+    EXPECT_EQ(gs.status, 0) << gs.output;
+    EXPECT_EQ(gs.output.find("Error"), std::string::npos) << gs.output;
+    for (const char* line : {"line 1", "line 57", "line 200"}) EXPECT_NE(gs.output.find(line), std::string::npos) << line;
+  }
+}
+
+// The page tools that reorder and resize take the pages too: psbook makes
+// a booklet, psresize and psnup fit A4 pages to Letter sheets (psutils
+// put the document's own paper request out of play), every line printed
+// inside the sheet, without a PostScript error.
+TEST(PageTools, PsbookPsresizeAndPsnupKeepEveryLine) {
+  if (!haveTools({"psbook", "psresize", "psnup", "gs"})) GTEST_SKIP() << "psutils or Ghostscript is not installed";
+  std::string text;
+  for (int i = 1; i <= 150; ++i) text += "row " + std::to_string(i) + "\r\n";
+  const std::string doc = listing(text, {"--paper=a4"});
+  ASSERT_NE(doc.find("%%BeginFeature: *PageSize A4\r\n<< /PageSize [595 842] >> setpagedevice\r\n"), std::string::npos);
+  const struct {
+    const char* command;
+    std::size_t sheets;
+  } cases[] = {{"psbook", 4}, {"psresize -Pa4 -pletter", 3}, {"psnup -Pa4 -pletter -2", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Converted made = convert(doc, c.command);
+    ASSERT_EQ(made.status, 0) << made.said;
+    const RenderedPages printed = renderText(made.document);
+    EXPECT_EQ(printed.errors, "");
+    ASSERT_EQ(printed.pages.size(), c.sheets);
+    std::string all;
+    for (const std::string& page : printed.pages) all += page;
+    for (int i = 1; i <= 150; ++i) {
+      const std::string row = "row " + std::to_string(i);
+      std::size_t at = all.find(row);
+      while (at != std::string::npos && std::isdigit(static_cast<unsigned char>(all[at + row.size()])))
+        at = all.find(row, at + 1);
+      EXPECT_NE(at, std::string::npos) << row;
+    }
+    // The ink lies inside a Letter sheet, 612 by 792 points.
+    const ScopedTempDir dir;
+    dir.write("out.ps", made.document);
+    const ShellRun box = runShell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox out.ps 2>&1");
+    std::istringstream lines(box.output);
+    std::size_t boxes = 0;
+    for (std::string line; std::getline(lines, line);) {
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      if (std::sscanf(line.c_str(), "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1) != 4) continue;
+      ++boxes;
+      // psbook's sheets are the A4 pages themselves.
+      const int width = c.sheets == 4 ? 595 : 612, height = c.sheets == 4 ? 842 : 792;
+      EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= width && y1 <= height) << line;
+    }
+    EXPECT_EQ(boxes, c.sheets) << box.output;  // a blank sheet too: psbook fills a booklet of four
+  }
 }
 
 }  // namespace

@@ -35,15 +35,14 @@ TEST(Settings, DefaultsGiveTheStartMetrics) {
   s.fileName = "x";
   applyDefaults(s);
   EXPECT_EQ(s.fontSize, 12);
-  EXPECT_EQ(s.charsPerLine, 93);
-  EXPECT_EQ(s.linesPerPage, 66);
+  EXPECT_EQ(metricsOf(s).charsPerLine, 93);
+  EXPECT_EQ(metricsOf(s).linesPerPage, 66);
   EXPECT_EQ(s.fileName, "");
   EXPECT_EQ(s.outputTarget, OutputTarget::Disk);
   EXPECT_EQ(s.topBlankLines, 2);
   EXPECT_EQ(formatFixed1(pitchOf(s)), " 10.8");
   // The record's own start values agree with the metrics worked out.
   ListingSettings fresh;
-  refreshMetrics(fresh);
   EXPECT_EQ(fresh, ListingSettings{});
 }
 
@@ -100,8 +99,7 @@ TEST(Settings, CharsPerLineReferenceValues) {
     s.normalFont = static_cast<std::int16_t>(c.font);
     s.fontSize = static_cast<std::int16_t>(c.size);
     s.pageFormat = static_cast<PageFormat>(c.format);
-    refreshMetrics(s);
-    EXPECT_EQ(s.charsPerLine, c.chars);
+    EXPECT_EQ(metricsOf(s).charsPerLine, c.chars);
   }
 }
 
@@ -109,7 +107,7 @@ TEST(Settings, PapersAndTheirPages) {
   EXPECT_EQ(paperNamed("letter"), PaperSize::Letter);
   EXPECT_EQ(paperNamed("A4"), PaperSize::A4);
   EXPECT_EQ(paperNamed("a4"), PaperSize::A4);
-  EXPECT_EQ(paperNamed("a5"), std::nullopt);
+  EXPECT_EQ(paperNamed("a11"), std::nullopt);
   EXPECT_EQ(paperNamed(""), std::nullopt);
   const struct {
     PaperSize paper;
@@ -126,11 +124,10 @@ TEST(Settings, PapersAndTheirPages) {
     ListingSettings s;
     s.paper = c.paper;
     s.pageFormat = c.format;
-    refreshMetrics(s);
     EXPECT_EQ(pageWidth(s), c.width);
     EXPECT_EQ(pageHeight(s), c.height);
-    EXPECT_EQ(s.charsPerLine, c.chars);
-    EXPECT_EQ(s.linesPerPage, c.lines);
+    EXPECT_EQ(metricsOf(s).charsPerLine, c.chars);
+    EXPECT_EQ(metricsOf(s).linesPerPage, c.lines);
   }
 }
 
@@ -141,8 +138,7 @@ TEST(Settings, CharsPerLineNeverFailsForAnySize) {
     s.normalFont = static_cast<std::int16_t>(font);
     for (int size = -32768; size <= 32767; size += 7) {
       s.fontSize = static_cast<std::int16_t>(size);
-      refreshMetrics(s);
-      EXPECT_LE(std::abs(s.charsPerLine), 1900);
+      EXPECT_LE(std::abs(metricsOf(s).charsPerLine), 1900);
       EXPECT_TRUE(std::isfinite(static_cast<double>(pitchOf(s))));
     }
   }
@@ -157,8 +153,7 @@ TEST(Settings, LinesPerPage) {
     ListingSettings s;
     s.lineSpacing = static_cast<std::int16_t>(c.spacing);
     s.pageFormat = static_cast<PageFormat>(c.format);
-    refreshMetrics(s);
-    EXPECT_EQ(s.linesPerPage, c.lines) << c.spacing << " " << c.format;
+    EXPECT_EQ(metricsOf(s).linesPerPage, c.lines) << c.spacing << " " << c.format;
   }
 }
 
@@ -183,8 +178,7 @@ TEST(Settings, BoldFontDoesNotChangeTheMetrics) {
   ListingSettings s;
   applyDefaults(s);
   s.boldFont = 17;
-  refreshMetrics(s);
-  EXPECT_EQ(s.charsPerLine, 93);
+  EXPECT_EQ(metricsOf(s).charsPerLine, 93);
 }
 
 }  // namespace

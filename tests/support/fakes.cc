@@ -199,8 +199,11 @@ class MemoryPrinterSink : public OutputSink {
 
 }  // namespace
 
-std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target, const std::string& file) {
-  if (target == OutputTarget::Printer) return std::make_unique<MemoryPrinterSink>(*this);
+std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target, const std::string& file, const PrintJob& job) {
+  if (target == OutputTarget::Printer) {
+    printerTitles.push_back(job);
+    return std::make_unique<MemoryPrinterSink>(*this);
+  }
   if (diskOpens++ > 0) emptiedDisks.push_back(disk);
   diskName = file;
   disk.clear();

@@ -12,6 +12,7 @@
 #include "os/console.h"
 #include "os/keyboard.h"
 #include "os/services.h"
+#include "layout/page_writer.h"
 #include "text/byte_channel.h"
 
 namespace kvl::testing {
@@ -155,6 +156,34 @@ class MemoryChannel : public ByteChannel {
   void drain(std::string_view bytes) override { text.append(bytes); }
 };
 
+// A page writer of neither format: it notes each call as a line in
+// calls ("beginListing TITLE", "beginPage 1", "endPage", ...) and keeps
+// the ink in a channel of its own, spelled plainly: "x y (text)" for a run
+// with a move, "(text)" for one without, "normal" and "bold" for the font
+// switches.
+class SpyPageWriter : public PageWriter {
+ public:
+  std::vector<std::string> calls;
+  MemoryChannel drawn;  // the ink of every listing
+  PageGeometry page;  // as the last listing was laid out
+
+  void startDocument() override { calls.emplace_back("startDocument"); }
+  ByteChannel& beginListing(const ListingSettings&, const PageGeometry& geometry, bool latin1,
+                            std::string_view title) override {
+    page = geometry;
+    calls.push_back("beginListing " + std::string(title) + (latin1 ? " latin1" : ""));
+    return drawn;
+  }
+  const InkSyntax& ink() const override { return syntax_; }
+  void beginPage(std::int64_t label) override { calls.push_back("beginPage " + std::to_string(label)); }
+  void endPage() override { calls.emplace_back("endPage"); }
+  void endListing() override { calls.emplace_back("endListing"); }
+  void finishDocument(const ListingSettings&) override { calls.emplace_back("finishDocument"); }
+
+ private:
+  const InkSyntax syntax_{InkText(""), InkText(" ("), InkText(")\r\n"), "normal\r\n", "bold\r\n"};
+};
+
 class MemoryTargets : public OutputTargets {
  public:
   std::string disk;                      // the disk file as it stands
@@ -170,7 +199,9 @@ class MemoryTargets : public OutputTargets {
   // set it to a real file's identity to have that file be the document.
   std::optional<FileIdentity> diskIdentity;
 
-  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file) override;
+  std::vector<PrintJob> printerTitles;   // how each print job opened was named and sided, in order
+
+  std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) override;
   std::optional<FileIdentity> diskFile(const std::string&) const override { return diskIdentity; }
 };
 

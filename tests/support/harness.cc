@@ -52,7 +52,6 @@ ProgramExit Kvl::run(const std::vector<std::string>& args) { return runKvl(app, 
 void Kvl::start(const std::function<void(ListingSettings&)>& adjust) {
   applyDefaults(app.settings);
   if (adjust) adjust(app.settings);
-  refreshMetrics(app.settings);
   app.document.start(app.settings);
 }
 
@@ -79,6 +78,7 @@ std::string listing(const std::string& content, std::vector<std::string> options
   ScopedTempDir dir;
   dir.write(name, content);
   Kvl kvl(frame);
+  kvl.app.commandLineRules = CommandLineRules::Classic;
   options.push_back("-G");
   options.push_back(name);
   const ProgramExit end = kvl.run(options);
@@ -124,13 +124,14 @@ std::string classicTrailer(const std::vector<std::string>& fonts) {
 std::string dscHeader(const std::string& title) {
   return crlf({"%!PS-Adobe-3.0", "%%Title: " + (title.empty() ? std::string("kvl document without listings") : title),
                "%%Creator: kvl " + std::string(Version), "%%CreationDate: Mon 12 Mar 1990   09:05:30",
-               "%%BoundingBox: (atend)", "%%DocumentMedia: Letter 612 792 0 () ()", "%%Orientation: (atend)",
+               "%%BoundingBox: 0 0 612 792", "%%DocumentMedia: Letter 612 792 0 () ()", "%%Orientation: (atend)",
                "%%DocumentNeededResources: (atend)", "%%Pages: (atend)", "%%EndComments", "%%BeginProlog",
-               "/m {moveto} def", "/s {show} def", "%%EndProlog"});
+               "/m {moveto} def", "/s {show} def", "%%EndProlog", "%%BeginSetup", "[{", "%%BeginFeature: *PageSize Letter",
+               "<< /PageSize [612 792] >> setpagedevice", "%%EndFeature", "} stopped cleartomark", "%%EndSetup"});
 }
 
 std::string dscTrailer(int pages, const std::vector<std::string>& fonts, const std::string& orientation) {
-  std::vector<std::string> lines = {"%%Trailer", "%%Pages: " + std::to_string(pages), "%%BoundingBox: 0 0 612 792"};
+  std::vector<std::string> lines = {"%%Trailer", "%%Pages: " + std::to_string(pages)};
   if (!orientation.empty()) lines.push_back("%%Orientation: " + orientation);
   for (std::size_t i = 0; i < fonts.size(); ++i)
     lines.push_back((i == 0 ? "%%DocumentNeededResources: font " : "%%+ font ") + fonts[i]);
@@ -173,7 +174,6 @@ std::string listRun(const RunOfListings& run, Kvl& kvl, const std::function<void
     if (also) also(kvl.app.settings);
     kvl.app.settings.inputEncoding = run.encoding;  // one for the whole run
     run.listings[i].second(kvl.app.settings);
-    refreshMetrics(kvl.app.settings);
     kvl.list(name);
   }
   EXPECT_EQ(kvl.quit().code, 0);
@@ -247,6 +247,7 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
 
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) {
   auto isLocale = [](const std::string& entry) { return entry.starts_with("LC_") || entry.starts_with("LANG="); };
+  auto isPaper = [](const std::string& entry) { return entry.starts_with("PAPERSIZE=") || entry.starts_with("PAPERCONF="); };
   std::vector<std::string> env;
   // A variable in extra replaces this process's: the first of a name wins.
   const auto replaced = [&](const std::string& entry) {
@@ -257,12 +258,15 @@ std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) 
   };
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_") || isLocale(entry) || replaced(entry))
+    if (entry.starts_with("SOURCE_DATE_EPOCH=") || entry.starts_with("KVL_") || isLocale(entry) || isPaper(entry) ||
+        replaced(entry))
       continue;
     env.push_back(entry);
   }
   // The C locale unless the test names one: the input encoding follows it.
   if (std::none_of(extra.begin(), extra.end(), isLocale)) env.push_back("LC_ALL=C");
+  // Letter, whatever this machine's paper, unless the test says where the paper comes from.
+  if (std::none_of(extra.begin(), extra.end(), isPaper)) env.push_back("PAPERSIZE=letter");
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
@@ -331,7 +335,6 @@ std::string documentOf(const std::vector<Job>& jobs) {
     dir.write(name, job.content);
     applyDefaults(s);
     job.adjust(s);
-    refreshMetrics(s);
     kvl.list(name);
   }
   kvl.quit();

@@ -29,9 +29,13 @@ class ScopedTempDir {
   std::string previous_;
 };
 
-// kvl on in-memory platform services, writing documents in frame.
+// kvl on in-memory platform services, writing documents in frame, its
+// command line read as main reads it with that frame (KVL_COMPAT).
 struct Kvl {
-  explicit Kvl(DocumentFrame frame = DocumentFrame::Dsc) { app.document.useFrame(frame); }
+  explicit Kvl(DocumentFrame frame = DocumentFrame::Dsc) {
+    app.document.useFrame(frame);
+    if (frame == DocumentFrame::Classic) app.commandLineRules = CommandLineRules::Classic;
+  }
   // A frame with other layout rules than its own.
   Kvl(DocumentFrame frame, LayoutRules rules) : Kvl(frame) { app.document.useRules(rules); }
 
@@ -59,7 +63,9 @@ struct Kvl {
   const std::string& disk();
 };
 
-// The whole document of "kvl OPTIONS -G NAME" on a file holding content.
+// The whole document of "kvl OPTIONS -G NAME" on a file holding content,
+// the options read by kvl 2.13's rules in both frames: they reach every
+// setting the menu can set, the ones the strict command line refuses too.
 std::string listing(const std::string& content, std::vector<std::string> options = {},
                     const std::string& name = "NOTES.TXT", DocumentFrame frame = DocumentFrame::Dsc);
 
@@ -128,8 +134,9 @@ struct ProcessStreams {
 pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const ProcessStreams& streams, const std::string& cwd = "");
 // This process's environment without SOURCE_DATE_EPOCH, KVL_*, the locale
-// variables and those extra sets, then LC_ALL=C unless extra names a locale
-// variable, then extra.
+// variables, PAPERSIZE, PAPERCONF and those extra sets, then LC_ALL=C
+// unless extra names a locale variable, PAPERSIZE=letter unless it names
+// PAPERSIZE or PAPERCONF, then extra.
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
 
 // The built kvl in a working directory, with extra environment entries.

@@ -15,6 +15,7 @@ std::string pdfListing(const std::string& content, std::vector<std::string> opti
   dir.write(name, content);
   Kvl kvl;
   kvl.app.document.usePdfOptions(pdf);
+  kvl.app.commandLineRules = CommandLineRules::Classic;  // every setting the menu can set, as listing() does
   options.insert(options.begin(), "--pdf");
   options.push_back("-G");
   options.push_back(name);
