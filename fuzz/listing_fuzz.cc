@@ -103,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kvl::fuzzing::NullKvl run;
   run.app.encodings.locale = encoding;
+  run.app.commandLineRules = kvl::CommandLineRules::Classic;  // every setting the menu can reach, as listAlone
   const kvl::ProgramExit end = kvl::runKvl(run.app, args);
 
   const std::string& doc = run.targets.disk;
