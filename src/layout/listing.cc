@@ -62,7 +62,7 @@ class ListingJob {
   // without a right pad, unless a form feed splits the line first.
   void listLine(const InputLine& line) {
     std::size_t size = line.text.size();
-    if (classic_ && size > ListedCharacters) {
+    if (size > ListedCharacters && classic_) {
       ++cutLines_;
       size = ListedCharacters;
     }
@@ -100,7 +100,8 @@ class ListingJob {
         PieceBounds bounds = pieceBounds(set_, geometry_.charsPerLine, text);
         makeRoom();
         const std::string_view piece = text.substr(0, bounds.shown);
-        const std::size_t drawn = piece.empty() ? 0 : drawMarked(piece, line, true);
+        // Only the general way draws a piece longer than 255 characters.
+        const std::size_t drawn = piece.empty() || piece.size() > TextCapacity ? 0 : drawMarked(piece, line, true);
         std::size_t kept = drawn;
         if (drawn == 0) {
           kept = renderer_.fittingLength(piece);
@@ -118,7 +119,6 @@ class ListingJob {
   // A piece of line, a view of its text, drawn from the line's marks; how
   // much of it the slot holds, 0 when it is not drawn.
   std::size_t drawMarked(std::string_view piece, const InputLine& line, bool mayCut) {
-    if (piece.size() > TextCapacity) return 0;  // only the general way draws a piece so long
     const std::size_t offset = line.offset + static_cast<std::size_t>(piece.data() - line.text.data());
     return renderer_.renderMarkedLine(piece, *line.marks, offset, page_.lineOnPage, mayCut);
   }
