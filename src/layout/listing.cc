@@ -166,6 +166,8 @@ class ListingJob {
         },
         [&](std::string_view piece) {
           makeRoom();
+          // A right pad is left out where it would start past the edge.
+          if (geometry_.inkInside && !set_.rightPad.empty()) piece = piece.substr(0, renderer_.withoutBlanksPastEdge(piece));
           drawPiece(piece);
           nextSlot();
         });

@@ -179,7 +179,8 @@ LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page,
                            const InkSyntax& ink)
     : set_(set), page_(page), pens_(set, page.startShift), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)),
       widths_(fontWidths(set, latin1, page.inkInside)), measured_(set.fontSize > 0),
-      penClears_(page.rules == LayoutRules::Sound), weightScale_(weightScaleOf(widths_)),
+      penClears_(page.rules == LayoutRules::Sound), trimsPads_(page.inkInside && !set.rightPad.empty()),
+      weightScale_(weightScaleOf(widths_)),
       weights_{weightsOf(widths_[0], weightScale_), weightsOf(widths_[1], weightScale_)} {
   if (!measured_) return;
   inkEdge_ = static_cast<std::int64_t>(std::floor(page.inkRight * 1000.0L / set.fontSize));
@@ -200,6 +201,20 @@ LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page,
 std::int64_t LineRenderer::farStopUnits(std::int16_t stop) { return pens_.afterTab(stop, 0, stopScratch_).stopUnits; }
 
 std::int64_t LineRenderer::normalUnits(std::string_view text) const { return measured_ ? unitsOf(text, false) : 0; }
+
+std::size_t LineRenderer::withoutBlanksPastEdge(std::string_view piece) const {
+  if (!measured_ || piece.empty() || piece.back() != ' ' ||
+      findFirstOf3(piece.data(), 0, piece.size(), Tab, '\x1b', FormFeed) != piece.size())
+    return piece.size();
+  const std::int64_t blank = widths_[bold_].width[' '];
+  std::int64_t units = lineStartUnits_ + unitsOf(piece, bold_);
+  std::size_t kept = piece.size();
+  while (kept > 0 && piece[kept - 1] == ' ' && units - blank > inkEdge_) {
+    units -= blank;
+    --kept;
+  }
+  return kept;
+}
 
 std::int16_t LineRenderer::stopBeyond(std::int64_t units, bool bold, std::int16_t stop) {
   const std::int64_t clear = units + widths_[bold].width[' '];
@@ -466,9 +481,19 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
 
 template <Walk mode>
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool literal) {
+  std::string_view shown = piece;
   if (state.follow) {
     const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
     const std::int64_t end = start + unitsOf(piece, state.bold);
+    if (trimsPads_) {
+      // The blanks at its end that would start past the edge are left out.
+      const std::int64_t blank = widths_[state.bold].width[' '];
+      std::int64_t units = end;
+      while (!shown.empty() && shown.back() == ' ' && units - blank > inkEdge_) {
+        units -= blank;
+        shown.remove_suffix(1);
+      }
+    }
     // The ink ends where the last glyph with ink does: before the blanks
     // the piece may end with.
     bool inked = false;
@@ -484,6 +509,8 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
     if (inked) state.inkUnits = ink;
   }
   if constexpr (mode == Walk::Draw) {
+    if (shown.empty() && !piece.empty()) return;  // blanks past the edge, and only more after them
+    piece = shown;
     // The whole command is built in the channel's buffer: at most the pen
     // position, every character escaped, and the frame.
     char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * piece.size() + ShowEndRoom);

@@ -132,6 +132,12 @@ class LineRenderer {
   std::int64_t normalUnits(std::string_view text) const;
   std::int64_t lineRoom() const { return measured_ ? lineRoom_ : 0; }
 
+  // How much of piece, a line from its start in the font in force, to draw
+  // so that no blank at its end starts past the right edge, where the ink
+  // ends (a rasteriser's bounding box counts a blank's origin). The whole
+  // piece where it holds a tab or an ESC, or nothing is measured.
+  std::size_t withoutBlanksPastEdge(std::string_view piece) const;
+
   // Draws line in the slot as one piece from column 1, each byte a
   // character: tabs, form feeds, ESC G and ESC H are not acted on, and
   // every byte below 32 is written as its string escape, so that the line
@@ -285,6 +291,9 @@ class LineRenderer {
   const bool measured_;        // the font size is above 0
   bool bold_ = false;          // the bold font is in force in the output
   const bool penClears_;       // the sound rules' tab rule (clearOf)
+  // A right pad's blanks that would start past the edge are not drawn
+  // (inside the printable area; only the general way draws padded lines).
+  const bool trimsPads_;
   // Where ink must end, in width units, rounded down; rightEdge_ is where
   // the advances must end so that no glyph's ink passes inkEdge_ (less
   // the most any glyph's ink reaches past its advance).

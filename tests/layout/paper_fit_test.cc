@@ -152,9 +152,10 @@ const std::string InkExtremesUtf8 =
           std::string(130, 'j') + "\xC3\x85"});
 
 // The printable area: in every font, at every size up to 36 points, in both
-// orientations, on Letter and A4, with page feed Off (-2) and automatic
-// margins (-9), no ink lies within 12 points of the paper's edges, in the
-// PostScript document and in the PDF.
+// orientations, on Letter and A4, with page feed Off (-2), automatic
+// margins (-9) and margins of 0 or more, no ink lies within 12 points of the
+// paper's edges, in the PostScript document and in the PDF (nor the origin
+// of a blank, which the bbox device counts).
 TEST_P(PaperFit, InkStaysInsideThePrintableArea) {
   if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
   const Case c = GetParam();
@@ -162,8 +163,8 @@ TEST_P(PaperFit, InkStaysInsideThePrintableArea) {
   std::vector<Job> jobs;
   for (int size : {6, 12, 24, 36}) {
     for (PageFormat format : {PageFormat::Portrait, PageFormat::Landscape}) {
-      for (int mode = 0; mode < 4; ++mode) {
-        if (mode == 3 && size != 12 && size != 36) continue;
+      for (int mode = 0; mode < 5; ++mode) {
+        if (mode >= 3 && size != 12 && size != 36) continue;
         jobs.push_back({mode == 3 ? InkExtremesUtf8 : Fixture + InkExtremes, [=](ListingSettings& s) {
                           s.normalFont = static_cast<std::int16_t>(c.face.normal);
                           s.boldFont = static_cast<std::int16_t>(c.face.bold);
@@ -173,6 +174,11 @@ TEST_P(PaperFit, InkStaysInsideThePrintableArea) {
                           if (mode == 1) s.pageFeed = Toggle::Off;
                           if (mode == 2) s.autoMargins = Toggle::On;
                           if (mode == 3) s.inputEncoding = InputEncoding::Utf8;
+                          if (mode == 4) {  // margins, and the right one's pad after every piece
+                            s.leftMargin = 3;
+                            s.rightMargin = 6;
+                            s.rightPad = spaces(6);
+                          }
                         }});
       }
     }
