@@ -98,6 +98,8 @@ class Document {
   std::string title(const ListingSettings& set) const;
   // The listing's date stamp, as now.
   std::string dateStamp() { return makeDateStamp(clock_.now()); }
+  // The date stamp of a file last modified at seconds since 1970.
+  std::string fileDateStamp(long long seconds) { return makeDateStamp(clock_.fileTime(seconds)); }
 
  private:
   bool isEmptyPrintJob() const { return out_.target() == OutputTarget::Printer && !listed_; }

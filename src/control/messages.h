@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/console.h"
 #include "control/prepared_listing.h"
@@ -45,6 +46,13 @@ template <typename Note>
 std::string noteOnRow(const Console& console, const std::string& fileName, Note note);
 
 void warningTone(Tone& tone);
+
+struct Delivery;
+// Where a menu session's listings went, as lines for standard error: one
+// for each file that holds a document of the session ("output.ps: 2
+// listings, 7 pages"), one for each print job (named by jobDestination,
+// with its failure); or that nothing was listed.
+std::vector<std::string> deliveryLines(const std::vector<Delivery>& deliveries, const std::string& jobDestination);
 
 // The columns a note about a name leaves for the name: the row's less the
 // rest of the note, but never less than a few.

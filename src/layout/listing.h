@@ -24,8 +24,17 @@ struct ListingResult {
 };
 
 // Whether a line of the settings' font and size holds a character between
-// the margins.
+// the margins and after the number column.
 bool marginsLeaveRoom(const ListingSettings& set);
+
+// The settings a listing's text is laid out with: the number column taken
+// into the left margin, so that the text's pieces, pens and fitting all
+// leave it free.
+ListingSettings textSettings(const ListingSettings& set);
+// The digits of the number column of a listing of that many lines: as the
+// last one needs, at least 4.
+std::int16_t numberDigitsFor(std::int64_t lines);
+
 
 // Fast draws most lines straight from the input's blocks; Plain takes every
 // line the general way, a reference that tests hold the fast way to.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "layout/font_metrics.h"
 #include "layout/glyph_encodings.h"
@@ -88,6 +89,51 @@ PageGeometry pageGeometry(const ListingSettings& set, bool latin1, LayoutRules r
   page.inkRight = page.width;
   if (rules == LayoutRules::Sound) fitInkToPrintableArea(set, latin1, page);
   return page;
+}
+
+std::optional<int> textLinesPerPage(const ListingSettings& set, LayoutRules rules) {
+  if (set.pageFeed == Toggle::Off) {
+    if (set.lineSpacing <= 0) return std::nullopt;
+    // The last slot whose y is at least the lowest a line may take.
+    const PageGeometry page = pageGeometry(set, set.inputEncoding != InputEncoding::Bytes, rules);
+    return std::max(1, (page.height - page.drop - page.lowestY) / set.lineSpacing);
+  }
+  const int firstText = 1 + (set.headerLine == Toggle::On ? 1 : 0) + std::max<int>(0, set.topBlankLines);
+  return std::max(1, pageGeometry(set).lastSlot - firstText + 1);
+}
+
+SheetLayout sheetLayout(const PageGeometry& page) {
+  SheetLayout sheet;
+  const double margin = PrintableMargin;
+  const double pageWidth = page.width, pageHeight = page.height;
+  sheet.turned = !page.turned;
+  if (sheet.turned) {
+    const double width = page.paper.height - 2 * margin, height = page.paper.width - 2 * margin;
+    const double half = width / 2;
+    sheet.scale = std::min(half / pageWidth, height / pageHeight);
+    for (int k = 0; k < 2; ++k) {
+      sheet.x[k] = margin + k * half + (half - sheet.scale * pageWidth) / 2;
+      sheet.y[k] = margin + (height - sheet.scale * pageHeight) / 2;
+    }
+  } else {
+    const double width = page.paper.width - 2 * margin, height = page.paper.height - 2 * margin;
+    const double half = height / 2;
+    sheet.scale = std::min(width / pageWidth, half / pageHeight);
+    for (int k = 0; k < 2; ++k) {
+      sheet.x[k] = margin + (width - sheet.scale * pageWidth) / 2;
+      sheet.y[k] = margin + (1 - k) * half + (half - sheet.scale * pageHeight) / 2;
+    }
+  }
+  return sheet;
+}
+
+std::string pointsText(double points) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", points);
+  std::string result(text);
+  while (result.back() == '0') result.pop_back();
+  if (result.back() == '.') result.pop_back();
+  return result == "-0" ? "0" : result;
 }
 
 }  // namespace kvl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,36 @@ struct PageGeometry {
 
 // latin1: the listing draws decoded text in the fonts' re-encoded copies.
 PageGeometry pageGeometry(const ListingSettings& set, bool latin1 = false, LayoutRules rules = LayoutRules::Sound);
+
+// The lines of text a page holds with set: with page feed on, the slots
+// from the first below the header line and the top blank lines to the last
+// one the page may fill; with page feed off, the slots whose line keeps its
+// ink above the bottom of the printable area (the classic rules: above the
+// paper's bottom edge). At least 1: a page always takes its first line.
+// None when nothing limits a page (page feed off and a spacing of 0 or
+// less: pages end only at form feeds).
+std::optional<int> textLinesPerPage(const ListingSettings& set, LayoutRules rules = LayoutRules::Sound);
+
+
+// Marks stay this many points inside the paper's edge.
+constexpr int PrintableMargin = 12;
+
+// Two pages a sheet (--2up): each page as it is alone, scaled to fit half
+// the sheet's printable area and centred there. Portrait pages lie side by
+// side on the paper turned as a landscape page is, the first on the left;
+// landscape pages (whose own turn is dropped) one above the other on the
+// paper as it is fed, the first on top.
+struct SheetLayout {
+  bool turned = false;  // the sheet is turned a quarter counterclockwise, as a landscape page
+  double scale = 1;     // of each page, before its own scale
+  double x[2] = {};     // where each page's origin lies on the sheet, in points
+  double y[2] = {};
+};
+SheetLayout sheetLayout(const PageGeometry& page);
+
+// A number of points as PostScript and PDF take it: at most 4 decimals,
+// no trailing zeros.
+std::string pointsText(double points);
 
 struct PageState {
   // The page being filled. Counts up without wrapping, however long the listing.

@@ -182,6 +182,11 @@ LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page,
       penClears_(page.rules == LayoutRules::Sound), trimsPads_(page.inkInside && !set.rightPad.empty()),
       weightScale_(weightScaleOf(widths_)),
       weights_{weightsOf(widths_[0], weightScale_), weightsOf(widths_[1], weightScale_)} {
+  const auto digitWidth = widths_[0].width['0'];
+  digitWidth_ = std::all_of(widths_[0].width.begin() + '0', widths_[0].width.begin() + '9' + 1,
+                            [&](auto w) { return w == digitWidth; })
+                    ? static_cast<std::int64_t>(digitWidth)
+                    : -1;
   if (!measured_) return;
   inkEdge_ = static_cast<std::int64_t>(std::floor(page.inkRight * 1000.0L / set.fontSize));
   rightEdge_ = inkEdge_ - std::max(widths_[0].mostOverhang, widths_[1].mostOverhang);
@@ -592,6 +597,30 @@ void LineRenderer::walkLine(std::string_view line, bool codes, LineDrawState& st
   }
   state.column = columnOfRest();
   drawSegment<mode>(rest, state);
+}
+
+void LineRenderer::renderRightAligned(std::string_view text, std::int16_t slot, std::int16_t endColumn) {
+  const bool boldInForce = bold_;
+  // Numbers of a few digits keep the same width for long runs: their pen is
+  // worked out again only when it changes. The fonts' digits are mostly
+  // one width, which their count then gives.
+  const std::int64_t units = digitWidth_ >= 0 ? digitWidth_ * static_cast<std::int64_t>(text.size()) : unitsOf(text, false);
+  if (units != alignedUnits_ || endColumn != alignedEnd_) {
+    alignedUnits_ = units;
+    alignedEnd_ = endColumn;
+    const long double end = pens_.segmentStart(endColumn, scratch_).x;
+    workOut(alignedPen_, roundTo40Bits(end - static_cast<long double>(units) * set_.fontSize / 1000.0L), set_);
+  }
+  const SlotText& slotStart = slotText(slot);
+  char* const start = out_.room(ink_.normalFont.size() + ink_.boldFont.size() + MoveRoom + 2 * text.size() + ShowEndRoom);
+  char* p = start;
+  if (boldInForce) p = copyPlainRun(p, ink_.normalFont.data(), ink_.normalFont.size());
+  p = writeMove(p, alignedPen_, slotStart.y, slotStart.yLength);
+  p = copyPlainRun(p, text.data(), text.size());  // digits: nothing to escape
+  p = ink_.showEnd.copyTo(p);
+  if (boldInForce) p = copyPlainRun(p, ink_.boldFont.data(), ink_.boldFont.size());
+  out_.advance(static_cast<std::size_t>(p - start));
+  out_.flushWhenFull();
 }
 
 void LineRenderer::renderLiteralLine(std::string_view line, std::int16_t slot) {

@@ -119,6 +119,13 @@ class LineRenderer {
 
   // A page was begun, in the normal font.
   void startPage() { bold_ = false; }
+  // Whether the bold font is in force in the output.
+  bool boldInForce() const { return bold_; }
+
+  // Draws text (digits only, a line number) in the slot in the normal font so
+  // that its pen ends where column endColumn starts (0: a column before the
+  // line's); the bold font, when in force, is set again after it.
+  void renderRightAligned(std::string_view text, std::int16_t slot, std::int16_t endColumn);
 
   // How many characters of the start of text (at least one when text is not
   // empty) draw as one line, in the font in force now, without ink past the
@@ -284,6 +291,10 @@ class LineRenderer {
   const bool monospaced_;
   PenX scratch_;  // a pen beyond the tables of pens_
   PenX stopScratch_;  // a tab stop beyond them
+  PenX alignedPen_;   // where the last right-aligned text started
+  std::int64_t alignedUnits_ = -1;  // its units and end column
+  std::int16_t alignedEnd_ = 0;
+  std::int64_t digitWidth_ = -1;  // of each digit of the normal font, -1 where they differ
   SlotText farSlot_;  // a slot beyond KeptSlots
   std::array<SlotText, KeptSlots> slots_{};
   // The fonts' widths: [0] the normal font, [1] the bold one.

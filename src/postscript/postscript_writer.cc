@@ -82,6 +82,21 @@ std::string pageTransform(const PageGeometry& page) {
   return page.turnedFirst ? turn + scale : scale + turn;
 }
 
+std::string sheetTransform(const SheetLayout& sheet, const Paper& paper) {
+  return sheet.turned ? std::to_string(paper.width) + " 0 translate 90 rotate\r\n" : "";
+}
+
+std::string slotTransform(const SheetLayout& sheet, const PageGeometry& page, int slot) {
+  const std::string scale = pointsText(sheet.scale);
+  return pointsText(sheet.x[slot]) + " " + pointsText(sheet.y[slot]) + " translate " + scale + " " + scale +
+         " scale\r\n" + std::string(page.scale) + " " + std::string(page.scale) + " scale\r\n";
+}
+
+PageFormat sheetFormat(const ListingSettings& set) {
+  if (!set.twoUp) return set.pageFormat;
+  return set.pageFormat == PageFormat::Landscape ? PageFormat::Portrait : PageFormat::Landscape;
+}
+
 std::string prologFontName(int fontNumber, bool latin1) {
   std::string name(fontEntry(fontNumber).name);
   if (latin1) name += Latin1Suffix;
@@ -155,29 +170,59 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
 ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                      std::string_view title) {
   if (!headerWritten_) writeHeader(title, latin1);
-  used_.note(set);
-  // Every page of the listing sets itself up alike.
-  pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+  ListingSettings shown = set;
+  shown.pageFormat = sheetFormat(set);
+  used_.note(shown);
+  // Every page of the listing sets itself up alike; with two pages a
+  // sheet, every sheet, and each page in its place inside it.
+  pageSetup_ = orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
   // Only a document whose first listing read bytes lacks them.
   if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
-  pageSetup_ += fontDefinitions(set, page, latin1) + pageTransform(page) + ink_.normalFont + "%%EndPageSetup\r\n";
+  pageSetup_ += fontDefinitions(set, page, latin1);
+  twoUp_ = set.twoUp;
+  if (twoUp_) {
+    const SheetLayout sheet = sheetLayout(page);
+    pageSetup_ += sheetTransform(sheet, page.paper) + "%%EndPageSetup\r\n";
+    for (int slot = 0; slot < 2; ++slot) slotStart_[slot] = "gsave\r\n" + slotTransform(sheet, page, slot) + ink_.normalFont;
+  } else {
+    pageSetup_ += pageTransform(page) + ink_.normalFont + "%%EndPageSetup\r\n";
+  }
   return out_;
 }
 
+// A sheet of two pages is labelled with the first.
 void DscWriter::beginPage(std::int64_t label) {
-  ++pages_;
-  out_.write("%%Page: ");
-  out_.write(std::to_string(label));
-  out_.write(' ');
-  out_.write(std::to_string(pages_));
-  out_.endLine();
-  out_.write(pageSetup_);
+  if (slot_ == 0) {
+    ++pages_;
+    out_.write("%%Page: ");
+    out_.write(std::to_string(label));
+    out_.write(' ');
+    out_.write(std::to_string(pages_));
+    out_.endLine();
+    out_.write(pageSetup_);
+  }
+  if (twoUp_) out_.write(slotStart_[slot_++]);
   out_.flushWhenFull();
 }
 
 void DscWriter::endPage() {
+  if (twoUp_) {
+    out_.write("grestore\r\n");
+    if (slot_ < 2) return;
+  }
+  endSheet();
+}
+
+void DscWriter::endSheet() {
+  slot_ = 0;
   out_.write(" showpage\r\npagesave restore\r\n%%PageTrailer\r\n");
   out_.flushWhenFull();
+}
+
+// A listing's last sheet may hold one page; the next listing starts a
+// sheet of its own.
+void DscWriter::endListing() {
+  if (slot_ > 0) endSheet();
 }
 
 void DscWriter::finishDocument(const ListingSettings& set) {
@@ -219,28 +264,48 @@ void ClassicWriter::startDocument() {
 // The listing's own save level, in which each page saves and restores.
 ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                          std::string_view) {
-  used_.note(set);
+  ListingSettings shown = set;
+  shown.pageFormat = sheetFormat(set);
+  used_.note(shown);
   out_.writeLine("save mark");
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());
   out_.write(fontDefinitions(set, page, latin1));
   out_.writeLine("clippath pathbbox");
-  out_.write(pageTransform(page));
+  twoUp_ = set.twoUp;
+  if (twoUp_) {
+    const SheetLayout sheet = sheetLayout(page);
+    out_.write(sheetTransform(sheet, page.paper));
+    for (int slot = 0; slot < 2; ++slot) slotStart_[slot] = "gsave\r\n" + slotTransform(sheet, page, slot) + ink_.normalFont;
+  } else {
+    out_.write(pageTransform(page));
+  }
   return out_;
 }
 
 void ClassicWriter::beginPage(std::int64_t) {
-  out_.writeLine("/saveobj2 save def");
-  out_.write(ink_.normalFont);
+  if (slot_ == 0) out_.writeLine("/saveobj2 save def");
+  if (twoUp_) out_.write(slotStart_[slot_++]);
+  else out_.write(ink_.normalFont);
   out_.flushWhenFull();
 }
 
 void ClassicWriter::endPage() {
+  if (twoUp_) {
+    out_.writeLine("grestore");
+    if (slot_ < 2) return;
+  }
+  endSheet();
+}
+
+void ClassicWriter::endSheet() {
+  slot_ = 0;
   out_.writeLine(" showpage");
   out_.writeLine("saveobj2 restore");
 }
 
 void ClassicWriter::endListing() {
+  if (slot_ > 0) endSheet();
   out_.writeLine(" 1.02040816326531E+0000  1.02040816326531E+0000 scale");
   out_.writeLine("cleartomark restore");
 }

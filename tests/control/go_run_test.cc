@@ -242,12 +242,13 @@ TEST(GoRun, NotesAboutTheCommandLine) {
   Kvl menu(DocumentFrame::Classic);
   menu.keys.press("Q");
   ASSERT_EQ(menu.run({"-r", "-8=x", "a.txt"}).code, 0);
-  EXPECT_EQ(menu.diagnostics.lines, std::vector<std::string>{});
+  const std::vector<std::string> theEnd = {"nothing listed: output.ps is as it was"};  // the menu's last word
+  EXPECT_EQ(menu.diagnostics.lines, theEnd);
   // -G without a name and keys from a terminal: the menu, as ever.
   Kvl noName(DocumentFrame::Classic);
   noName.keys.press("Q");
   ASSERT_EQ(noName.run({"-G", "-r"}).code, 0);
-  EXPECT_EQ(noName.diagnostics.lines, std::vector<std::string>{});
+  EXPECT_EQ(noName.diagnostics.lines, theEnd);
   EXPECT_EQ(noName.screen.fullScreenEntries, 1);
 }
 
