@@ -60,7 +60,7 @@ ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& 
   const std::string title = doc.title(set);
   const std::string stamp = set.fileDate && !set.standardInput && modified ? doc.fileDateStamp(*modified) : doc.dateStamp();
   InterruptAtEachPage watched(progress);
-  return runListing(listing.input, set, writer, watched, {title, stamp}, paths);
+  return runListing(listing.input, set, writer, watched, {title, stamp}, paths, doc.rules());
 }
 
 }  // namespace kvl
