@@ -100,6 +100,8 @@ struct App {
   std::optional<ProgramExit> failedJob;   // the first print job that failed while the session went on
   bool quitting = false;                  // Q or ESC: the document is being finished
   std::optional<MemoRuleApplied> memoRule;
+  // That a listing's settings let ink pass the printable area is said once.
+  bool toldPrintableArea = false;
 };
 
 }  // namespace kvl

@@ -130,6 +130,10 @@ void runBatch(App& app, const std::vector<std::string>& files) {
     listing.prepared.input.close();  // its memory is the next one's
     if (result.ctrlZ) app.diagnostics.report(ctrlZNote(name, *result.ctrlZ, NoteForm::Line));
     if (result.cutLines > 0) app.diagnostics.report(cutLinesNote(name, result.cutLines));
+    if (result.outsidePrintableArea && !app.toldPrintableArea) {
+      app.toldPrintableArea = true;
+      app.diagnostics.report(printableAreaNote(name));
+    }
     if (result.missingGlyphs.count > 0)
       app.diagnostics.report(missingGlyphsNote(name, result.missingGlyphs, NoteForm::Line));
   }

@@ -494,6 +494,10 @@ void listFromMenu(App& app) {
   }
   ScreenProgress progress(app.console, app.rows.messageRow());
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
+  if (result.outsidePrintableArea && !app.toldPrintableArea) {
+    app.toldPrintableArea = true;
+    app.diagnostics.report(printableAreaNote(std::string(listedName(app.settings))));
+  }
   if (!app.deliveries.empty()) {
     ++app.deliveries.back().listings;
     app.deliveries.back().pages += result.pages;

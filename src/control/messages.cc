@@ -135,6 +135,12 @@ std::string pagesNote(const std::string& fileName, std::int64_t pages) {
   return fileName + ": " + count(pages, "page", "pages") + " listed";
 }
 
+std::string printableAreaNote(const std::string& fileName) {
+  return fileName +
+         ": at this font size, line spacing and these margins some ink may pass the paper's printable area "
+         "(12 points in from its edges); listed as asked";
+}
+
 std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines) {
   const bool one = cutLines == 1;
   return fileName + ": " + std::to_string(cutLines) + (one ? " line" : " lines") + " longer than " +

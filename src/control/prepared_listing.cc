@@ -63,7 +63,7 @@ ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& 
   const std::string title = doc.title(set);
   const std::string stamp = set.fileDate && !set.standardInput && modified ? doc.fileDateStamp(*modified) : doc.dateStamp();
   InterruptAtEachPage watched(progress);
-  ListingResult result = runListing(listing.input, set, writer, watched, {title, stamp}, paths);
+  ListingResult result = runListing(listing.input, set, writer, watched, {title, stamp}, paths, doc.rules());
   result.missingGlyphs = listing.input.missingGlyphs();
   return result;
 }

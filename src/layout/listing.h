@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "layout/page_geometry.h"
 #include "layout/page_writer.h"
 #include "layout/progress.h"
 #include "settings/settings.h"
@@ -14,9 +15,12 @@
 namespace kvl {
 
 struct ListingResult {
-  std::int64_t cutLines = 0;  // lines longer than the 127 characters listed
+  std::int64_t cutLines = 0;  // lines longer than the 127 characters listed (classic rules)
   std::int64_t pages = 0;     // pages the listing filled
   std::optional<CtrlZStop> ctrlZ;  // a Ctrl-Z ended the file before its text did
+  // The settings let ink pass the printable area (sound rules): sizes too
+  // large for the page, negative margins.
+  bool outsidePrintableArea = false;
   MissingGlyphs missingGlyphs;     // told by the reader of the text, once it is listed
 };
 
@@ -47,6 +51,7 @@ struct ListingLabels {
 // endListing; progress is told of each page and the slots filled. Read and
 // write failures end the program through ProgramExit.
 ListingResult runListing(TextSource& text, const ListingSettings& set, PageWriter& writer, ProgressSink& progress,
-                         const ListingLabels& labels, ListingPaths paths = ListingPaths::Fast);
+                         const ListingLabels& labels, ListingPaths paths = ListingPaths::Fast,
+                         LayoutRules rules = LayoutRules::Sound);
 
 }  // namespace kvl

@@ -1,5 +1,7 @@
 #include "layout/wrap.h"
 
+#include <algorithm>
+
 #include "layout/render.h"
 
 namespace kvl {
@@ -75,7 +77,7 @@ PieceBounds wordBreak(std::string_view text, PieceBounds bounds) {
 void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece) {
   piece.assign(shown);
   piece.append(set.rightPad);
-  if (piece.size() > TextCapacity) piece.resize(TextCapacity);
+  if (piece.size() > TextCapacity) piece.resize(std::max(TextCapacity, shown.size()));
 }
 
 ListingSettings centredSettings(const ListingSettings& set, std::size_t longestLine) {

@@ -37,10 +37,11 @@ PieceBounds pieceBounds(const ListingSettings& set, std::int16_t charsPerLine, s
 // than a line, is cut where bounds say.
 PieceBounds wordBreak(std::string_view text, PieceBounds bounds);
 
-// The piece's text and the right pad, cut to 255, into piece.
+// The piece's text and the right pad, the pad cut so that the piece holds
+// at most 255 characters (a longer text is kept whole), into piece.
 void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece);
 
-// Cuts line (only its first 127 characters are listed) into pieces and
+// Cuts line (the part of an input line that is listed) into pieces and
 // hands each to emit as a std::string_view before it cuts the next. Pieces
 // are cut by count (pieceBounds) and also where the text would pass the
 // page's right edge: fit(text), asked once for each piece right before it
@@ -53,7 +54,7 @@ void buildPiece(const ListingSettings& set, std::string_view shown, std::string&
 template <typename Fit, typename Emit>
 void wrapLine(const ListingSettings& set, std::int16_t charsPerLine, std::string_view line, std::string& buffer, Fit&& fit,
               Emit&& emit) {
-  const std::string_view listed = line.substr(0, std::min(line.size(), ListedCharacters));
+  const std::string_view listed = line;
   if (listed.empty()) {
     emit(listed);
     return;

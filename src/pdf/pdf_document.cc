@@ -70,8 +70,9 @@ ByteChannel& PdfDocument::beginListing(const ListingSettings& set, const PageGeo
                          pointsText(sheet.y[slot]) + " cm\r\n" + scale + " 0 0 " + scale + " 0 0 cm\r\nBT\r\n" +
                          ink_.normalFont;
   } else {
-    pageStart_ = "q\r\n" + scale + " 0 0 " + scale + " 0 0 cm\r\n";
-    if (page.turned) pageStart_ += turn;
+    const std::string scaled = scale + " 0 0 " + scale + " 0 0 cm\r\n";
+    const std::string turnText = page.turned ? turn : "";
+    pageStart_ = "q\r\n" + (page.turnedFirst ? turnText + scaled : scaled + turnText);
     pageStart_ += "BT\r\n" + ink_.normalFont;
   }
   pageEntries_ = " /MediaBox [0 0 " + std::to_string(paper.width) + " " + std::to_string(paper.height) +

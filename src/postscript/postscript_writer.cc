@@ -80,9 +80,9 @@ std::string fontDefinitions(const ListingSettings& set, const PageGeometry& page
 }
 
 std::string pageTransform(const PageGeometry& page) {
-  std::string text = std::string(page.scale) + " " + std::string(page.scale) + " scale\r\n";
-  if (page.turned) text += std::to_string(page.paper.width) + " 0 translate 90 rotate\r\n";
-  return text;
+  const std::string turn = page.turned ? std::to_string(page.paper.width) + " 0 translate 90 rotate\r\n" : "";
+  const std::string scale = std::string(page.scale) + " " + std::string(page.scale) + " scale\r\n";
+  return page.turnedFirst ? turn + scale : scale + turn;
 }
 
 std::string sheetTransform(const SheetLayout& sheet, const Paper& paper) {

@@ -93,7 +93,7 @@ expect_cursor 34,21 "80x24 after the window was too small"
 keys 5 && wait_row 5 "   1 := Line Spacing             : 12   (57 lines per page)"
 keys 7 && wait_for "Enter number of extra top spaces:" && command_line 0
 wait_row 5 "   1 := Line Spacing             : 12   (59 lines per page)"
-keys 2 && wait_row 5 "   1 := Line Spacing             : 12   (65 lines per page)"
+keys 2 && wait_row 5 "   1 := Line Spacing             : 12   (64 lines per page)"
 keys 2 5 && wait_row 9 "   5 := Header Line              : On"
 wait_row 5 "   1 := Line Spacing             : 12   (58 lines per page)"
 keys p && wait_row 5 "   1 := Line Spacing             : 12   (44 lines per page)"

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, pad("-12   (1 line per page)", 14)}},
                 DocumentFrame::Classic},
         KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, pad("13   (39 lines per page)", 14)}}},
-        KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}, {5, pad("12   (65 lines per page)", 14)}}},
+        KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}, {5, pad("12   (64 lines per page)", 14)}}},
         KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }, "2", {},
                 {{6, pad("On ", 6)}, {5, pad("12   (56 lines per page)", 14)}}},
         KeyCase{"PageFeedOffWithoutSpacing", [](ListingSettings& s) { s.lineSpacing = 0; }, "2", {},
@@ -749,16 +749,23 @@ TEST(MenuSession, ATerminalIsNoFileToListFromTheMenu) {
   EXPECT_EQ(t.kvl.targets.diskOpens, 0);
 }
 
-TEST(MenuSession, CutLinesAreCountedOnRow25) {
-  Session2 t;
-  t.dir.write("a.txt", std::string(128, 'x') + "\nshort\n" + std::string(300, 'y') + "\n" + std::string(127, 'z') + "\n");
-  t.dir.write("b.txt", std::string(200, 'x') + "\n");
-  t.kvl.keys.press("G").press("F").type("b.txt").press("G");
-  t.run({"a.txt"});
-  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
-  EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
-  EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
-  EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
+// The classic rules (KVL_COMPAT=2.13) cut lines at 127 characters and say
+// so; the sound ones list them whole.
+TEST(MenuSession, CutLinesAreCountedOnRow25InTheClassicRules) {
+  for (const DocumentFrame frame : {DocumentFrame::Classic, DocumentFrame::Dsc}) {
+    const bool classic = frame == DocumentFrame::Classic;
+    Session2 t;
+    t.kvl.app.document.useFrame(frame);
+    t.dir.write("a.txt", std::string(128, 'x') + "\nshort\n" + std::string(300, 'y') + "\n" + std::string(127, 'z') + "\n");
+    t.dir.write("b.txt", std::string(200, 'x') + "\n");
+    t.kvl.keys.press("G").press("F").type("b.txt").press("G");
+    t.run({"a.txt"});
+    EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+    EXPECT_EQ(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut") != std::string::npos,
+              classic);
+    EXPECT_EQ(t.kvl.screen.row(25), classic ? "b.txt: 1 line longer than 127 characters was cut" : "b.txt: 1 page listed");
+    EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
+  }
 }
 
 // Characters that no font draws are counted on row 25, over the lines cut.
@@ -784,9 +791,9 @@ TEST(MenuSession, RowTwentyFiveSaysWhatTheListingDid) {
   } cases[] = {
       {"pages", {"three.txt"}, {"G"}, "three.txt: 3 pages listed"},
       {"one page", {"a.txt"}, {"G"}, "a.txt: 1 page listed"},
-      {"cut lines", {"long.txt"}, {"G"}, "long.txt: 1 line longer than 127 characters was cut"},
+      {"a long line, listed whole", {"long.txt"}, {"G"}, "long.txt: 1 page listed"},
       {"Ctrl-Z with text after it", {"z.txt"}, {"G"}, "z.txt: Ctrl-Z ended the listing on line 2; 1 more line not listed"},
-      {"Ctrl-Z and cut lines", {"zlong.txt"}, {"G"}, "zlong.txt: Ctrl-Z ended the listing on line 2; 2 more lines not listed"},
+      {"Ctrl-Z after a long line", {"zlong.txt"}, {"G"}, "zlong.txt: Ctrl-Z ended the listing on line 2; 2 more lines not listed"},
       {"Ctrl-Z as the DOS end of file", {"dos.txt"}, {"G"}, "dos.txt: 1 page listed"},
       {".MEM rule", {"team.members.txt"}, {"G"},
        "team.members.txt: .MEM name: page feed Off, header Off, disk file"},

@@ -218,8 +218,8 @@ TEST(WordWrap, PiecesEndAtBlanks) {
   std::string shortWords;
   for (int i = 0; i < 12; ++i) shortWords += "and so on ";
   shortWords += "end.";
-  const std::string zeds(127, 'z');  // a word longer than a line, as much of it as is listed
-  const std::string content = crlf({LongProse, zeds + "zzz", MoreProse, shortWords});
+  const std::string zeds(130, 'z');  // a word longer than a line, listed whole
+  const std::string content = crlf({LongProse, zeds, MoreProse, shortWords});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> options = c.options;
