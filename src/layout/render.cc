@@ -521,6 +521,18 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
   const auto pageAt = [&](std::size_t i, std::uint8_t run) {
     return pages[i] == 0 && piece[i] == ' ' && run != 0 ? run : pages[i];
   };
+  // The blanks at its end that would start past the edge are not drawn.
+  std::size_t shown = piece.size();
+  if (state.follow && trimsPads_) {
+    std::int64_t units = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
+    for (std::size_t i = 0; i < piece.size(); ++i)
+      units += pageWidths(state.bold, pages[i]).width[static_cast<unsigned char>(piece[i])];
+    const std::int64_t blank = widths_[state.bold].width[' '];
+    while (shown > 0 && piece[shown - 1] == ' ' && units - blank > inkEdge_) {
+      units -= blank;
+      --shown;
+    }
+  }
   for (std::size_t from = 0; from < piece.size();) {
     const std::uint8_t page = pages[from];
     std::size_t to = from + 1;
@@ -549,7 +561,9 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
       state.drawnAny = true;
       if (last > 0) state.inkUnits = ink;
     }
-    if constexpr (mode == Walk::Draw) {
+    // Blanks past the edge are passed, not drawn.
+    if (mode == Walk::Draw && from < shown) {
+      const std::string_view drawn = piece.substr(from, std::min(to, shown) - from);
       const std::size_t index = 2 * static_cast<std::size_t>(page - 1) + state.bold;
       if (page != 0) {
         // A page is set up once on each page of the document that draws
@@ -560,11 +574,11 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
         pagesUsed_ |= std::uint64_t{1} << index;
         out_.write(ink_.pageFonts.at(index));
       }
-      char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * run.size() + ShowEndRoom);
+      char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * drawn.size() + ShowEndRoom);
       char* p = start;
       if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
       else *p++ = '(';
-      p = copyEscaped(p, run, literal ? Escaping::Controls : Escaping::Specials);
+      p = copyEscaped(p, drawn, literal ? Escaping::Controls : Escaping::Specials);
       p = ink_.showEnd.copyTo(p);
       out_.advance(static_cast<std::size_t>(p - start));
       // Back in the font in force, which the rest of the line expects.
