@@ -89,6 +89,7 @@ class PdfDocument final : public PageWriter {
   // what each page object says besides its parent and contents.
   std::string pageStart_;
   std::string pageEntries_;
+  std::string pageBody_;  // the page object being made
   std::vector<int> pageContents_;  // the open page's content streams
   std::vector<int> pages_;         // every page object, in order
   std::vector<int> leaves_;        // the page tree's nodes of pages, LeafPages pages each
