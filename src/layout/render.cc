@@ -274,14 +274,26 @@ char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size
   return ink_.moveAfter.copyTo(p);
 }
 
+// The pen only moves on: from the first glyph whose end passes the edge,
+// every one's does, and the first of them with ink is the answer. The pen
+// is followed four glyphs a step up to there.
 std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const {
   const ByteWidths& w = widths_[bold];
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
   std::int64_t units = startUnits;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    units += w.width[c];
-    if (w.inked[c] && units > rightEdge_) return i;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::int64_t next = units + w.width[p[i]] + w.width[p[i + 1]] + w.width[p[i + 2]] + w.width[p[i + 3]];
+    if (next > rightEdge_) break;
+    units = next;
   }
+  for (; i < n; ++i) {
+    units += w.width[p[i]];
+    if (units > rightEdge_) break;
+  }
+  for (; i < n; ++i)
+    if (w.inked[p[i]]) return i;
   return std::string_view::npos;
 }
 
@@ -357,7 +369,7 @@ std::size_t LineRenderer::plainLength(std::string_view text, bool weighable) {
   if (weighable && text.size() <= ByteWeights::MaxWeighed &&
       static_cast<std::int64_t>(weights_[bold_].weigh(text.data(), text.size())) * weightScale_ <= lineRoom_)
     return text.size();
-  if (unitsOf(text, bold_) <= lineRoom_) return text.size();
+  // Past the bound: where the ink passes the edge, when it does.
   const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
   return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
 }
