@@ -22,7 +22,8 @@ class ByteChannel;
 constexpr const char* PdfThreadsVariable = "KVL_PDF_THREADS";
 // The threads that compress beside the one laying out the pages: the value
 // of KVL_PDF_THREADS (0 to 64), or when it is unset or empty one less than
-// the processors, at most 8; nullopt for any other value.
+// the processors (those kvl may run on), at most 8; nullopt for any other
+// value.
 std::optional<int> parsePdfThreads(const char* value, int processors);
 // The one-line complaint about a value parsePdfThreads refused.
 std::string badPdfThreadsMessage(std::string_view value);
