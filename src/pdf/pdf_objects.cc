@@ -235,6 +235,15 @@ void PdfObjects::writeFinished(Wait wait) {
       if (inFlight_.empty()) return;
       if (!inFlight_.front()->done) {
         if (wait == Wait::None) return;
+        if (!waiting_.empty()) {
+          // Rather than wait, this thread compresses the oldest batch no
+          // worker has taken: on few processors it shares their work.
+          Batch* batch = waiting_.front();
+          waiting_.pop_front();
+          lock.unlock();
+          processHere(*batch);
+          continue;
+        }
         finished_.wait(lock, [this] { return inFlight_.front()->done; });
       }
       head = std::move(inFlight_.front());
@@ -257,6 +266,17 @@ void PdfObjects::write(Batch& batch) {
   const std::uint64_t base = file_.position();
   for (const auto& [number, offset] : batch.starts) file_.placeObject(number, base + offset);
   file_.write(batch.output);
+}
+
+void PdfObjects::processHere(Batch& batch) {
+  try {
+    if (compress_ && !compressor_) compressor_ = std::make_unique<Compressor>();
+    process(batch, compressor_.get(), watched_);
+  } catch (...) {
+    batch.failure = std::current_exception();
+  }
+  std::lock_guard lock(mutex_);
+  batch.done = true;
 }
 
 void PdfObjects::work() {

@@ -145,13 +145,15 @@ class PdfObjects {
   enum class Wait { None, Head, All };
   void writeFinished(Wait wait);
   void write(Batch& batch);
+  // A submitted batch compressed on the thread that writes.
+  void processHere(Batch& batch);
   void work();
 
   PdfFile& file_;
   const bool compress_;
   const std::string watched_;
   std::vector<bool> watchedIn_;  // by listing
-  std::unique_ptr<Compressor> compressor_;  // without workers
+  std::unique_ptr<Compressor> compressor_;  // of the thread that writes
   std::unique_ptr<Batch> batch_;            // being filled
   std::size_t maxInFlight_ = 0;
   std::mutex mutex_;
