@@ -181,7 +181,7 @@ void PdfObjects::writeOut() {
 
 void PdfObjects::process(Batch& batch, Compressor* compressor, std::string_view watched) {
   std::string& out = batch.output;
-  out.reserve((batch.input.size() + batch.block.used) / 2 + 64 * batch.parts.size());
+  out.reserve(batch.input.size() / 2 + 64 * batch.parts.size());
   for (const Part& part : batch.parts) {
     const std::string_view input = part.inBlock
                                        ? std::string_view(batch.block.data.get() + part.begin, part.end - part.begin)
@@ -227,9 +227,8 @@ void PdfObjects::recycle(std::unique_ptr<Batch> batch) {
 
 std::unique_ptr<PdfObjects::Batch> PdfObjects::freshBatch() {
   if (spare_.empty()) {
-    // Its input holds the page objects (the pages are in its block).
     auto batch = std::make_unique<Batch>();
-    batch->input.reserve(BatchBytes / 16);
+    batch->input.reserve(BatchBytes + BatchBytes / 4);
     return batch;
   }
   std::unique_ptr<Batch> batch = std::move(spare_.back());
