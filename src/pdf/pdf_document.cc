@@ -72,33 +72,14 @@ void PdfDocument::beginPage(std::int64_t) {
 }
 
 void PdfDocument::takeContent(std::string_view content) {
-  // A page too long for one stream: what it drew so far, copied (the pages
-  // before it, kept in the block, go first; the content stays readable
-  // in the block handed over).
-  if (content_.kept() > 0) handOverBlock();
   const int number = file_.reserve();
   objects_.addStream(number, content, static_cast<int>(listingFonts_.size()) - 1);
   pageContents_.push_back(number);
 }
 
-void PdfDocument::handOverBlock() {
-  const std::size_t kept = content_.kept(), pending = content_.pending();
-  ByteBlock block = content_.takeBlock(objects_.spareBlock());
-  // What the open page drew after the kept pages goes on in the fresh block.
-  if (pending > kept) content_.write(std::string_view(block.data.get() + kept, pending - kept));
-  block.used = kept;
-  objects_.submitBlock(std::move(block));
-}
-
 void PdfDocument::endPage() {
   content_.write("ET\r\nQ\r\n");
-  // The page's (last) stream stays where it was drawn, in the content
-  // channel's block, which goes to be compressed whole once it holds a
-  // batch: the pages are not copied on the thread that lays them out.
-  const int stream = file_.reserve();
-  objects_.addBlockStream(stream, content_.kept(), content_.pending(), static_cast<int>(listingFonts_.size()) - 1);
-  pageContents_.push_back(stream);
-  content_.keep();
+  content_.flush();
   if (pages_.size() % LeafPages == 0) leaves_.push_back(file_.reserve());
   const int page = file_.reserve();
   // Built in one text kept from page to page: a listing has many pages.
@@ -122,13 +103,9 @@ void PdfDocument::endPage() {
   body += " >>";
   objects_.addObject(page, body);
   pages_.push_back(page);
-  if (content_.pending() >= PdfObjects::BatchBytes) handOverBlock();
 }
 
-void PdfDocument::writeOut() {
-  if (content_.kept() > 0) handOverBlock();
-  objects_.writeOut();
-}
+void PdfDocument::writeOut() { objects_.writeOut(); }
 
 void PdfDocument::stop() { objects_.stop(); }
 
@@ -210,7 +187,6 @@ std::string PdfDocument::catalog(int pageTree) const {
 }
 
 void PdfDocument::finishDocument(const ListingSettings&) {
-  if (content_.kept() > 0) handOverBlock();
   objects_.writeOut();
   // The fonts that drew: the normal font of every listing with a page (each
   // page starts in it), and its bold one where a page selected it.

@@ -66,10 +66,6 @@ class PdfDocument final : public PageWriter {
   class ContentChannel final : public ByteChannel {
    public:
     explicit ContentChannel(PdfDocument& doc) : doc_(doc) {}
-    using ByteChannel::keep;
-    using ByteChannel::kept;
-    using ByteChannel::pending;
-    using ByteChannel::takeBlock;
 
    private:
     void drain(std::string_view bytes) override { doc_.takeContent(bytes); }
@@ -77,8 +73,6 @@ class PdfDocument final : public PageWriter {
   };
   // A content stream of the open page (the page's drawing so far).
   void takeContent(std::string_view content);
-  // The pages kept in the content channel's block go to be compressed.
-  void handOverBlock();
   void writeObject(int number, std::string_view body);
   int writePageTree();
   std::string catalog(int pageTree) const;

@@ -13,10 +13,10 @@
 namespace kvl {
 
 namespace {
-// A batch goes to be compressed once its content reaches BatchBytes: some
+// A batch goes to be compressed once its content reaches this size: some
 // sixty pages of a listing, so that waking a worker for it (a system call
 // and a switch on the thread that lays out) is rare beside the pages' cost.
-constexpr std::size_t BatchBytes = PdfObjects::BatchBytes;
+constexpr std::size_t BatchBytes = 256 * 1024;
 }  // namespace
 
 std::optional<int> parsePdfThreads(const char* value, int processors) {
@@ -138,7 +138,6 @@ void PdfObjects::stop() {
   waiting_.clear();
   inFlight_.clear();
   spare_.clear();
-  spareBlocks_.clear();
   batch_ = std::make_unique<Batch>();
 }
 
@@ -146,32 +145,14 @@ void PdfObjects::addStream(int number, std::string_view content, int listing) {
   Batch& b = *batch_;
   b.parts.push_back({number, true, b.input.size(), b.input.size() + content.size(), listing});
   b.input += content;
-  if (b.input.size() >= BatchBytes && !b.waitsForBlock) submit();
-}
-
-void PdfObjects::addBlockStream(int number, std::size_t begin, std::size_t end, int listing) {
-  batch_->parts.push_back({number, true, begin, end, listing, true});
-  batch_->waitsForBlock = true;
-}
-
-void PdfObjects::submitBlock(ByteBlock block) {
-  batch_->block = std::move(block);
-  batch_->waitsForBlock = false;
-  submit();
-}
-
-ByteBlock PdfObjects::spareBlock() {
-  if (spareBlocks_.empty()) return {};
-  ByteBlock block = std::move(spareBlocks_.back());
-  spareBlocks_.pop_back();
-  return block;
+  if (b.input.size() >= BatchBytes) submit();
 }
 
 void PdfObjects::addObject(int number, std::string_view body) {
   Batch& b = *batch_;
   b.parts.push_back({number, false, b.input.size(), b.input.size() + body.size()});
   b.input += body;
-  if (b.input.size() >= BatchBytes && !b.waitsForBlock) submit();
+  if (b.input.size() >= BatchBytes) submit();
 }
 
 void PdfObjects::writeOut() {
@@ -183,9 +164,7 @@ void PdfObjects::process(Batch& batch, Compressor* compressor, std::string_view 
   std::string& out = batch.output;
   out.reserve(batch.input.size() / 2 + 64 * batch.parts.size());
   for (const Part& part : batch.parts) {
-    const std::string_view input = part.inBlock
-                                       ? std::string_view(batch.block.data.get() + part.begin, part.end - part.begin)
-                                       : std::string_view(batch.input).substr(part.begin, part.end - part.begin);
+    const std::string_view input = std::string_view(batch.input).substr(part.begin, part.end - part.begin);
     batch.starts.emplace_back(part.number, out.size());
     if (!part.stream) {
       appendObjectHead(out, part.number);
@@ -206,8 +185,6 @@ void PdfObjects::process(Batch& batch, Compressor* compressor, std::string_view 
 
 void PdfObjects::Batch::clear() {
   input.clear();
-  block.used = 0;
-  waitsForBlock = false;
   parts.clear();
   output.clear();
   starts.clear();
@@ -216,13 +193,6 @@ void PdfObjects::Batch::clear() {
   noting = false;
   bytes.fill(false);
   watchedIn.clear();
-}
-
-void PdfObjects::recycle(std::unique_ptr<Batch> batch) {
-  if (batch->block.data != nullptr) spareBlocks_.push_back(std::move(batch->block));
-  batch->block = {};
-  batch->clear();
-  spare_.push_back(std::move(batch));
 }
 
 std::unique_ptr<PdfObjects::Batch> PdfObjects::freshBatch() {
@@ -237,7 +207,6 @@ std::unique_ptr<PdfObjects::Batch> PdfObjects::freshBatch() {
 }
 
 void PdfObjects::submit() {
-  if (batch_->waitsForBlock) throw std::logic_error("PDF content streams submitted without their block");
   if (batch_->parts.empty()) return;
   std::unique_ptr<Batch> batch = std::move(batch_);
   batch_ = freshBatch();
@@ -245,7 +214,8 @@ void PdfObjects::submit() {
   if (workers_.empty()) {
     process(*batch, compressor_.get(), watched_);
     write(*batch);
-    recycle(std::move(batch));
+    batch->clear();
+    spare_.push_back(std::move(batch));
     return;
   }
   {
@@ -280,7 +250,8 @@ void PdfObjects::writeFinished(Wait wait) {
       inFlight_.pop_front();
     }
     write(*head);
-    recycle(std::move(head));
+    head->clear();
+    spare_.push_back(std::move(head));
     if (wait == Wait::Head) wait = Wait::None;
   }
 }

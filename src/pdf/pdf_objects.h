@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "text/byte_channel.h"
-
 namespace kvl {
+
+class ByteChannel;
 
 constexpr const char* PdfThreadsVariable = "KVL_PDF_THREADS";
 // The threads that compress beside the one laying out the pages: the value
@@ -98,17 +98,6 @@ class PdfObjects {
   // options say otherwise; of the listing numbered listing (from 0), or of
   // none.
   void addStream(int number, std::string_view content, int listing = -1);
-  // Object number as a stream of content, as addStream, whose bytes are
-  // [begin, end) of the block the next submitBlock hands over; until then
-  // the objects added wait for it.
-  void addBlockStream(int number, std::size_t begin, std::size_t end, int listing);
-  // The block the streams added by addBlockStream are in: the objects added
-  // so far go to be compressed.
-  void submitBlock(ByteBlock block);
-  // A block to fill for the next submitBlock: one written before, or none.
-  ByteBlock spareBlock();
-  // How much a batch holds before it goes to be compressed.
-  static constexpr std::size_t BatchBytes = 256 * 1024;
   // Object number, its body as it is.
   void addObject(int number, std::string_view body);
   // Every object added is written to the file.
@@ -130,14 +119,11 @@ class PdfObjects {
   struct Part {
     int number;
     bool stream;
-    std::size_t begin, end;  // in the batch's input, or its block
+    std::size_t begin, end;  // in the batch's input
     int listing = -1;
-    bool inBlock = false;
   };
   struct Batch {
     std::string input;
-    ByteBlock block;          // the content streams drawn in place
-    bool waitsForBlock = false;  // a part is in the block to come
     std::vector<Part> parts;
     std::string output;
     std::vector<std::pair<int, std::size_t>> starts;  // object number, offset in output
@@ -151,8 +137,6 @@ class PdfObjects {
   };
   // A batch to fill: one written before, or a new one.
   std::unique_ptr<Batch> freshBatch();
-  // A written batch kept for the next, its block for the next submitBlock.
-  void recycle(std::unique_ptr<Batch> batch);
   class Compressor;
   static void process(Batch& batch, Compressor* compressor, std::string_view watched);
   void submit();
@@ -180,7 +164,6 @@ class PdfObjects {
   // Written batches kept for their room: a new one's would be fresh pages
   // of memory, each a fault to map on the thread that lays out.
   std::vector<std::unique_ptr<Batch>> spare_;
-  std::vector<ByteBlock> spareBlocks_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
   bool noting_ = false;

@@ -12,23 +12,10 @@ void ByteChannel::grow(std::size_t n) {
 }
 
 void ByteChannel::flush() {
-  if (used_ == kept_) return;
-  const std::size_t from = kept_, used = used_;
-  used_ = kept_;
-  drain(std::string_view(data_.get() + from, used - from));
-}
-
-ByteBlock ByteChannel::takeBlock(ByteBlock fresh) {
-  ByteBlock taken{std::move(data_), capacity_, used_};
-  data_.reset();
-  capacity_ = used_ = kept_ = 0;
-  if (fresh.data != nullptr && fresh.capacity >= FlushThreshold + 4096) {
-    data_ = std::move(fresh.data);
-    capacity_ = fresh.capacity;
-  } else {
-    grow(FlushThreshold + 4096);
-  }
-  return taken;
+  if (used_ == 0) return;
+  const std::size_t used = used_;
+  used_ = 0;
+  drain(std::string_view(data_.get(), used));
 }
 
 }  // namespace kvl

@@ -8,13 +8,6 @@
 
 namespace kvl {
 
-// A channel's block of bytes, handed over whole: the first used are written.
-struct ByteBlock {
-  std::unique_ptr<char[]> data;
-  std::size_t capacity = 0;
-  std::size_t used = 0;
-};
-
 // Every line written ends in CR LF. The text waits in one plain block, so
 // that the many short writes of a line are a copy each and nothing more;
 // flush hands it to drain.
@@ -39,7 +32,7 @@ class ByteChannel {
   }
   // Writes out the pending text once it fills a write.
   void flushWhenFull() {
-    if (used_ - kept_ >= FlushThreshold) flush();
+    if (used_ >= FlushThreshold) flush();
   }
   void writeLine(std::string_view text) {
     write(text);
@@ -62,16 +55,7 @@ class ByteChannel {
   // Takes the pending bytes (not empty).
   virtual void drain(std::string_view bytes) = 0;
   // Drops what is pending.
-  void drop() { used_ = kept_; }
-  // For an owner that leaves bytes where they were written: keep() holds
-  // every byte pending now in the block, where flush no longer drains them
-  // and the block fills on after them; takeBlock hands the block over with
-  // them and goes on in fresh (a new one when fresh has too little room).
-  // REQUIRES (takeBlock): nothing pending beyond what is kept.
-  void keep() { kept_ = used_; }
-  std::size_t kept() const { return kept_; }
-  std::size_t pending() const { return used_; }
-  ByteBlock takeBlock(ByteBlock fresh);
+  void drop() { used_ = 0; }
 
  private:
   static constexpr std::size_t FlushThreshold = 1 << 17;
@@ -79,7 +63,6 @@ class ByteChannel {
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
-  std::size_t kept_ = 0;  // at the block's start, not drained
 };
 
 }  // namespace kvl
