@@ -2,12 +2,14 @@
 // every listing must end (libFuzzer's -timeout catches one that does not)
 // with a whole document, or at the margin check before anything is written;
 // and read in small blocks and drawn the fast way it must be what the plain
-// way draws from whole blocks; in the classic frame it draws the same.
+// way draws from whole blocks; in the classic frame it draws the same as
+// the standard frame by the classic layout rules.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdlib.h>  // mkdtemp
 #include <string>
 #include <vector>
@@ -62,12 +64,13 @@ const std::string& inputPath() {
 // The document of one listing of the input with the settings of args.
 std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding encoding, kvl::ListingPaths paths,
                       std::size_t blockSize, kvl::ScanMethod method,
-                      kvl::DocumentFrame frame = kvl::DocumentFrame::Dsc) {
+                      kvl::DocumentFrame frame = kvl::DocumentFrame::Dsc,
+                      std::optional<kvl::LayoutRules> rules = std::nullopt) {
   kvl::ListingSettings set;
   kvl::applyDefaults(set);
   kvl::parseCommandLine(set, args, kvl::CommandLineRules::Classic);  // every setting the menu can reach
   set.inputEncoding = encoding;
-  return kvl::testing::listAlone(set, paths, {blockSize, method}, frame).document;
+  return kvl::testing::listAlone(set, paths, {blockSize, method}, frame, rules).document;
 }
 
 constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::InputEncoding::Utf8, kvl::InputEncoding::Latin1,
@@ -100,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kvl::fuzzing::NullKvl run;
   run.app.encodings.locale = encoding;
+  run.app.commandLineRules = kvl::CommandLineRules::Classic;  // every setting the menu can reach, as listAlone
   const kvl::ProgramExit end = kvl::runKvl(run.app, args);
 
   const std::string& doc = run.targets.disk;
@@ -115,10 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fast != doc) std::abort();
   if (fast != listAlone(settings, encoding, kvl::ListingPaths::Plain, kvl::InputFile::BlockSize, kvl::ScanMethod::Portable))
     std::abort();
-  // The classic frame draws the same.
+  // The classic frame draws as the standard one by the same (classic) layout rules.
   const std::string classic = listAlone(settings, encoding, kvl::ListingPaths::Fast, blockSize, method,
                                         kvl::DocumentFrame::Classic);
   if (!classic.ends_with("%%EndDocument\r\n\x04\r\n")) std::abort();
-  if (kvl::testing::inkLines(classic) != kvl::testing::inkLines(fast)) std::abort();
+  const std::string classicRules = listAlone(settings, encoding, kvl::ListingPaths::Fast, blockSize, method,
+                                             kvl::DocumentFrame::Dsc, kvl::LayoutRules::Classic);
+  if (kvl::testing::inkLines(classic) != kvl::testing::inkLines(classicRules)) std::abort();
   return 0;
 }

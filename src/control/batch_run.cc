@@ -111,11 +111,12 @@ void runBatch(App& app, const std::vector<std::string>& files) {
                                  [](const BatchListing& listing) { return listing.prepared.input.isTerminal(); });
   const bool shown = console.isTerminal() && !console.isDumbTerminal() && !typed;
   if (shown) console.enterFullScreen();
+  const MenuRows rows = menuRowsFor(console.windowSize());
   for (BatchListing& listing : listings) {
-    ScreenProgress screen(console, ProgressRow);
+    ScreenProgress screen(console, rows.messageRow());
     NoProgress none;
     if (shown) {
-      drawMenu(console, listing.settings);
+      drawMenu(console, listing.settings, rows);
       console.flush();  // no key is read before the listing: show the menu now
     }
     const std::string name(listedName(listing.settings));
@@ -129,8 +130,12 @@ void runBatch(App& app, const std::vector<std::string>& files) {
     listing.prepared.input.close();  // its memory is the next one's
     if (result.ctrlZ) app.diagnostics.report(ctrlZNote(name, *result.ctrlZ, NoteForm::Line));
     if (result.cutLines > 0) app.diagnostics.report(cutLinesNote(name, result.cutLines));
+    if (result.outsidePrintableArea && !app.toldPrintableArea) {
+      app.toldPrintableArea = true;
+      app.diagnostics.report(printableAreaNote(name));
+    }
   }
-  if (shown) drawMenu(console, set);
+  if (shown) drawMenu(console, set, rows);
   quit(app);
 }
 

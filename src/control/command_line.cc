@@ -42,10 +42,10 @@ std::vector<std::string_view> makeHelpLines(std::string_view fileLine) {
       "     -R=12         right margin is 12",
       fileLine,
       "     -o x.ps       output to x.ps (also --output=x.ps); -o - : standard output",
-      "     --pdf         a PDF document (output.pdf) instead of PostScript",
+      "     --pdf, --duplex   a PDF (output.pdf); print on both sides (with -6)",
       "     --paper=a4         paper: a4, letter, legal, ... (default: the system's)",
       "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
-      "     --duplex      print on both sides of the paper (with -6)",
+      "     --line-numbers, --2up, --file-date, --wrap=words   numbers, 2-up, file date",
       "     -h, --help    this help;  --version  the version of kvl",
       "     -- -x.txt     input file is -x.txt: every argument after -- is a file",
   };
@@ -126,34 +126,30 @@ struct ValueOption {
   bool apart = true;  // also takes its value as the next argument
 };
 
-// The ranges the man page gives: sizes and spacings up to 1000 points (a
-// page is at most 842 long), lines and margins up to 1000.
-constexpr int MaxPoints = 1000;
-constexpr int MaxCount = 1000;
 
 const ValueOption ValueOptions[] = {
-    {"-0", 1, MaxPoints, "wants a font size, a whole number of points from 1 to 1000",
+    {"-0", PointsRange.low, PointsRange.high, "wants a font size, a whole number of points from 1 to 1000",
      [](ListingSettings& set, int v) { set.fontSize = static_cast<std::int16_t>(v); }},
-    {"-1", 1, MaxPoints, "wants a line spacing, a whole number of points from 1 to 1000",
+    {"-1", PointsRange.low, PointsRange.high, "wants a line spacing, a whole number of points from 1 to 1000",
      [](ListingSettings& set, int v) { set.lineSpacing = static_cast<std::int16_t>(v); }},
-    {"-3", 1, FontCount, "wants a font number from 1 to 37",
+    {"-3", FontRange.low, FontRange.high, "wants a font number from 1 to 37",
      [](ListingSettings& set, int v) { set.normalFont = static_cast<std::int16_t>(v); }},
-    {"-4", 1, FontCount, "wants a font number from 1 to 37",
+    {"-4", FontRange.low, FontRange.high, "wants a font number from 1 to 37",
      [](ListingSettings& set, int v) { set.boldFont = static_cast<std::int16_t>(v); }},
     {"-5", 1, 2, "wants 1 (header line on) or 2 (off)",
      [](ListingSettings& set, int v) { set.headerLine = static_cast<Toggle>(v); }, false},
-    {"-7", 0, MaxCount, "wants a number of blank lines from 0 to 1000",
+    {"-7", LinesRange.low, LinesRange.high, "wants a number of blank lines from 0 to 1000",
      [](ListingSettings& set, int v) { set.topBlankLines = static_cast<std::int16_t>(v); }},
-    {"-8", 0, MaxCount, "wants a number of blank lines from 0 to 1000",
+    {"-8", LinesRange.low, LinesRange.high, "wants a number of blank lines from 0 to 1000",
      [](ListingSettings& set, int v) { set.bottomBlankLines = static_cast<std::int16_t>(v); }},
-    {"-L", 0, MaxCount, "wants a margin, a whole number of characters from 0 to 1000",
+    {"-L", MarginRange.low, MarginRange.high, "wants a margin, a whole number of characters from 0 to 1000",
      [](ListingSettings& set, int v) { set.leftMargin = static_cast<std::int16_t>(v); }},
-    {"-R", 0, MaxCount, "wants a margin, a whole number of characters from 0 to 1000",
+    {"-R", MarginRange.low, MarginRange.high, "wants a margin, a whole number of characters from 0 to 1000",
      [](ListingSettings& set, int v) {
        set.rightMargin = static_cast<std::int16_t>(v);
        setRightPad(set);
      }},
-    {"-N", 1, FontCount, "wants a font number from 1 to 37",
+    {"-N", FontRange.low, FontRange.high, "wants a font number from 1 to 37",
      [](ListingSettings& set, int v) { set.normalFont = static_cast<std::int16_t>(v); }},
 };
 
@@ -171,7 +167,12 @@ const Switch Switches[] = {
     {"-G", [](ListingSettings&, CommandLine& line) { line.goAndExit = true; }},
     {"--PDF", [](ListingSettings& set, CommandLine&) { set.outputFormat = OutputFormat::Pdf; }},
     {"--DUPLEX", [](ListingSettings&, CommandLine& line) { line.duplex = true; }},
+    {"--LINE-NUMBERS", [](ListingSettings& set, CommandLine&) { set.lineNumbers = true; }},
+    {"--2UP", [](ListingSettings& set, CommandLine&) { set.twoUp = true; }},
+    {"--FILE-DATE", [](ListingSettings& set, CommandLine&) { set.fileDate = true; }},
 };
+
+std::string upperCase(std::string text);
 
 // The options that take a name, under both rules: joined ("--output=x.ps",
 // "-ox.ps") or as the next argument, taken whole ("-o -P" writes "-P").
@@ -204,6 +205,13 @@ const NameOption NameOptions[] = {
        if (paper) set.paper = *paper;
        line.paperNamed = paper.has_value();
        return paper.has_value();
+     }},
+    {"--WRAP", "wants chars or words",
+     [](ListingSettings& set, CommandLine&, const std::string& name) {
+       const std::string mode = upperCase(name);
+       if (mode != "CHARS" && mode != "WORDS") return false;
+       set.wrap = mode == "WORDS" ? WrapMode::Words : WrapMode::Chars;
+       return true;
      }},
 };
 

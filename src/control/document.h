@@ -35,9 +35,18 @@ class Document {
   Document(OutputTargets& targets, Clock& clock, FontFiles& fontFiles, Diagnostics* diagnostics = nullptr);
   ~Document();
 
-  // The frame of the PostScript documents started from now on.
-  void useFrame(DocumentFrame frame) { frame_ = frame; }
+  // The frame of the PostScript documents started from now on, and the
+  // layout rules of their listings that go with it (the classic frame's
+  // kvl 2.13's, those of the PDF documents too).
+  void useFrame(DocumentFrame frame) {
+    frame_ = frame;
+    rules_ = frame == DocumentFrame::Classic ? LayoutRules::Classic : LayoutRules::Sound;
+  }
   DocumentFrame frame() const { return frame_; }
+  // Other rules than the frame's, so that tests can hold both frames to
+  // the same drawing.
+  void useRules(LayoutRules rules) { rules_ = rules; }
+  LayoutRules rules() const { return rules_; }
   // How the PDF documents started from now on are compressed, and where
   // their fonts' programs come from.
   void usePdfOptions(const PdfOptions& options) { pdfOptions_ = options; }
@@ -89,6 +98,8 @@ class Document {
   std::string title(const ListingSettings& set) const;
   // The listing's date stamp, as now.
   std::string dateStamp() { return makeDateStamp(clock_.now()); }
+  // The date stamp of a file last modified at seconds since 1970.
+  std::string fileDateStamp(long long seconds) { return makeDateStamp(clock_.fileTime(seconds)); }
 
  private:
   bool isEmptyPrintJob() const { return out_.target() == OutputTarget::Printer && !listed_; }
@@ -100,6 +111,7 @@ class Document {
   Diagnostics* diagnostics_;
   FontFiles* fontFiles_;
   DocumentFrame frame_ = DocumentFrame::Dsc;
+  LayoutRules rules_ = LayoutRules::Sound;
   PdfOptions pdfOptions_;
   // The open document's writer.
   std::unique_ptr<PageWriter> writer_;

@@ -9,8 +9,9 @@
 namespace kvl {
 
 namespace {
-constexpr WindowSize MenuSize{ScreenColumns, ScreenRows};
-constexpr const char* SmallWindowText = "kvl needs at least 80 columns and 25 rows (Q quits)";
+// The menu leaves out one blank row in a window of 24 rows.
+constexpr WindowSize MenuSize{ScreenColumns, ScreenRows - 1};
+constexpr const char* SmallWindowText = "kvl needs at least 80 columns and 24 rows (Q quits)";
 
 bool holdsMenu(WindowSize w) { return w.columns >= MenuSize.columns && w.rows >= MenuSize.rows; }
 }  // namespace
@@ -42,11 +43,12 @@ void waitForWindow(App& app) {
     const int key = readMenuKey(app.keyboard);
     if (key == 'q' || key == 'Q' || key == EscapeKey) quit(app);
   }
+  app.rows = menuRowsFor(app.console.windowSize());
 }
 
 void redrawMenu(App& app) {
   waitForWindow(app);
-  drawMenu(app.console, app.settings);
+  drawMenu(app.console, app.settings, app.rows);
   drawMessage(app);
 }
 

@@ -14,9 +14,9 @@ struct App;
 // session enters the full screen (a terminal's alternate screen).
 void openFullScreen(App& app);
 
-// While the window is smaller than 80x25: one line asks for a larger one;
+// While the window is smaller than 80x24: one line asks for a larger one;
 // ESC and Q quit as in the menu, other keys do nothing. Returns as soon as
-// the window is large enough.
+// the window is large enough, with the menu's rows laid out for it.
 void waitForWindow(App& app);
 
 // After a new window size, fg or Ctrl-L: the whole menu again, once the

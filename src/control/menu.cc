@@ -6,9 +6,11 @@
 #include "control/full_screen.h"
 #include "control/messages.h"
 #include "control/screen_progress.h"
+#include "os/folder_names.h"
 #include "os/program_exit.h"
 #include "os/signals.h"
 #include "control/prepared_listing.h"
+#include "layout/page_geometry.h"
 #include "layout/render.h"
 #include "settings/ascii_case.h"
 #include "settings/screen_layout.h"
@@ -24,8 +26,12 @@ std::string number(long long v) { return std::to_string(v); }
 std::string fontSizeValue(const ListingSettings& set) {
   return number(set.fontSize) + "   (pitch = " + formatFixed1(pitchOf(set)) + ")    ";
 }
+// The lines of text a page really holds: what the header line, the blank
+// lines, page feed and the paper leave of the page.
 std::string lineSpacingValue(const ListingSettings& set) {
-  return number(set.lineSpacing) + "   (" + number(metricsOf(set).linesPerPage) + " lines per page)";
+  const std::optional<int> lines = textLinesPerPage(set);
+  if (!lines) return number(set.lineSpacing) + "   (pages break at form feeds only)";
+  return number(set.lineSpacing) + "   (" + number(*lines) + (*lines == 1 ? " line" : " lines") + " per page)";
 }
 
 // The default file's name as the menu has always shown it.
@@ -48,9 +54,30 @@ std::string outputValue(const ListingSettings& set) {
 
 std::int16_t nextFont(std::int16_t font) { return static_cast<std::int16_t>(((font % 37) + 1) % 38); }
 
-enum class Answer { None, Number, FileName };
+enum class Answer { None, Number, FileName, OutputFile };
+
+// The numbers a prompt takes, as its refusal names them: "font sizes are
+// whole numbers, 1 to 1000 points".
+struct AnswerRange {
+  int low = 0;
+  int high = 0;
+  std::string_view what = {};
+  std::string_view unit = {};
+};
 
 void listFromMenu(App& app);
+void clearMessageRow(App& app);
+std::optional<std::string> nameOutputFile(App& app, const std::string& typed);
+bool showEndedPrintJob(App& app);
+
+// The document in the output left gets its end (a print job is submitted)
+// and one starts in the output the settings name, opened as opening says.
+void startNextDocument(App& app, Document::Opening opening) {
+  app.document.reopen(app.settings, opening);
+  Delivery next = deliveryTo(app.settings);
+  next.emptied = next.target == OutputTarget::Disk && opening == Document::Opening::Now;
+  app.deliveries.push_back(std::move(next));
+}
 
 // One entry of the menu: a row no key changes (its text and what its value
 // adds), a key that
@@ -65,6 +92,7 @@ struct MenuEntry {
   Answer answer = Answer::None;
   std::string_view prompt = {};                    // asked on the prompt row
   std::int16_t ListingSettings::*field = nullptr;  // where a number answer goes
+  AnswerRange range = {};                          // what a number answer may be
   void (*change)(App&) = nullptr;                  // after the answer, or instead of one
   int alsoRewrites = 0;                            // the row of another value the key changes
 };
@@ -73,7 +101,6 @@ constexpr int FirstNormalRow = 19;
 
 const std::string TitleRow = "Postscript File Listing Utility for Apple LaserWriter - Version " + std::string(Version);
 const std::string NoticeRow = "   " + std::string(17, '_') + " " + MakerNotice + " " + std::string(17, '_');
-
 
 // The input encoding in force, at the end of the title row.
 std::string encodingAtTheEnd(const ListingSettings& set) {
@@ -90,21 +117,24 @@ const MenuEntry Menu[] = {
      .value = fontSizeValue,
      .answer = Answer::Number,
      .prompt = "   Enter new fontsize: ",
-     .field = &ListingSettings::fontSize},
+     .field = &ListingSettings::fontSize,
+     .range = {PointsRange.low, PointsRange.high, "font sizes", " points"}},
     {.key = '1',
      .row = 5,
      .text = "   1 := Line Spacing             : ",
      .value = lineSpacingValue,
-     .blanks = 4,
+     .blanks = 14,
      .answer = Answer::Number,
      .prompt = "   Enter new linespacing: ",
-     .field = &ListingSettings::lineSpacing},
+     .field = &ListingSettings::lineSpacing,
+     .range = {PointsRange.low, PointsRange.high, "line spacings", " points"}},
     {.key = '2',
      .row = 6,
      .text = "   2 := Page Feed                : ",
      .value = [](const ListingSettings& set) { return std::string(textOf(set.pageFeed)); },
      .blanks = 6,
-     .change = [](App& app) { app.settings.pageFeed = flipped(app.settings.pageFeed); }},
+     .change = [](App& app) { app.settings.pageFeed = flipped(app.settings.pageFeed); },
+     .alsoRewrites = 5},
     {.key = '3',
      .row = 7,
      .text = "   3 := Normal Font              : ",
@@ -124,7 +154,8 @@ const MenuEntry Menu[] = {
      .text = "   5 := Header Line              : ",
      .value = [](const ListingSettings& set) { return std::string(textOf(set.headerLine)); },
      .blanks = 6,
-     .change = [](App& app) { app.settings.headerLine = flipped(app.settings.headerLine); }},
+     .change = [](App& app) { app.settings.headerLine = flipped(app.settings.headerLine); },
+     .alsoRewrites = 5},
     {.key = '6',
      .row = 10,
      .text = "   6 := Output Goes To           : ",
@@ -133,8 +164,17 @@ const MenuEntry Menu[] = {
      .change =
          [](App& app) {
            app.settings.outputTarget = flipped(app.settings.outputTarget);
-           app.document.reopen(app.settings, Document::Opening::AtFirstListing);
+           startNextDocument(app, Document::Opening::AtFirstListing);
          }},
+    // O names the disk file and sends the output there; its row is 6's.
+    {.key = 'O',
+     .row = 10,
+     .text = "   6 := Output Goes To           : ",
+     .value = outputValue,
+     .blanks = 18,
+     .answer = Answer::OutputFile,
+     .prompt = "   Enter name of output file: ",
+     .alsoRewrites = 21},
     {.key = '7',
      .row = 11,
      .text = "   7 := Extra Top Blank Lines    : ",
@@ -142,7 +182,9 @@ const MenuEntry Menu[] = {
      .blanks = 12,
      .answer = Answer::Number,
      .prompt = "   Enter number of extra top spaces: ",
-     .field = &ListingSettings::topBlankLines},
+     .field = &ListingSettings::topBlankLines,
+     .range = {LinesRange.low, LinesRange.high, "top blank lines"},
+     .alsoRewrites = 5},
     {.key = '8',
      .row = 12,
      .text = "   8 := Extra Bottom Blank Lines : ",
@@ -150,7 +192,9 @@ const MenuEntry Menu[] = {
      .blanks = 12,
      .answer = Answer::Number,
      .prompt = "   Enter number of extra bottom spaces: ",
-     .field = &ListingSettings::bottomBlankLines},
+     .field = &ListingSettings::bottomBlankLines,
+     .range = {LinesRange.low, LinesRange.high, "bottom blank lines"},
+     .alsoRewrites = 5},
     {.key = '9',
      .row = 13,
      .text = "   9 := Automatic L/R Margins    : ",
@@ -164,7 +208,8 @@ const MenuEntry Menu[] = {
      .blanks = 13,
      .answer = Answer::Number,
      .prompt = "   Enter number of extra left margin spaces: ",
-     .field = &ListingSettings::leftMargin},
+     .field = &ListingSettings::leftMargin,
+     .range = {MarginRange.low, MarginRange.high, "left margins", " characters"}},
     {.key = 'R',
      .row = 15,
      .text = "   R := Extra Right Margin       : ",
@@ -173,6 +218,7 @@ const MenuEntry Menu[] = {
      .answer = Answer::Number,
      .prompt = "   Enter number of extra right margin spaces: ",
      .field = &ListingSettings::rightMargin,
+     .range = {MarginRange.low, MarginRange.high, "right margins", " characters"},
      .change = [](App& app) { app.settings.rightPad = spaces(app.settings.rightMargin); }},
     {.key = 'P',
      .row = 16,
@@ -189,7 +235,8 @@ const MenuEntry Menu[] = {
      .blanks = 13,
      .answer = Answer::Number,
      .prompt = "   Enter number of copies: ",
-     .field = &ListingSettings::copies},
+     .field = &ListingSettings::copies,
+     .range = {CopiesRange.low, CopiesRange.high, "copies"}},
     {.key = 'F',
      .row = 19,
      .text = "   F := File Name                : ",
@@ -204,7 +251,7 @@ const MenuEntry Menu[] = {
     {.key = EscapeKey, .change = quit},
     {.key = 'Q', .change = quit},
     // Z asks for the output now: output.ps is created or emptied at once.
-    {.key = 'Z', .change = [](App& app) { app.document.reopen(app.settings); }},
+    {.key = 'Z', .change = [](App& app) { startNextDocument(app, Document::Opening::Now); }},
 };
 
 const MenuEntry* entryOfKey(int key) {
@@ -227,53 +274,182 @@ std::string shownValue(const Console& console, const ListingSettings& set, const
 // Rewrites a setting in place; the blanks blot out a longer old value, as
 // far as the end of the row: past it they would blot out the next row.
 void rewrite(Console& console, const ListingSettings& set, const MenuEntry& e) {
+  if (e.key == 0) {  // a row no key changes, written whole again
+    console.goTo(1, e.row);
+    console.write(std::string(e.text) + (e.value ? e.value(set) : ""));
+    console.clearToEndOfLine();
+    return;
+  }
   const std::string shown = shownValue(console, set, e);
   const std::size_t room = ValueColumns - std::min(ValueColumns, visibleWidth(shown, console.charset()));
   console.goTo(ValueColumn, e.row);
   console.write(shown + spaces(static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(e.blanks)))));
 }
 
-void writePrompt(Console& console, const MenuEntry& e) {
-  console.goTo(1, PromptRow);
-  console.write(e.prompt);
+void writePrompt(App& app, const MenuEntry& e) {
+  app.console.goTo(1, app.rows.promptRow);
+  app.console.write(e.prompt);
 }
 
-// Asks on the prompt row. An answer that is no integer sounds the warning
-// tone and is asked for again; the setting keeps its value until then.
+// Why a number answer is not taken, or none: it must be an integer, and
+// in the range of its prompt (kvl 2.13's frame takes any integer, as 2.13 did).
+std::optional<std::string> refusalOf(const App& app, const MenuEntry& e, const std::optional<std::int16_t>& value) {
+  const AnswerRange& r = e.range;
+  const std::string range = std::to_string(r.low) + " to " + std::to_string(r.high) + std::string(r.unit);
+  const bool anyInteger = app.document.frame() == DocumentFrame::Classic;
+  if (!value) return std::string(r.what) + " are whole numbers" + (anyInteger ? "" : ", " + range);
+  if (anyInteger || (*value >= r.low && *value <= r.high)) return std::nullopt;
+  return std::string(r.what) + " are " + range;
+}
+
+// A message about the answer goes with the answer; another one (a print
+// job that failed meanwhile) stays until the next key.
+void endAnswer(App& app) {
+  if (!app.message || !app.message->ofTheAnswer) return;
+  app.message.reset();
+  clearMessageRow(app);
+}
+
+// The names that a file name typed so far may go on to, in its folder.
+std::vector<std::string> namesFor(const std::string& typed) {
+  const std::size_t slash = typed.rfind('/');
+  if (slash == std::string::npos) return namesInFolder(".", typed);
+  std::vector<std::string> names = namesInFolder(slash == 0 ? "/" : typed.substr(0, slash), typed.substr(slash + 1));
+  for (std::string& name : names) name.insert(0, typed, 0, slash + 1);
+  return names;
+}
+
+// The longest start all names share, not cut inside a character.
+std::string commonStart(const std::vector<std::string>& names, TerminalCharset charset) {
+  std::string common = names.front();
+  for (const std::string& name : names) {
+    const auto [end, ignored] = std::mismatch(common.begin(), common.end(), name.begin(), name.end());
+    common.erase(end, common.end());
+  }
+  const auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  if (charset == TerminalCharset::Utf8) {
+    for (const std::string& name : names) {
+      while (!common.empty() && common.size() < name.size() && isContinuation(name[common.size()])) common.pop_back();
+    }
+  }
+  return common;
+}
+
+// As many of the names as the bottom row holds, each shown visibly, and
+// how many more there are.
+std::string namesOnRow(const Console& console, const std::vector<std::string>& names, std::size_t folderLength) {
+  std::string row;
+  std::size_t used = 0, shownCount = 0;
+  for (const std::string& name : names) {
+    const std::string shown = console.shown(std::string_view(name).substr(folderLength));
+    const std::size_t width = visibleWidth(shown, console.charset()) + (row.empty() ? 0 : 2);
+    const std::size_t more = names.size() - shownCount - 1;
+    const std::size_t reserve = more == 0 ? 0 : 4 + std::to_string(more).size() + 6;  // "  (+N more)"
+    if (used + width + reserve > ScreenColumns - 1) break;
+    row += (row.empty() ? "" : "  ") + shown;
+    used += width;
+    ++shownCount;
+  }
+  if (shownCount < names.size()) row += (row.empty() ? "(+" : "  (+") + std::to_string(names.size() - shownCount) + " more)";
+  return row;
+}
+
+// Tab at the file name prompt: the name goes on as far as every name of
+// its folder that starts with it agrees; a second Tab shows them on the
+// bottom row, the name and the prompt written again.
+Completion completeName(App& app, const MenuEntry& e, const std::string& typed, bool again) {
+  const std::vector<std::string> names = namesFor(typed);
+  if (names.empty()) return {typed};
+  const std::string common = commonStart(names, app.console.charset());
+  if (common.size() > typed.size()) return {common};
+  if (!again || names.size() == 1) return {typed};
+  const std::size_t slash = typed.rfind('/');
+  showMessage(app, {namesOnRow(app.console, names, slash == std::string::npos ? 0 : slash + 1), Intensity::Normal, true});
+  writePrompt(app, e);
+  return {typed, true};
+}
+
+// Asks on the prompt row. An answer that is refused (no integer, or out of
+// its range) sounds the warning tone, says why on the bottom row and is
+// asked for again; the setting keeps its value until then.
 // False when the answer was abandoned (ESC): the setting keeps its value.
 // While the answer is typed the screen may be drawn again (a new window
 // size, fg, Ctrl-L): the menu, the prompt, then the answer so far.
 bool ask(App& app, const MenuEntry& e) {
-  writePrompt(app.console, e);
+  writePrompt(app, e);
   // The echo keeps to the prompt row: one column is left free, so that the
   // cursor stays on the row.
-  const AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
-                            redrawMenu(app);
-                            writePrompt(app.console, e);
-                          }};
+  // A print command that ended meanwhile is said at once, at the prompt too.
+  AnswerField field{ScreenColumns - 1 - e.prompt.size(), [&app, &e] {
+                      if (!showEndedPrintJob(app)) redrawMenu(app);
+                      writePrompt(app, e);
+                    }};
+  // What was refused, and why, on the bottom row; the prompt asks again.
+  const auto askAgain = [&app, &e](const std::string& why) {
+    showMessage(app, {app.console.shown(why, ScreenColumns), Intensity::High, true});
+    warningTone(app.tone);
+    app.console.goTo(1, app.rows.promptRow);
+    app.console.clearToEndOfLine();
+    writePrompt(app, e);
+  };
   if (e.answer == Answer::FileName) {
+    field.complete = [&app, &e](const std::string& typed, bool again) { return completeName(app, e, typed, again); };
     const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
     if (name) app.settings.fileName = *name;
+    endAnswer(app);
     return name.has_value();
+  }
+  if (e.answer == Answer::OutputFile) {
+    for (;;) {
+      const std::optional<std::string> name = readTextLine(app.keyboard, FileNameCapacity, field);
+      const std::optional<std::string> refused = name ? nameOutputFile(app, *name) : std::nullopt;
+      if (!refused) {
+        endAnswer(app);
+        return name.has_value();
+      }
+      askAgain(*refused);
+    }
   }
   for (;;) {
     const IntegerAnswer answer = readInteger(app.keyboard, field);
-    if (answer.abandoned) return false;
-    if (answer.value) {
+    if (answer.abandoned) {
+      endAnswer(app);
+      return false;
+    }
+    const std::optional<std::string> refused = refusalOf(app, e, answer.value);
+    if (!refused) {
       app.settings.*e.field = *answer.value;
+      endAnswer(app);
       return true;
     }
-    warningTone(app.tone);
-    app.console.goTo(1, PromptRow);
-    app.console.clearToEndOfLine();
-    writePrompt(app.console, e);
+    askAgain(*refused);
   }
 }
 
-void clearProgressRow(Console& console) {
-  console.goTo(1, ProgressRow);
-  console.setIntensity(Intensity::Normal);
-  console.clearToEndOfLine();
+void clearMessageRow(App& app) {
+  app.console.goTo(1, app.rows.messageRow());
+  app.console.setIntensity(Intensity::Normal);
+  app.console.clearToEndOfLine();
+}
+
+// The answer to O: the disk file the document goes to, with every check
+// that -o gets; empty: output.ps; a name that ends in ".pdf", a PDF. The
+// output goes to it, and the document in the output left gets its end.
+// What is refused is refused before anything is touched: standard output,
+// which is the menu's screen, and a file that could not be created.
+std::optional<std::string> nameOutputFile(App& app, const std::string& typed) {
+  if (typed == StandardOutputName) return "-: standard output is the menu's screen; name a file (./- for one called -)";
+  const std::string file = typed.empty() ? DefaultOutputFile : typed;
+  if (const std::optional<std::string> why = app.targets.unwritableFile(file)) return *why;
+  ListingSettings& set = app.settings;
+  const OutputFormat format = namesPdfFile(file) ? OutputFormat::Pdf : OutputFormat::PostScript;
+  if (file == set.outputFile && format == set.outputFormat && set.outputTarget == OutputTarget::Disk)
+    return std::nullopt;  // the document goes on
+  set.outputFile = file;
+  set.outputFormat = format;
+  set.outputTarget = OutputTarget::Disk;
+  startNextDocument(app, Document::Opening::AtFirstListing);
+  return std::nullopt;
 }
 
 // Shows why a listing cannot start, with the warning tone; the menu stays
@@ -313,26 +489,66 @@ void listFromMenu(App& app) {
     showRefusal(app, refusalOnScreen(*refusal, app.settings, app.console));
     return;
   }
-  ScreenProgress progress(app.console, ProgressRow);
+  ScreenProgress progress(app.console, app.rows.messageRow());
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
+  if (result.outsidePrintableArea && !app.toldPrintableArea) {
+    app.toldPrintableArea = true;
+    app.diagnostics.report(printableAreaNote(std::string(listedName(app.settings))));
+  }
+  if (!app.deliveries.empty()) {
+    ++app.deliveries.back().listings;
+    app.deliveries.back().pages += result.pages;
+  }
   app.document.flush();  // the listing is in output.ps while the menu waits
-  drawMenu(app.console, app.settings);
+  drawMenu(app.console, app.settings, app.rows);
   showMessage(app, {afterListing(app, result), Intensity::Normal});
 }
 
-// A print job failed: the bottom row shows what its command said first and
-// how it ended, until a key; then the failure ends the program, which
-// writes it on standard error once the screen is left.
-void showJobFailure(App& app, const ProgramExit& failure) {
-  showMessage(app, {app.console.shown(failure.detail.empty() ? failure.message : failure.detail, ScreenColumns),
-                    Intensity::High});
+std::string jobFailureText(const ProgramExit& failure) {
+  return failure.detail.empty() ? failure.message : failure.detail;
+}
+
+// A print job failed while the session goes on: its document is dropped,
+// the printer waits for the next listing as at the start, and the menu is
+// drawn again with the failure on the bottom row (what the command said
+// first and how it ended), with the warning tone. The next key does its
+// work; the end of the program still reports the failure.
+void goOnAfterJobFailure(App& app, const ProgramExit& failure) {
+  if (!app.failedJob) app.failedJob = failure;
+  if (!app.deliveries.empty()) app.deliveries.back().failure = jobFailureText(failure);
+  try {
+    app.document.abandon();
+  } catch (const ProgramExit& again) {  // the same failure, said once already
+    if (again.signal != 0) throw;
+  }
+  app.document.start(app.settings, Document::Opening::AtFirstListing);
+  app.deliveries.push_back(deliveryTo(app.settings));
+  app.message = RowMessage{app.console.shown(jobFailureText(failure), ScreenColumns), Intensity::High};
+  redrawMenu(app);
   warningTone(app.tone);
-  app.console.goTo(WaitColumn, PromptRow);
+}
+
+// Whether the print job's command has ended before its job did, which is
+// then said at once.
+bool showEndedPrintJob(App& app) {
+  std::optional<ProgramExit> failure = app.targets.endedPrintJob();
+  if (!failure) return false;
+  goOnAfterJobFailure(app, *failure);
+  return true;
+}
+
+// A print job failed as the session ends: the bottom row shows what its
+// command said first and how it ended, until a key; then the failure ends
+// the program, which writes it on standard error once the screen is left.
+void showJobFailure(App& app, const ProgramExit& failure) {
+  if (!app.deliveries.empty()) app.deliveries.back().failure = jobFailureText(failure);
+  showMessage(app, {app.console.shown(jobFailureText(failure), ScreenColumns), Intensity::High});
+  warningTone(app.tone);
+  app.console.goTo(WaitColumn, app.rows.promptRow);
   try {
     while (readMenuKey(app.keyboard) == RedrawKey) {
-      drawMenu(app.console, app.settings);
-      drawMessage(app);
-      app.console.goTo(WaitColumn, PromptRow);
+      redrawMenu(app);
+      app.console.goTo(WaitColumn, app.rows.promptRow);
     }
   } catch (const ProgramExit& other) {
     if (other.signal != 0) throw;  // a signal ends kvl as signals do; the end of input does not hide the failure
@@ -341,6 +557,8 @@ void showJobFailure(App& app, const ProgramExit& failure) {
 
 }  // namespace
 
+MenuRows menuRowsFor(WindowSize window) { return MenuRows{.promptRow = window.rows >= ScreenRows ? PromptRow : PromptRow - 1}; }
+
 void showMessage(App& app, RowMessage message) {
   app.message = std::move(message);
   drawMessage(app);
@@ -348,7 +566,7 @@ void showMessage(App& app, RowMessage message) {
 
 void drawMessage(App& app) {
   if (!app.message) return;
-  app.console.goTo(1, ProgressRow);
+  app.console.goTo(1, app.rows.messageRow());
   app.console.setIntensity(app.message->intensity);
   app.console.clearToEndOfLine();
   app.console.write(app.message->text);
@@ -357,6 +575,7 @@ void drawMessage(App& app) {
 
 void quit(App& app) {
   checkInterrupt();  // a document cut short by a signal gets no trailer
+  app.quitting = true;
   app.document.finish(app.settings);
   app.console.setIntensity(Intensity::Low);
   app.console.clearScreen();
@@ -366,26 +585,29 @@ void quit(App& app) {
 bool isCommandKey(int key) { return key != 0 && entryOfKey(key) != nullptr; }
 
 // The row is cleared to its end: nothing of a long answer stays behind.
-void drawOptionPrompt(Console& console) {
-  console.goTo(1, PromptRow);
+void drawOptionPrompt(Console& console, const MenuRows& rows) {
+  console.goTo(1, rows.promptRow);
   console.setIntensity(Intensity::Normal);
   console.write("   Enter Option Choice" + spaces(48));
   console.clearToEndOfLine();
   console.write("\n");
-  console.goTo(ValueColumn, PromptRow);
+  console.goTo(ValueColumn, rows.promptRow);
 }
 
-void drawMenu(Console& console, const ListingSettings& set) {
+void drawMenu(Console& console, const ListingSettings& set) { drawMenu(console, set, MenuRows{}); }
+
+// In 24 rows the prompt comes up one row: the blank row 22 above it is left out.
+void drawMenu(Console& console, const ListingSettings& set, const MenuRows& rows) {
   console.clearScreen();
   console.setIntensity(Intensity::Low);
-  for (int row = 1; row < PromptRow; ++row) {
+  for (int row = 1; row < rows.promptRow; ++row) {
     if (row == FirstNormalRow) console.setIntensity(Intensity::Normal);
     const MenuEntry* e = entryAt(row);
     if (e == nullptr) console.writeLine("");
     else if (e->key == 0) console.writeLine(std::string(e->text) + (e->value ? e->value(set) : ""));
     else console.writeLine(std::string(e->text) + shownValue(console, set, *e));
   }
-  drawOptionPrompt(console);
+  drawOptionPrompt(console, rows);
 }
 
 void handleMenuKey(App& app, int key) {
@@ -396,39 +618,44 @@ void handleMenuKey(App& app, int key) {
     return;
   }
   if (e->answer != Answer::None && !ask(app, *e)) {  // abandoned: nothing changes
-    drawOptionPrompt(app.console);
+    drawOptionPrompt(app.console, app.rows);
     return;
   }
   if (e->change) e->change(app);
   rewrite(app.console, app.settings, *e);
   if (e->alsoRewrites != 0) rewrite(app.console, app.settings, *entryAt(e->alsoRewrites));
-  drawOptionPrompt(app.console);
+  drawOptionPrompt(app.console, app.rows);
 }
 
 void keyLoop(App& app) {
   for (;;) {
-    app.console.goTo(WaitColumn, PromptRow);
+    showEndedPrintJob(app);
+    app.console.goTo(WaitColumn, app.rows.promptRow);
     int key;
     do {
       key = readMenuKey(app.keyboard);
-      if (key == RedrawKey) {
-        redrawMenu(app);
-        app.console.goTo(WaitColumn, PromptRow);
+      if (key == RedrawKey) {  // also when a print command has ended
+        if (!showEndedPrintJob(app)) redrawMenu(app);
+        app.console.goTo(WaitColumn, app.rows.promptRow);
         continue;
       }
       // A message stays until this key, which then does its work.
       if (app.message) {
         app.message.reset();
-        clearProgressRow(app.console);
-        app.console.goTo(WaitColumn, PromptRow);
+        clearMessageRow(app);
+        app.console.goTo(WaitColumn, app.rows.promptRow);
       }
       if (key >= 0 && key < 128) key = asciiUpper(static_cast<char>(key));
     } while (!isCommandKey(key));
     try {
       handleMenuKey(app, key);
     } catch (const ProgramExit& end) {
-      if (end.code == exitcode::PrinterFailure && end.signal == 0) showJobFailure(app, end);
-      throw;
+      if (end.code != exitcode::PrinterFailure || end.signal != 0) throw;
+      if (app.quitting) {
+        showJobFailure(app, end);
+        throw;
+      }
+      goOnAfterJobFailure(app, end);
     }
   }
 }

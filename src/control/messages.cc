@@ -1,7 +1,9 @@
 #include "control/messages.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "control/app.h"
 #include "os/console.h"
 #include "os/output_targets.h"
 #include "os/services.h"
@@ -69,6 +71,32 @@ std::string count(std::int64_t n, std::string_view one, std::string_view many) {
 }
 }  // namespace
 
+std::vector<std::string> deliveryLines(const std::vector<Delivery>& deliveries, const std::string& jobDestination) {
+  const auto opened = [](const Delivery& d) { return d.listings > 0 || d.emptied; };
+  const auto counts = [](const Delivery& d) {
+    return count(d.listings, "listing", "listings") + ", " + count(d.pages, "page", "pages");
+  };
+  std::vector<std::string> lines;
+  for (auto d = deliveries.begin(); d != deliveries.end(); ++d) {
+    if (d->target == OutputTarget::Printer) {
+      if (d->listings > 0 || !d->failure.empty())
+        lines.push_back(jobDestination + ": " + counts(*d) + (d->failure.empty() ? "" : ", not printed: " + d->failure));
+      continue;
+    }
+    // A file holds the last document that created or emptied it.
+    const bool replaced = std::any_of(d + 1, deliveries.end(), [&](const Delivery& later) {
+      return later.target == OutputTarget::Disk && later.file == d->file && opened(later);
+    });
+    if (!opened(*d) || replaced) continue;
+    lines.push_back(outputName(d->file) + ": " + (d->listings == 0 ? "emptied, no listings" : counts(*d)));
+  }
+  if (lines.empty()) {
+    const std::string file = deliveries.empty() ? std::string(DefaultOutputFile) : deliveries.back().file;
+    lines.push_back("nothing listed: " + outputName(file) + " is as it was");
+  }
+  return lines;
+}
+
 std::string ctrlZNote(const std::string& fileName, const CtrlZStop& stop, NoteForm form) {
   const std::string line = std::to_string(stop.line);
   const std::string rest = stop.linesAfter ? count(*stop.linesAfter, "more line", "more lines") + " not listed"
@@ -87,6 +115,12 @@ std::string memoRuleNote(const std::string& fileName, const ListingSettings& set
 
 std::string pagesNote(const std::string& fileName, std::int64_t pages) {
   return fileName + ": " + count(pages, "page", "pages") + " listed";
+}
+
+std::string printableAreaNote(const std::string& fileName) {
+  return fileName +
+         ": at this font size, line spacing and these margins some ink may pass the paper's printable area "
+         "(12 points in from its edges); listed as asked";
 }
 
 std::string cutLinesNote(const std::string& fileName, std::int64_t cutLines) {

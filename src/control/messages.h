@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "os/console.h"
 #include "control/prepared_listing.h"
@@ -31,6 +32,10 @@ std::string ctrlZNote(const std::string& fileName, const CtrlZStop& stop, NoteFo
 // (set's) for the name, and overrode -6 when overrodePrinter.
 std::string memoRuleNote(const std::string& fileName, const ListingSettings& set, bool overrodePrinter,
                          NoteForm form);
+// "NAME: ... ink may pass the paper's printable area ...": the settings
+// (a size too large for the page, negative margins) cannot keep every
+// glyph 12 points in from the paper's edges.
+std::string printableAreaNote(const std::string& fileName);
 // "NAME: 3 pages listed".
 std::string pagesNote(const std::string& fileName, std::int64_t pages);
 
@@ -41,6 +46,13 @@ template <typename Note>
 std::string noteOnRow(const Console& console, const std::string& fileName, Note note);
 
 void warningTone(Tone& tone);
+
+struct Delivery;
+// Where a menu session's listings went, as lines for standard error: one
+// for each file that holds a document of the session ("output.ps: 2
+// listings, 7 pages"), one for each print job (named by jobDestination,
+// with its failure); or that nothing was listed.
+std::vector<std::string> deliveryLines(const std::vector<Delivery>& deliveries, const std::string& jobDestination);
 
 // The columns a note about a name leaves for the name: the row's less the
 // rest of the note, but never less than a few.

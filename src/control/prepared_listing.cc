@@ -1,5 +1,6 @@
 #include "control/prepared_listing.h"
 
+#include "layout/listing.h"
 #include "layout/wrap.h"
 #include "os/signals.h"
 
@@ -34,10 +35,16 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
   if (origin == ListingOrigin::Menu && input.isTerminal()) return Refusal{Refusal::Reason::Terminal};
   input.setEncoding(set.inputEncoding);
   ListingSettings listed = set;
+  if (set.lineNumbers) {
+    // The number column is as wide as the last line's number: the lines
+    // are counted first (a pipe is read once, into a copy).
+    input.makeRereadable();
+    listed.numberDigits = numberDigitsFor(input.countLines());
+  }
   if (set.autoMargins == Toggle::On) {
     input.makeRereadable();  // a pipe or FIFO is read once, into a copy
     listed = scanAutoMargins(
-        set, [&](std::size_t capacity, std::size_t enough) { return input.longestLine(capacity, enough); });
+        listed, [&](std::size_t capacity, std::size_t enough) { return input.longestLine(capacity, enough); });
     input.rewind();
   }
   if (!marginsLeaveRoom(listed)) return Refusal{Refusal::Reason::NoRoom};
@@ -48,9 +55,12 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
 ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress, ListingPaths paths) {
   const ListingSettings& set = listing.settings;
   PageWriter& writer = doc.beginListing(set);
-  const std::string title = doc.title(set), stamp = doc.dateStamp();
+  // Standard input has no time of its own: the time of listing.
+  const std::optional<long long> modified = listing.input.modifiedAt();
+  const std::string title = doc.title(set);
+  const std::string stamp = set.fileDate && !set.standardInput && modified ? doc.fileDateStamp(*modified) : doc.dateStamp();
   InterruptAtEachPage watched(progress);
-  return runListing(listing.input, set, writer, watched, {title, stamp}, paths);
+  return runListing(listing.input, set, writer, watched, {title, stamp}, paths, doc.rules());
 }
 
 }  // namespace kvl

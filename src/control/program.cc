@@ -5,6 +5,8 @@
 #include "control/command_line.h"
 #include "control/full_screen.h"
 #include "control/menu.h"
+#include "control/messages.h"
+#include "os/output_targets.h"
 #include "os/program_exit.h"
 #include "os/signals.h"
 
@@ -50,8 +52,9 @@ void mainSequence(App& app, const std::vector<std::string>& args) {
   openFullScreen(app);
   // The last document stays as it is until the first listing (or Z).
   app.document.start(app.settings, Document::Opening::AtFirstListing);
+  app.deliveries.push_back(deliveryTo(app.settings));
   waitForWindow(app);
-  drawMenu(app.console, app.settings);
+  drawMenu(app.console, app.settings, app.rows);
   keyLoop(app);
 }
 
@@ -87,6 +90,14 @@ ProgramExit runKvl(App& app, const std::vector<std::string>& args) {
     result.message = result.message.empty() ? note : result.message + "; " + note;
     if (result.code == exitcode::Ok && result.signal == 0) result.code = exitcode::WriteFailure;
   }
+  // A menu session says where its listings went, after what the print
+  // commands said; a print job that failed while the session went on is
+  // the end's failure, unless a later one came first.
+  const bool ended = result.signal == 0 && (result.code == exitcode::Ok || result.code == exitcode::PrinterFailure);
+  if (ended && !app.deliveries.empty()) {
+    for (const std::string& line : deliveryLines(app.deliveries, printJobDestination(app.targets.printerName()))) app.diagnostics.report(line);
+  }
+  if (result.code == exitcode::Ok && result.signal == 0 && app.failedJob) result = *app.failedJob;
   keep([&] { app.console.flush(); });
   keep([&] { app.console.leaveFullScreen(); });  // what main reports stays on the user's screen
   return result;

@@ -35,20 +35,25 @@ long double roundTo40BitsSlowly(long double x) {
   return std::ldexp(std::round(std::ldexp(mantissa, 40)), exponent - 40);
 }
 
-long double segmentStartX(const ListingSettings& set, std::int16_t column) {
+// shift: the line start's move right, which keeps the ink inside the
+// printable area (0 for most settings).
+long double segmentStartX(const ListingSettings& set, std::int16_t column, long double shift) {
   const long double unit = pointsPerChar(set);
   long double x = roundTo40Bits(static_cast<long double>(column - 1) * unit + LeftOffset);
   x = roundTo40Bits(x + set.leftMargin * unit);
   if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
+  if (shift != 0) x = roundTo40Bits(x + shift);
   return x;
 }
 
-long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead) {
+long double afterTabX(const ListingSettings& set, std::int16_t stop, std::int16_t lead, long double shift) {
   const long double unit = pointsPerChar(set);
   long double x = roundTo40Bits(stop * unit + LeftOffset);
   if (set.autoMargins == Toggle::On) x = roundTo40Bits(x - LeftOffset);
   if (!isMonospaced(set.normalFont)) x = roundTo40Bits(x + lead * unit / 2);
-  return roundTo40Bits(x + set.leftMargin * unit);
+  x = roundTo40Bits(x + set.leftMargin * unit);
+  if (shift != 0) x = roundTo40Bits(x + shift);
+  return x;
 }
 
 const PenX& workOut(PenX& pen, long double x, const ListingSettings& set) {
@@ -63,10 +68,18 @@ const PenX& workOut(PenX& pen, long double x, const ListingSettings& set) {
   return pen;
 }
 
-// The widths of both fonts in the encoding the listing draws with.
-std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1) {
+// The widths of both fonts in the encoding the listing draws with; without
+// inkBoxes the advances alone are fitted, as if no ink passed them.
+std::array<ByteWidths, 2> fontWidths(const ListingSettings& set, bool latin1, bool inkBoxes) {
   const std::array<std::string_view, 256> glyphs = listingGlyphs(latin1);
-  return {byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
+  std::array<ByteWidths, 2> widths{byteWidths(set.normalFont, glyphs), byteWidths(set.boldFont, glyphs)};
+  if (!inkBoxes) {
+    for (ByteWidths& font : widths) {
+      font.overhang.fill(0);
+      font.mostOverhang = 0;
+    }
+  }
+  return widths;
 }
 
 // The steps that keep every width of both fonts within a byte.
@@ -82,15 +95,15 @@ ByteWeights weightsOf(const ByteWidths& widths, std::int64_t scale) {
 }  // namespace
 
 const PenX& PenPositions::workOutStart(std::int16_t column, PenX& scratch) {
-  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column), set_);
-  return workOut(starts_[column - 1], segmentStartX(set_, column), set_);
+  if (column < 1 || column > Columns) return workOut(scratch, segmentStartX(set_, column, shift_), set_);
+  return workOut(starts_[column - 1], segmentStartX(set_, column, shift_), set_);
 }
 
 const PenX& PenPositions::workOutTab(std::int16_t stop, std::int16_t lead, PenX& scratch) {
   const int index = stop / 8 - 1;
   if (stop % 8 != 0 || index < 0 || index >= TabStops || lead < 0 || lead >= Leads)
-    return workOut(scratch, afterTabX(set_, stop, lead), set_);
-  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead), set_);
+    return workOut(scratch, afterTabX(set_, stop, lead, shift_), set_);
+  return workOut(tabs_[index * Leads + lead], afterTabX(set_, stop, lead, shift_), set_);
 }
 
 long double roundTo40Bits(long double x) {
@@ -164,19 +177,29 @@ std::int16_t countLeadingSpaces(std::string_view text) {
 
 LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page, ByteChannel& out, bool latin1,
                            const InkSyntax& ink)
-    : set_(set), page_(page), pens_(set), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)), widths_(fontWidths(set, latin1)),
-      measured_(set.fontSize > 0), weightScale_(weightScaleOf(widths_)),
+    : set_(set), page_(page), pens_(set, page.startShift), out_(out), ink_(ink), monospaced_(isMonospaced(set.normalFont)),
+      widths_(fontWidths(set, latin1, page.inkInside)), measured_(set.fontSize > 0),
+      penClears_(page.rules == LayoutRules::Sound), trimsPads_(page.inkInside && !set.rightPad.empty()),
+      weightScale_(weightScaleOf(widths_)),
       weights_{weightsOf(widths_[0], weightScale_), weightsOf(widths_[1], weightScale_)} {
+  const auto digitWidth = widths_[0].width['0'];
+  digitWidth_ = std::all_of(widths_[0].width.begin() + '0', widths_[0].width.begin() + '9' + 1,
+                            [&](auto w) { return w == digitWidth; })
+                    ? static_cast<std::int64_t>(digitWidth)
+                    : -1;
   if (!measured_) return;
-  rightEdge_ = static_cast<std::int64_t>(std::floor(page.width * 1000.0L / set.fontSize));
+  inkEdge_ = static_cast<std::int64_t>(std::floor(page.inkRight * 1000.0L / set.fontSize));
+  rightEdge_ = inkEdge_ - std::max(widths_[0].mostOverhang, widths_[1].mostOverhang);
   lineStartUnits_ = pens_.segmentStart(1, scratch_).startUnits;
   lineRoom_ = rightEdge_ - lineStartUnits_;
   widest_ = std::max(widths_[0].widest, widths_[1].widest);
   quickFit_ = lineRoom_ > 0 && widest_ > 0 ? static_cast<std::size_t>(lineRoom_ / widest_) : 0;
   limitTable_[0] = rightEdge_;
+  // The sound rules' pen must end a blank short of the stop.
+  const std::int64_t blank = penClears_ ? std::max(widths_[0].width[' '], widths_[1].width[' ']) : 0;
   for (int i = 1; i < KeptStops; ++i) {
     stopTable_[i] = pens_.afterTab(static_cast<std::int16_t>(8 * i), 0, stopScratch_).stopUnits;
-    limitTable_[i] = std::min(rightEdge_, stopTable_[i]);
+    limitTable_[i] = std::min(rightEdge_, stopTable_[i] - blank);
   }
 }
 
@@ -184,8 +207,22 @@ std::int64_t LineRenderer::farStopUnits(std::int16_t stop) { return pens_.afterT
 
 std::int64_t LineRenderer::normalUnits(std::string_view text) const { return measured_ ? unitsOf(text, false) : 0; }
 
-std::int16_t LineRenderer::stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop) {
-  const std::int64_t clear = inkUnits + widths_[bold].width[' '];
+std::size_t LineRenderer::withoutBlanksPastEdge(std::string_view piece) const {
+  if (!measured_ || piece.empty() || piece.back() != ' ' ||
+      findFirstOf3(piece.data(), 0, piece.size(), Tab, '\x1b', FormFeed) != piece.size())
+    return piece.size();
+  const std::int64_t blank = widths_[bold_].width[' '];
+  std::int64_t units = lineStartUnits_ + unitsOf(piece, bold_);
+  std::size_t kept = piece.size();
+  while (kept > 0 && piece[kept - 1] == ' ' && units - blank > inkEdge_) {
+    units -= blank;
+    --kept;
+  }
+  return kept;
+}
+
+std::int16_t LineRenderer::stopBeyond(std::int64_t units, bool bold, std::int16_t stop) {
+  const std::int64_t clear = units + widths_[bold].width[' '];
   while (stopUnits(stop) < clear && stop <= std::numeric_limits<std::int16_t>::max() - 8) stop = wrap16(stop + 8);
   return stop;
 }
@@ -274,9 +311,10 @@ char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size
   return ink_.moveAfter.copyTo(p);
 }
 
-// The pen only moves on: from the first glyph whose end passes the edge,
-// every one's does, and the first of them with ink is the answer. The pen
-// is followed four glyphs a step up to there.
+// The pen only moves on, and no glyph's ink reaches further past its end
+// than the fonts' largest overhang: while the pen stays within rightEdge_
+// (the ink's edge less that overhang) no glyph passes, which is followed
+// four glyphs a step; from there each glyph is looked at.
 std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const {
   const ByteWidths& w = widths_[bold];
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -289,11 +327,10 @@ std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnit
     units = next;
   }
   for (; i < n; ++i) {
-    units += w.width[p[i]];
-    if (units > rightEdge_) break;
+    const auto c = p[i];
+    units += w.width[c];
+    if (w.inked[c] && units + w.overhang[c] > inkEdge_) return i;
   }
-  for (; i < n; ++i)
-    if (w.inked[p[i]]) return i;
   return std::string_view::npos;
 }
 
@@ -383,7 +420,9 @@ std::size_t LineRenderer::piecePlace(std::string_view piece, std::int64_t startU
   if (units <= limit) return piece.size();
   // The text after the tab would start over this piece's ink: left to
   // renderLine, which moves it on.
-  if (nextStop != 0 && inkOf(piece, bold_, units) > stopUnits(nextStop)) return std::string_view::npos;
+  if (nextStop != 0 && (penClears_ ? units + widths_[bold_].width[' '] > stopUnits(nextStop)
+                                   : inkOf(piece, bold_, units) > stopUnits(nextStop)))
+    return std::string_view::npos;
   const std::size_t past = pastEdge(piece, startUnits, bold_);
   return past == std::string_view::npos ? piece.size() : past;
 }
@@ -422,7 +461,7 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
         // The end of a line's last piece is the right edge (limitTable_[0]).
         const auto stopIndex = static_cast<std::uint16_t>(nextStop);
         const std::int64_t limit = stopIndex < KeptStops * 8 ? limitTable_[stopIndex / 8u]
-                                                             : std::min(rightEdge_, farStopUnits(nextStop));
+                                                             : std::min(rightEdge_, farStopUnits(nextStop) - (penClears_ ? widths_[bold_].width[' '] : 0));
         if (startUnits + (before != nullptr ? static_cast<std::uint16_t>(before[tab] - before[from]) * weightScale_
                                             : static_cast<std::int64_t>(tab - from) * widest_) > limit) {
           const std::size_t kept = piecePlace(std::string_view(base + from, tab - from), startUnits, limit,
@@ -459,21 +498,36 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
 
 template <Walk mode>
 void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool literal) {
+  std::string_view shown = piece;
   if (state.follow) {
     const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
     const std::int64_t end = start + unitsOf(piece, state.bold);
+    if (trimsPads_) {
+      // The blanks at its end that would start past the edge are left out.
+      const std::int64_t blank = widths_[state.bold].width[' '];
+      std::int64_t units = end;
+      while (!shown.empty() && shown.back() == ' ' && units - blank > inkEdge_) {
+        units -= blank;
+        shown.remove_suffix(1);
+      }
+    }
     // The ink ends where the last glyph with ink does: before the blanks
     // the piece may end with.
     bool inked = false;
     const std::int64_t ink = inkOf(piece, state.bold, end, &inked);
     if (mode == Walk::Measure && inked && ink > rightEdge_) {
-      state.overflow = static_cast<std::size_t>(piece.data() - state.line) + pastEdge(piece, start, state.bold);
-      return;
+      if (const std::size_t past = pastEdge(piece, start, state.bold); past != std::string_view::npos) {
+        state.overflow = static_cast<std::size_t>(piece.data() - state.line) + past;
+        return;
+      }
     }
     state.penUnits = end;
+    state.drawnAny = true;
     if (inked) state.inkUnits = ink;
   }
   if constexpr (mode == Walk::Draw) {
+    if (shown.empty() && !piece.empty()) return;  // blanks past the edge, and only more after them
+    piece = shown;
     // The whole command is built in the channel's buffer: at most the pen
     // position, every character escaped, and the frame.
     char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * piece.size() + ShowEndRoom);
@@ -494,11 +548,11 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
 template <Walk mode>
 void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
   state.pen = &pens_.segmentStart(state.column, scratch_);
-  if (state.follow && state.needsMoveTo && !text.empty() && text[0] != Tab && state.inkUnits > state.pen->stopUnits) {
+  if (state.follow && state.needsMoveTo && !text.empty() && text[0] != Tab && mustClear(state, state.pen->stopUnits)) {
     // A tab ended the segment before, so this one starts with a move to its
     // counted column; where that is left of the ink drawn, it goes to a tab
     // stop clear of it, as text after a tab does.
-    const std::int16_t stop = stopBeyond(state.inkUnits, state.bold, tabStop(state.column));
+    const std::int16_t stop = stopBeyond(clearOf(state), state.bold, tabStop(state.column));
     state.column = wrap16(stop + 1);
     state.pen = &penAfterTab(stop, text);
   }
@@ -511,7 +565,7 @@ void LineRenderer::drawSegment(std::string_view text, LineDrawState& state) {
     std::int16_t stop = tabStop(wrap16(state.column + static_cast<long long>(k)));
     // Text after a tab starts at the next stop, or, when the ink of the
     // text before has passed that, at the first stop a blank beyond it.
-    if (state.follow && state.inkUnits > stopUnits(stop)) stop = stopBeyond(state.inkUnits, state.bold, stop);
+    if (state.follow && mustClear(state, stopUnits(stop))) stop = stopBeyond(clearOf(state), state.bold, stop);
     state.column = wrap16(stop + 1);
     text.remove_prefix(k + 1);
     state.pen = &penAfterTab(stop, text);
@@ -555,6 +609,30 @@ void LineRenderer::walkLine(std::string_view line, bool codes, LineDrawState& st
   }
   state.column = columnOfRest();
   drawSegment<mode>(rest, state);
+}
+
+void LineRenderer::renderRightAligned(std::string_view text, std::int16_t slot, std::int16_t endColumn) {
+  const bool boldInForce = bold_;
+  // Numbers of a few digits keep the same width for long runs: their pen is
+  // worked out again only when it changes. The fonts' digits are mostly
+  // one width, which their count then gives.
+  const std::int64_t units = digitWidth_ >= 0 ? digitWidth_ * static_cast<std::int64_t>(text.size()) : unitsOf(text, false);
+  if (units != alignedUnits_ || endColumn != alignedEnd_) {
+    alignedUnits_ = units;
+    alignedEnd_ = endColumn;
+    const long double end = pens_.segmentStart(endColumn, scratch_).x;
+    workOut(alignedPen_, roundTo40Bits(end - static_cast<long double>(units) * set_.fontSize / 1000.0L), set_);
+  }
+  const SlotText& slotStart = slotText(slot);
+  char* const start = out_.room(ink_.normalFont.size() + ink_.boldFont.size() + MoveRoom + 2 * text.size() + ShowEndRoom);
+  char* p = start;
+  if (boldInForce) p = copyPlainRun(p, ink_.normalFont.data(), ink_.normalFont.size());
+  p = writeMove(p, alignedPen_, slotStart.y, slotStart.yLength);
+  p = copyPlainRun(p, text.data(), text.size());  // digits: nothing to escape
+  p = ink_.showEnd.copyTo(p);
+  if (boldInForce) p = copyPlainRun(p, ink_.boldFont.data(), ink_.boldFont.size());
+  out_.advance(static_cast<std::size_t>(p - start));
+  out_.flushWhenFull();
 }
 
 void LineRenderer::renderLiteralLine(std::string_view line, std::int16_t slot) {

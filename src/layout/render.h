@@ -37,7 +37,8 @@ struct PenX {
 // columns: each is worked out once. Columns beyond the table use scratch.
 class PenPositions {
  public:
-  explicit PenPositions(const ListingSettings& set) : set_(set) {}
+  // shift: points every line start and tab stop moves right (PageGeometry::startShift).
+  PenPositions(const ListingSettings& set, long double shift) : set_(set), shift_(shift) {}
   const PenX& segmentStart(std::int16_t column, PenX& scratch) {
     if (column >= 1 && column <= Columns && starts_[column - 1].length != 0) return starts_[column - 1];
     return workOutStart(column, scratch);
@@ -58,6 +59,7 @@ class PenPositions {
   static constexpr int TabStops = 32;  // stops 8..256
   static constexpr int Leads = 8;      // 0..7 spaces after a tab
   const ListingSettings& set_;
+  const long double shift_;
   std::array<PenX, Columns> starts_{};
   std::array<PenX, TabStops * Leads> tabs_{};
 };
@@ -86,6 +88,7 @@ struct LineDrawState {
   static constexpr std::int64_t NoInk = std::numeric_limits<std::int64_t>::min();
   bool follow = false;
   bool bold = false;    // the bold font is in force
+  bool drawnAny = false;  // a piece of the line was drawn
   std::int64_t penUnits = 0;
   std::int64_t inkUnits = NoInk;
   // Measuring: the line's first byte, and the place of the first character
@@ -116,6 +119,13 @@ class LineRenderer {
 
   // A page was begun, in the normal font.
   void startPage() { bold_ = false; }
+  // Whether the bold font is in force in the output.
+  bool boldInForce() const { return bold_; }
+
+  // Draws text (digits only, a line number) in the slot in the normal font so
+  // that its pen ends where column endColumn starts (0: a column before the
+  // line's); the bold font, when in force, is set again after it.
+  void renderRightAligned(std::string_view text, std::int16_t slot, std::int16_t endColumn);
 
   // How many characters of the start of text (at least one when text is not
   // empty) draw as one line, in the font in force now, without ink past the
@@ -128,6 +138,12 @@ class LineRenderer {
   // units and every line has room.
   std::int64_t normalUnits(std::string_view text) const;
   std::int64_t lineRoom() const { return measured_ ? lineRoom_ : 0; }
+
+  // How much of piece, a line from its start in the font in force, to draw
+  // so that no blank at its end starts past the right edge, where the ink
+  // ends (a rasteriser's bounding box counts a blank's origin). The whole
+  // piece where it holds a tab or an ESC, or nothing is measured.
+  std::size_t withoutBlanksPastEdge(std::string_view piece) const;
 
   // Draws line in the slot as one piece from column 1, each byte a
   // character: tabs, form feeds, ESC G and ESC H are not acted on, and
@@ -230,8 +246,17 @@ class LineRenderer {
   // inked, when given, tells whether any glyph of it has ink.
   std::int64_t inkOf(std::string_view text, bool bold, std::int64_t units, bool* inked = nullptr) const;
   // The first tab stop from stop on that lies at least a blank beyond
-  // inkUnits.
-  std::int16_t stopBeyond(std::int64_t inkUnits, bool bold, std::int16_t stop);
+  // units.
+  std::int16_t stopBeyond(std::int64_t units, bool bold, std::int16_t stop);
+  // Text after a tab starts at its stop, or, where that is not a blank
+  // beyond the text before, at the first tab stop at least a blank beyond
+  // it: beyond its pen, the blanks before the tab included (the classic
+  // rules: beyond its ink, where the ink has passed the stop).
+  bool mustClear(const LineDrawState& state, std::int64_t stopAt) const {
+    if (!penClears_) return state.inkUnits > stopAt;
+    return state.drawnAny && state.penUnits + widths_[state.bold].width[' '] > stopAt;
+  }
+  std::int64_t clearOf(const LineDrawState& state) const { return penClears_ ? state.penUnits : state.inkUnits; }
   // The width units of text in one font, a lookup and an addition a byte.
   std::int64_t unitsOf(std::string_view text, bool bold) const {
     const std::uint32_t* width = widths_[bold].width.data();
@@ -266,13 +291,25 @@ class LineRenderer {
   const bool monospaced_;
   PenX scratch_;  // a pen beyond the tables of pens_
   PenX stopScratch_;  // a tab stop beyond them
+  PenX alignedPen_;   // where the last right-aligned text started
+  std::int64_t alignedUnits_ = -1;  // its units and end column
+  std::int16_t alignedEnd_ = 0;
+  std::int64_t digitWidth_ = -1;  // of each digit of the normal font, -1 where they differ
   SlotText farSlot_;  // a slot beyond KeptSlots
   std::array<SlotText, KeptSlots> slots_{};
   // The fonts' widths: [0] the normal font, [1] the bold one.
   const std::array<ByteWidths, 2> widths_;
   const bool measured_;        // the font size is above 0
   bool bold_ = false;          // the bold font is in force in the output
-  std::int64_t rightEdge_ = 0; // the page's right edge in width units, rounded down
+  const bool penClears_;       // the sound rules' tab rule (clearOf)
+  // A right pad's blanks that would start past the edge are not drawn
+  // (inside the printable area; only the general way draws padded lines).
+  const bool trimsPads_;
+  // Where ink must end, in width units, rounded down; rightEdge_ is where
+  // the advances must end so that no glyph's ink passes inkEdge_ (less
+  // the most any glyph's ink reaches past its advance).
+  std::int64_t inkEdge_ = 0;
+  std::int64_t rightEdge_ = 0;
   std::int64_t lineStartUnits_ = 0;  // where a line starts
   std::int64_t lineRoom_ = 0;  // units from a line's start to the right edge
   int widest_ = 0;             // the widest byte of both fonts

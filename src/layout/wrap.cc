@@ -1,5 +1,7 @@
 #include "layout/wrap.h"
 
+#include <algorithm>
+
 #include "layout/render.h"
 
 namespace kvl {
@@ -55,10 +57,27 @@ PieceBounds pieceBounds(const ListingSettings& set, std::int16_t charsPerLine, s
   return {std::min(shown, text.size()), static_cast<std::size_t>(lead + length)};
 }
 
+PieceBounds wordBreak(std::string_view text, PieceBounds bounds) {
+  // Absurd settings that take other than what is shown are left alone.
+  if (bounds.taken != bounds.shown || bounds.shown == 0 || bounds.shown >= text.size()) return bounds;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t end = bounds.shown;
+  if (blank(text[end])) {
+    while (end < text.size() && blank(text[end])) ++end;
+    return {bounds.shown, end};
+  }
+  std::size_t first = 0;  // the piece's first character that is no blank
+  while (first < bounds.shown && blank(text[first])) ++first;
+  for (std::size_t i = bounds.shown - 1; i > first; --i) {
+    if (blank(text[i])) return {i + 1, i + 1};
+  }
+  return bounds;
+}
+
 void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece) {
   piece.assign(shown);
   piece.append(set.rightPad);
-  if (piece.size() > TextCapacity) piece.resize(TextCapacity);
+  if (piece.size() > TextCapacity) piece.resize(std::max(TextCapacity, shown.size()));
 }
 
 ListingSettings centredSettings(const ListingSettings& set, std::size_t longestLine) {

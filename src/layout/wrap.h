@@ -30,22 +30,31 @@ struct PieceBounds {
 };
 PieceBounds pieceBounds(const ListingSettings& set, std::int16_t charsPerLine, std::string_view text);
 
-// The piece's text and the right pad, cut to 255, into piece.
+// Where --wrap=words ends a piece of text that does not take the rest of
+// it: after the piece's last blank (space or tab) that follows other text
+// of it, or, where the blanks after the piece end a word, there, those
+// blanks taken as the break. A piece with no such blank, a word longer
+// than a line, is cut where bounds say.
+PieceBounds wordBreak(std::string_view text, PieceBounds bounds);
+
+// The piece's text and the right pad, the pad cut so that the piece holds
+// at most 255 characters (a longer text is kept whole), into piece.
 void buildPiece(const ListingSettings& set, std::string_view shown, std::string& piece);
 
-// Cuts line (only its first 127 characters are listed) into pieces and
+// Cuts line (the part of an input line that is listed) into pieces and
 // hands each to emit as a std::string_view before it cuts the next. Pieces
 // are cut by count (pieceBounds) and also where the text would pass the
 // page's right edge: fit(text), asked once for each piece right before it
 // is emitted, tells how many characters of the start of text, at least one,
 // draw without that (LineRenderer::fittingLength, with the font in force
-// when the piece is drawn). Pieces without a right pad
+// when the piece is drawn); with --wrap=words a piece then ends at a blank
+// (wordBreak). Pieces without a right pad
 // are views of the line; others are built in buffer. An empty line is
 // handed on once.
 template <typename Fit, typename Emit>
 void wrapLine(const ListingSettings& set, std::int16_t charsPerLine, std::string_view line, std::string& buffer, Fit&& fit,
               Emit&& emit) {
-  const std::string_view listed = line.substr(0, std::min(line.size(), ListedCharacters));
+  const std::string_view listed = line;
   if (listed.empty()) {
     emit(listed);
     return;
@@ -56,6 +65,7 @@ void wrapLine(const ListingSettings& set, std::int16_t charsPerLine, std::string
     if (const std::size_t fitting = fit(text.substr(0, bounds.shown)); fitting < bounds.shown) {
       bounds = {fitting, std::min(bounds.taken, fitting)};
     }
+    if (set.wrap == WrapMode::Words && bounds.taken < text.size()) bounds = wordBreak(text, bounds);
     if (set.rightPad.empty()) {
       emit(text.substr(0, bounds.shown));
     } else {
@@ -65,6 +75,10 @@ void wrapLine(const ListingSettings& set, std::int16_t charsPerLine, std::string
     pos += bounds.taken;
   }
 }
+
+// The characters the number column takes: the digits and a blank; 0
+// without line numbers.
+inline int numberColumn(const ListingSettings& set) { return set.numberDigits > 0 ? set.numberDigits + 1 : 0; }
 
 // set with a line of longestLine characters centred.
 ListingSettings centredSettings(const ListingSettings& set, std::size_t longestLine);
@@ -77,7 +91,8 @@ template <typename LongestLine>
 ListingSettings scanAutoMargins(const ListingSettings& set, LongestLine&& longestLine) {
   // charsPerLine 0 or less gives margin 0 whatever the lines are.
   const std::size_t enough = static_cast<std::size_t>(std::max<long long>(metricsOf(set).charsPerLine, 0));
-  return centredSettings(set, enough > 0 ? longestLine(TextCapacity, enough) : 0);
+  // The number column is centred with the line.
+  return centredSettings(set, enough > 0 ? longestLine(TextCapacity, enough) + numberColumn(set) : 0);
 }
 
 }  // namespace kvl

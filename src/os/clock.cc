@@ -1,20 +1,28 @@
 #include "os/clock.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace kvl {
 
-DateTime SystemClock::now() {
-  std::time_t t = std::time(nullptr);
+namespace {
+DateTime dateTimeOf(std::time_t t, bool utc) {
   std::tm parts{};
-  if (fixedInstant_) {
-    t = static_cast<std::time_t>(*fixedInstant_);
-    gmtime_r(&t, &parts);
-  } else {
-    localtime_r(&t, &parts);
-  }
+  if (utc) gmtime_r(&t, &parts);
+  else localtime_r(&t, &parts);
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday,
           parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(parts.tm_gmtoff / 60)};
+}
+}  // namespace
+
+DateTime SystemClock::now() {
+  if (fixedInstant_) return dateTimeOf(static_cast<std::time_t>(*fixedInstant_), true);
+  return dateTimeOf(std::time(nullptr), false);
+}
+
+DateTime SystemClock::fileTime(long long seconds) {
+  if (fixedInstant_) return dateTimeOf(static_cast<std::time_t>(std::min(seconds, *fixedInstant_)), true);
+  return dateTimeOf(static_cast<std::time_t>(seconds), false);
 }
 
 std::optional<long long> parseSourceDateEpoch(std::string_view value) {

@@ -16,6 +16,9 @@ class SystemClock : public Clock {
  public:
   explicit SystemClock(std::optional<long long> fixedInstant = std::nullopt) : fixedInstant_(fixedInstant) {}
   DateTime now() override;
+  // In local time; with the instant fixed, the earlier of the two in UTC,
+  // as reproducible builds expect (a file made after it shows it).
+  DateTime fileTime(long long seconds) override;
 
  private:
   std::optional<long long> fixedInstant_;

@@ -1,6 +1,10 @@
 #include "os/input_file.h"
 
 #include <cerrno>
+#include <system_error>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -66,6 +70,7 @@ int InputFile::adopt(int fd, std::string name) {
   fd_.reset(fd);
   name_ = std::move(name);
   if (known) file_ = identityOf(st);
+  if (known) modifiedAt_ = static_cast<long long>(st.st_mtim.tv_sec);
   regular_ = known && S_ISREG(st.st_mode);
   readOnce_ = !regular_;
   const off_t at = regular_ ? lseek(fd, 0, SEEK_CUR) : 0;
@@ -79,6 +84,7 @@ int InputFile::adopt(int fd, std::string name) {
 void InputFile::close() {
   fd_.reset(-1);
   file_.reset();
+  modifiedAt_.reset();
   releaseBlocks();
 }
 
@@ -207,6 +213,79 @@ bool InputFile::atEndOfBlock() {
   if (!fill()) return true;
   if (text_[pos_] == CtrlZ) ended_ = true;
   return ended_;
+}
+
+namespace {
+// The line ends of fd's bytes [from, to), counted alone (as if no CR came
+// before them), read into chunk; 0 or the errno of a failed read.
+int countRange(int fd, long long from, long long to, std::vector<char>& chunk, LineEndCount& count) {
+  for (long long at = from; at < to && !count.stopped;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<long long>(to - at, static_cast<long long>(chunk.size())));
+    const ssize_t n = ::pread(fd, chunk.data(), want, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    countLineEnds(chunk.data(), static_cast<std::size_t>(n), count);
+    at += n;
+  }
+  return 0;
+}
+
+// Pieces of a large file are counted side by side: the pass costs the time
+// of one piece.
+constexpr long long CountPiece = 8 << 20;
+constexpr int CountThreads = 4;
+}  // namespace
+
+std::int64_t InputFile::countLines() {
+  // Line ends are the same bytes in every encoding kvl reads: the raw
+  // bytes are counted, in large reads that leave the offset alone.
+  checkInterrupt();
+  struct stat st {};
+  const long long end = fstat(fd_.get(), &st) == 0 ? static_cast<long long>(st.st_size) : start_;
+  const long long size = std::max(end - start_, 0LL);
+  const int pieces = static_cast<int>(std::clamp<long long>(size / CountPiece, 1, CountThreads));
+  std::vector<LineEndCount> counts(static_cast<std::size_t>(pieces));
+  std::vector<int> errors(static_cast<std::size_t>(pieces), 0);
+  // Each piece's buffer is made here: a helper thread allocates nothing.
+  std::vector<std::vector<char>> chunks(static_cast<std::size_t>(pieces), std::vector<char>(256 << 10));
+  const auto bound = [&](int k) { return start_ + size * k / pieces; };
+  {
+    std::vector<std::thread> helpers;
+    // The helpers take no signal: the handlers run on this thread.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+      for (int k = 1; k < pieces; ++k)
+        helpers.emplace_back([&, k] { errors[k] = countRange(fd_.get(), bound(k), bound(k + 1), chunks[k], counts[k]); });
+    } catch (const std::system_error&) {
+      // No more threads: this one counts what is left.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    const int started = static_cast<int>(helpers.size()) + 1;
+    errors[0] = countRange(fd_.get(), bound(0), bound(1), chunks[0], counts[0]);
+    for (int k = started; k < pieces; ++k) errors[k] = countRange(fd_.get(), bound(k), bound(k + 1), chunks[k], counts[k]);
+    for (std::thread& helper : helpers) helper.join();
+  }
+  // The pieces in order: a CR LF across two is one line end, and the text
+  // ends at the first Ctrl-Z.
+  LineEndCount whole;
+  for (int k = 0; k < pieces; ++k) {
+    if (errors[k] != 0) failWith(exitcode::ReadFailure, name_, errors[k]);
+    if (whole.stopped) break;
+    const LineEndCount& piece = counts[k];
+    if (piece.ends == 0 && !piece.textAfter && !piece.stopped && !piece.afterCr) continue;  // nothing in it
+    whole.ends += piece.ends;
+    if (whole.afterCr && piece.startsWithLf) --whole.ends;
+    if (piece.ends > 0 || piece.textAfter || piece.afterCr) {
+      whole.textAfter = piece.textAfter;
+      whole.afterCr = piece.afterCr;
+    }
+    whole.stopped = piece.stopped;
+  }
+  checkInterrupt();
+  return whole.lines();
 }
 
 std::size_t InputFile::longestLine(std::size_t capacity, std::size_t enough) {

@@ -48,6 +48,9 @@ class InputFile final : public TextSource {
   const std::optional<FileIdentity>& file() const { return file_; }
   // Whether the input is a terminal, whose lines come as they are typed.
   bool isTerminal() const;
+  // When what open opened was last modified, in seconds since 1970; kept
+  // after makeRereadable. None when nothing is open.
+  std::optional<long long> modifiedAt() const { return modifiedAt_; }
 
   // Lets the input be read again from its start by rewind. A regular file
   // is left as it is; anything else (a pipe, a FIFO, /dev/stdin, a
@@ -94,6 +97,11 @@ class InputFile final : public TextSource {
   // throw ProgramExit. REQUIRES: atEnd() has answered true.
   std::optional<CtrlZStop> textAfterCtrlZ() override;
 
+  // The lines a listing of the input reads, counted from its start without
+  // disturbing the reading. Read failures throw ProgramExit.
+  // REQUIRES: isRereadable().
+  std::int64_t countLines();
+
   // Reads on, measuring lines as nextLine would, until the end of input, or until a line of
   // enough characters or more; returns the length of the longest line read,
   // at most capacity. Lines are measured from the marks of the line ends
@@ -119,6 +127,7 @@ class InputFile final : public TextSource {
   ScopedFd fd_;
   std::string name_;
   std::optional<FileIdentity> file_;
+  std::optional<long long> modifiedAt_;
   bool regular_ = false;  // fd_ reads a regular file, which can be read again
   bool readOnce_ = false;
   long long start_ = 0;   // where in it the input starts: standard input may be read from further on

@@ -1,6 +1,7 @@
 #include "os/keyboard.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "os/console.h"
@@ -13,6 +14,7 @@ namespace kvl {
 namespace {
 constexpr int CtrlD = 4;
 constexpr int Backspace = 8;
+constexpr int Tab = 9;
 constexpr int CtrlU = 21;
 constexpr int CtrlW = 23;
 constexpr int Delete = 127;
@@ -213,9 +215,20 @@ std::optional<std::string> editLine(Keyboard& keyboard, Console& echo, const Ans
     field.redraw();
     answer.showAgain();
   };
-  for (;;) {
+  for (int previous = 0;;) {
     const int key = readKey(keyboard);
+    const bool again = std::exchange(previous, key) == Tab;
     switch (key) {
+      case Tab: {
+        if (!field.complete) break;  // no name to complete: nothing is typed
+        const Completion done = field.complete(answer.text(), again);
+        if (done.promptWritten) answer.showAgain();
+        if (done.text != answer.text()) {
+          answer.takeBackAll();
+          for (char byte : done.text) answer.add(byte);
+        }
+        break;
+      }
       case '\r':
       case '\n':
         answer.finish();

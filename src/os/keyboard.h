@@ -19,11 +19,22 @@ class Console;
 // Draws the whole screen again, prompt included, while an answer is typed.
 using Redraw = std::function<void()>;
 
-// Where an answer is typed: the columns its echo may take on its row, and
-// how the screen is drawn again meanwhile (when set).
+// What Tab makes of the answer typed so far: its new text, and whether the
+// prompt was written again meanwhile (the answer is then shown behind it).
+struct Completion {
+  std::string text;
+  bool promptWritten = false;
+};
+// again: the key before this Tab was Tab too.
+using Complete = std::function<Completion(const std::string& typed, bool again)>;
+
+// Where an answer is typed: the columns its echo may take on its row, how
+// the screen is drawn again meanwhile (when set), and what Tab does there
+// (when set; elsewhere it does nothing).
 struct AnswerField {
   std::size_t room = ScreenColumns;
   Redraw redraw = {};
+  Complete complete = {};
 };
 
 // The longest answer line kept; the rest of a longer line is dropped.
@@ -80,7 +91,8 @@ int readMenuKey(Keyboard& keyboard);
 // An answer line typed key by key, as kvl edits it on a terminal, echoed on
 // echo with control characters shown visibly: Backspace and DEL take back
 // the last character (with the marks that combine with it), Ctrl-W the
-// last word, Ctrl-U the whole line, Enter ends it (echoing a line end),
+// last word, Ctrl-U the whole line, Tab asks the field's complete (and does
+// nothing without one), Enter ends it (echoing a line end),
 // ESC abandons it (nullopt, echoing nothing more), and so does Ctrl-D on
 // an empty line; cursor and function keys do nothing; pasted text is
 // typed, its line breaks dropped (readPastedText); RedrawKey calls the

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "os/fd_io.h"
@@ -88,6 +90,8 @@ std::string firstLine(std::string_view text) {
   return {};
 }
 
+}  // namespace
+
 // The job's bytes go to the print command's standard input; what it writes
 // on its standard error is collected, never shown on the screen, and passed
 // on as Diagnostics::relay when the job ends. The command is started at the
@@ -95,13 +99,17 @@ std::string firstLine(std::string_view text) {
 // waits for it and fails when it failed or did not read the whole job: kvl
 // keeps a read end of the job's pipe, so the pipe never breaks and the
 // bytes left in it can be counted once the command has ended.
-class PrinterSink : public OutputSink {
+class SystemOutputTargets::PrinterSink : public OutputSink {
  public:
-  PrinterSink(std::string command, Diagnostics* diagnostics, PrintJob job)
-      : command_(std::move(command)), diagnostics_(diagnostics), printJob_(std::move(job)) {}
+  // open: where the targets keep the open job, cleared when it goes.
+  PrinterSink(std::string command, Diagnostics* diagnostics, PrintJob job, PrinterSink*& open)
+      : command_(std::move(command)), diagnostics_(diagnostics), printJob_(std::move(job)), open_(open) {
+    open_ = this;
+  }
   // A job dropped after a failure: its input and standard error end, and
   // the command is waited for unless a signal ends kvl meanwhile.
   ~PrinterSink() override {
+    if (open_ == this) open_ = nullptr;
     job_.reset(-1);
     jobReader_.reset(-1);
     errors_.reset(-1);
@@ -109,6 +117,7 @@ class PrinterSink : public OutputSink {
     if (pid_ > 0 && !ended_) waitForCommand(pid_, status);
   }
   void write(std::string_view bytes) override {
+    if (failed_) throw *failed_;  // the command has gone: no new job starts
     if (bytes.empty()) return;
     if (pid_ <= 0) start();
     while (!bytes.empty()) {
@@ -133,6 +142,26 @@ class PrinterSink : public OutputSink {
   }
   void close() override {
     if (pid_ > 0) finish();
+  }
+
+  // A command that has ended while its job is still being written cannot
+  // have read it whole: its failure, once, as the end of the job would
+  // report it; none while it runs.
+  std::optional<ProgramExit> endedEarly() {
+    if (pid_ <= 0 || failed_) return std::nullopt;
+    readErrors();
+    if (!ended_) {
+      if (waitpid(pid_, &status_, WNOHANG) != pid_) return std::nullopt;
+      ended_ = true;
+    }
+    ProgramExit failure{exitcode::PrinterFailure, command_ + ": " + std::string(NotReadWhole)};
+    try {
+      finish();
+    } catch (const ProgramExit& said) {
+      failure = said;
+    }
+    failed_ = failure;
+    return failure;
   }
 
  private:
@@ -251,9 +280,9 @@ class PrinterSink : public OutputSink {
   std::string said_;    // the first KeptCommandErrors bytes of its standard error
   bool ended_ = false;  // the command has ended and been reaped, with status_
   int status_ = 0;
+  PrinterSink*& open_;
+  std::optional<ProgramExit> failed_;  // found by endedEarly
 };
-
-}  // namespace
 
 std::string printCommandOf(const char* value) {
   return value != nullptr && *value != '\0' ? value : DefaultPrintCommand;
@@ -262,10 +291,39 @@ std::string printCommandOf(const char* value) {
 std::string outputName(const std::string& file) { return file == StandardOutputName ? "standard output" : file; }
 
 std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target, const std::string& file, const PrintJob& job) {
-  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(printCommand_, commandErrors_, job);
+  if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(printCommand_, commandErrors_, job, printJob_);
   if (file != StandardOutputName) return std::make_unique<FileSink>(file);
   if (standardOutputClosed_) failWith(exitcode::WriteFailure, outputName(file), EBADF);
   return std::make_unique<StandardOutputSink>();
+}
+
+std::optional<ProgramExit> SystemOutputTargets::endedPrintJob() {
+  return printJob_ != nullptr ? printJob_->endedEarly() : std::nullopt;
+}
+
+std::optional<std::string> SystemOutputTargets::unwritableFile(const std::string& file) const {
+  if (file == StandardOutputName) return std::nullopt;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return file + ": " + std::strerror(EISDIR);
+    if (S_ISREG(st.st_mode) && access(file.c_str(), W_OK) != 0) return file + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  if (::stat(folder.c_str(), &st) != 0) return file + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return file + ": " + std::strerror(ENOTDIR);
+  if (access(folder.c_str(), W_OK) != 0) return file + ": " + std::strerror(errno);  // it could not be created
+  return std::nullopt;
+}
+
+std::string printJobDestination(std::string_view command) {
+  if (command != DefaultPrintCommand) return "print job to " + std::string(command);
+  for (const char* variable : {"LPDEST", "PRINTER"}) {  // in the order lp reads them
+    const char* queue = std::getenv(variable);
+    if (queue != nullptr && *queue != '\0') return "print job on queue " + std::string(queue);
+  }
+  return "print job on the default queue";
 }
 
 std::optional<FileIdentity> SystemOutputTargets::diskFile(const std::string& file) const {

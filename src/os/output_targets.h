@@ -25,11 +25,16 @@ class SystemOutputTargets : public OutputTargets {
   std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) override;
   std::optional<FileIdentity> diskFile(const std::string& file) const override;
   std::string printerName() const override { return printCommand_; }
+  std::optional<ProgramExit> endedPrintJob() override;
+  std::optional<std::string> unwritableFile(const std::string& file) const override;
+
+  class PrinterSink;
 
  private:
   bool standardOutputClosed_;
   Diagnostics* commandErrors_;
   std::string printCommand_;
+  PrinterSink* printJob_ = nullptr;  // the open one, which clears this as it goes
 };
 
 // The disk output as messages name it: the file's name, or "standard output".
@@ -47,5 +52,10 @@ std::string printCommandOf(const char* value);
 // -o sides=.
 constexpr const char* TitleVariable = "KVL_TITLE";
 constexpr const char* SidesVariable = "KVL_SIDES";
+
+// Where a print job of command goes, as the lines at the end name it:
+// "print job on queue laser" (lp, by LPDEST or PRINTER), "print job on the
+// default queue", or "print job to COMMAND" for another print command.
+std::string printJobDestination(std::string_view command);
 
 }  // namespace kvl

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "os/file_identity.h"
+#include "os/program_exit.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -34,6 +35,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual DateTime now() = 0;
+  // The time a file last modified at seconds (since 1970) is shown with.
+  virtual DateTime fileTime(long long seconds) = 0;
 };
 
 // One opened output target. Failures throw ProgramExit naming the target.
@@ -79,6 +82,16 @@ class OutputTargets {
   virtual std::optional<FileIdentity> diskFile(const std::string& /*file*/) const { return std::nullopt; }
   // How messages name the printer target: its print command.
   virtual std::string printerName() const { return "lp"; }
+  // The failure of the open print job when its command has ended before
+  // the job was finished (so it cannot have read it whole), found without
+  // waiting; said once. None while the command runs or no job is open.
+  // Writes to that job then fail with the same failure.
+  virtual std::optional<ProgramExit> endedPrintJob() { return std::nullopt; }
+  // Why a disk file of that name could not be created or emptied, as far
+  // as can be told without touching anything ("NAME: No such file or
+  // directory" for a folder that is not there, "NAME: Is a directory",
+  // "NAME: Permission denied"); none when it may.
+  virtual std::optional<std::string> unwritableFile(const std::string& /*file*/) const { return std::nullopt; }
 };
 
 }  // namespace kvl

@@ -206,6 +206,9 @@ void installSignalHandlers() {
   for (int sig : CrashSignals) handle(sig, onCrash, 0, &crashPrevious[sig]);
   handle(SIGWINCH, onRedraw, SA_RESTART);
   handle(SIGCONT, onRedraw, SA_RESTART);
+  // A print command that ends while the menu waits for a key: the wait
+  // ends, so that a failed job is shown at once.
+  handle(SIGCHLD, onRedraw, SA_RESTART | SA_NOCLDSTOP);
   installStopHandler();
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -224,6 +227,7 @@ const sigset_t& flagSignals() {
     forEachDeadlySignal([&](int sig) { sigaddset(&s, sig); });
     sigaddset(&s, SIGWINCH);
     sigaddset(&s, SIGCONT);
+    sigaddset(&s, SIGCHLD);
     return s;
   }();
   return set;

@@ -53,22 +53,42 @@ ByteChannel& PdfDocument::beginListing(const ListingSettings& set, const PageGeo
   // drawing turned, as the PostScript listing does it, with its scale.
   const Paper& paper = page.paper;
   const std::string scale(page.scale);
-  pageStart_ = "q\r\n" + scale + " 0 0 " + scale + " 0 0 cm\r\n";
-  if (page.turned) pageStart_ += "0 1 -1 0 " + std::to_string(paper.width) + " 0 cm\r\n";
-  pageStart_ += "BT\r\n" + ink_.normalFont;
+  const std::string turn = "0 1 -1 0 " + std::to_string(paper.width) + " 0 cm\r\n";
+  twoUp_ = set.twoUp;
+  bool turned = page.turned;
+  if (twoUp_) {
+    // A sheet of two pages, each in its place, scaled as the PostScript
+    // sheet's pages are.
+    const SheetLayout sheet = sheetLayout(page);
+    turned = sheet.turned;
+    pageStart_ = "q\r\n" + (turned ? turn : "");
+    const std::string size = pointsText(sheet.scale);
+    for (int slot = 0; slot < 2; ++slot)
+      slotStart_[slot] = "q\r\n" + size + " 0 0 " + size + " " + pointsText(sheet.x[slot]) + " " +
+                         pointsText(sheet.y[slot]) + " cm\r\n" + scale + " 0 0 " + scale + " 0 0 cm\r\nBT\r\n" +
+                         ink_.normalFont;
+  } else {
+    const std::string scaled = scale + " 0 0 " + scale + " 0 0 cm\r\n";
+    const std::string turnText = page.turned ? turn : "";
+    pageStart_ = "q\r\n" + (page.turnedFirst ? turnText + scaled : scaled + turnText);
+    pageStart_ += "BT\r\n" + ink_.normalFont;
+  }
   pageEntries_ = " /MediaBox [0 0 " + std::to_string(paper.width) + " " + std::to_string(paper.height) +
                  "] /Resources " + reference(resources);
   // A viewer shows a landscape page turned upright, as the PostScript
   // page's orientation asks.
-  if (page.turned) pageEntries_ += " /Rotate 90";
+  if (turned) pageEntries_ += " /Rotate 90";
   listingStarts_.push_back(pages());
   copies_.push_back(set.copies);
   return content_;
 }
 
 void PdfDocument::beginPage(std::int64_t) {
-  pageContents_.clear();
-  content_.write(pageStart_);
+  if (slot_ == 0) {
+    pageContents_.clear();
+    content_.write(pageStart_);
+  }
+  if (twoUp_) content_.write(slotStart_[slot_++]);
 }
 
 void PdfDocument::takeContent(std::string_view content) {
@@ -79,6 +99,19 @@ void PdfDocument::takeContent(std::string_view content) {
 
 void PdfDocument::endPage() {
   content_.write("ET\r\nQ\r\n");
+  if (twoUp_ && slot_ < 2) return;
+  endSheet();
+}
+
+// A listing's last sheet may hold one page; the next listing starts a
+// sheet of its own.
+void PdfDocument::endListing() {
+  if (slot_ > 0) endSheet();
+}
+
+void PdfDocument::endSheet() {
+  if (twoUp_) content_.write("Q\r\n");
+  slot_ = 0;
   content_.flush();
   if (pages_.size() % LeafPages == 0) leaves_.push_back(file_.reserve());
   const int page = file_.reserve();

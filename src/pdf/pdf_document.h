@@ -50,7 +50,7 @@ class PdfDocument final : public PageWriter {
   // REQUIRES: a listing has begun, no page is open.
   void beginPage(std::int64_t label) override;
   void endPage() override;
-  void endListing() override {}
+  void endListing() override;
   // The fonts, the page tree, the information, the cross-reference table
   // and the trailer: a whole PDF file.
   void finishDocument(const ListingSettings& set) override;
@@ -74,6 +74,7 @@ class PdfDocument final : public PageWriter {
   // A content stream of the open page (the page's drawing so far).
   void takeContent(std::string_view content);
   void writeObject(int number, std::string_view body);
+  void endSheet();  // the open page object, of one page or a sheet of two
   int writePageTree();
   std::string catalog(int pageTree) const;
 
@@ -90,6 +91,11 @@ class PdfDocument final : public PageWriter {
   std::string pageStart_;
   std::string pageEntries_;
   std::string pageBody_;  // the page object being made
+  // Two pages a sheet: what starts each of a sheet's pages, and how many
+  // pages the open sheet holds (0: none is open).
+  bool twoUp_ = false;
+  std::string slotStart_[2];
+  int slot_ = 0;
   std::vector<int> pageContents_;  // the open page's content streams
   std::vector<int> pages_;         // every page object, in order
   std::vector<int> leaves_;        // the page tree's nodes of pages, LeafPages pages each

@@ -80,9 +80,24 @@ std::string fontDefinitions(const ListingSettings& set, const PageGeometry& page
 }
 
 std::string pageTransform(const PageGeometry& page) {
-  std::string text = std::string(page.scale) + " " + std::string(page.scale) + " scale\r\n";
-  if (page.turned) text += std::to_string(page.paper.width) + " 0 translate 90 rotate\r\n";
-  return text;
+  const std::string turn = page.turned ? std::to_string(page.paper.width) + " 0 translate 90 rotate\r\n" : "";
+  const std::string scale = std::string(page.scale) + " " + std::string(page.scale) + " scale\r\n";
+  return page.turnedFirst ? turn + scale : scale + turn;
+}
+
+std::string sheetTransform(const SheetLayout& sheet, const Paper& paper) {
+  return sheet.turned ? std::to_string(paper.width) + " 0 translate 90 rotate\r\n" : "";
+}
+
+std::string slotTransform(const SheetLayout& sheet, const PageGeometry& page, int slot) {
+  const std::string scale = pointsText(sheet.scale);
+  return pointsText(sheet.x[slot]) + " " + pointsText(sheet.y[slot]) + " translate " + scale + " " + scale +
+         " scale\r\n" + std::string(page.scale) + " " + std::string(page.scale) + " scale\r\n";
+}
+
+PageFormat sheetFormat(const ListingSettings& set) {
+  if (!set.twoUp) return set.pageFormat;
+  return set.pageFormat == PageFormat::Landscape ? PageFormat::Portrait : PageFormat::Landscape;
 }
 
 std::string prologFontName(int fontNumber, bool latin1) {
@@ -158,12 +173,23 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
 ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                      std::string_view title) {
   if (!headerWritten_) writeHeader(title, latin1);
-  used_.note(set);
-  // Every page of the listing sets itself up alike.
-  pageSetup_ = orientationLine("%%PageOrientation: ", set.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+  ListingSettings shown = set;
+  shown.pageFormat = sheetFormat(set);
+  used_.note(shown);
+  // Every page of the listing sets itself up alike; with two pages a
+  // sheet, every sheet, and each page in its place inside it.
+  pageSetup_ = orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
   // Only a document whose first listing read bytes lacks them.
   if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
-  pageSetup_ += fontDefinitions(set, page, latin1) + pageTransform(page) + ink_.normalFont + "%%EndPageSetup\r\n";
+  pageSetup_ += fontDefinitions(set, page, latin1);
+  twoUp_ = set.twoUp;
+  if (twoUp_) {
+    const SheetLayout sheet = sheetLayout(page);
+    pageSetup_ += sheetTransform(sheet, page.paper) + "%%EndPageSetup\r\n";
+    for (int slot = 0; slot < 2; ++slot) slotStart_[slot] = "gsave\r\n" + slotTransform(sheet, page, slot) + ink_.normalFont;
+  } else {
+    pageSetup_ += pageTransform(page) + ink_.normalFont + "%%EndPageSetup\r\n";
+  }
   return out_;
 }
 
@@ -186,32 +212,51 @@ std::string_view PageNumberText::of(std::int64_t value) {
   return {text_, length_};
 }
 
-// The page line and the listing's setup in one copy: with a page on every
-// line (a form feed each) they are most of what the document holds.
+// A sheet of two pages is labelled with the first. The page line and the
+// listing's setup go out in one copy: with a page on every line (a form
+// feed each) they are most of what the document holds.
 void DscWriter::beginPage(std::int64_t label) {
-  ++pages_;
-  const std::string_view labelText = labelText_.of(label), pageText = pageText_.of(pages_);
-  constexpr std::string_view lead = "%%Page: ";
-  char* const start = out_.room(lead.size() + labelText.size() + pageText.size() + 3 + pageSetup_.size());
-  char* p = start;
-  std::memcpy(p, lead.data(), lead.size());
-  p += lead.size();
-  std::memcpy(p, labelText.data(), labelText.size());
-  p += labelText.size();
-  *p++ = ' ';
-  std::memcpy(p, pageText.data(), pageText.size());
-  p += pageText.size();
-  *p++ = '\r';
-  *p++ = '\n';
-  std::memcpy(p, pageSetup_.data(), pageSetup_.size());
-  p += pageSetup_.size();
-  out_.advance(static_cast<std::size_t>(p - start));
+  if (slot_ == 0) {
+    ++pages_;
+    const std::string_view labelText = labelText_.of(label), pageText = pageText_.of(pages_);
+    constexpr std::string_view lead = "%%Page: ";
+    char* const start = out_.room(lead.size() + labelText.size() + pageText.size() + 3 + pageSetup_.size());
+    char* p = start;
+    std::memcpy(p, lead.data(), lead.size());
+    p += lead.size();
+    std::memcpy(p, labelText.data(), labelText.size());
+    p += labelText.size();
+    *p++ = ' ';
+    std::memcpy(p, pageText.data(), pageText.size());
+    p += pageText.size();
+    *p++ = '\r';
+    *p++ = '\n';
+    std::memcpy(p, pageSetup_.data(), pageSetup_.size());
+    p += pageSetup_.size();
+    out_.advance(static_cast<std::size_t>(p - start));
+  }
+  if (twoUp_) out_.write(slotStart_[slot_++]);
   out_.flushWhenFull();
 }
 
 void DscWriter::endPage() {
+  if (twoUp_) {
+    out_.write("grestore\r\n");
+    if (slot_ < 2) return;
+  }
+  endSheet();
+}
+
+void DscWriter::endSheet() {
+  slot_ = 0;
   out_.write(" showpage\r\npagesave restore\r\n%%PageTrailer\r\n");
   out_.flushWhenFull();
+}
+
+// A listing's last sheet may hold one page; the next listing starts a
+// sheet of its own.
+void DscWriter::endListing() {
+  if (slot_ > 0) endSheet();
 }
 
 void DscWriter::finishDocument(const ListingSettings& set) {
@@ -253,28 +298,48 @@ void ClassicWriter::startDocument() {
 // The listing's own save level, in which each page saves and restores.
 ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                          std::string_view) {
-  used_.note(set);
+  ListingSettings shown = set;
+  shown.pageFormat = sheetFormat(set);
+  used_.note(shown);
   out_.writeLine("save mark");
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());
   out_.write(fontDefinitions(set, page, latin1));
   out_.writeLine("clippath pathbbox");
-  out_.write(pageTransform(page));
+  twoUp_ = set.twoUp;
+  if (twoUp_) {
+    const SheetLayout sheet = sheetLayout(page);
+    out_.write(sheetTransform(sheet, page.paper));
+    for (int slot = 0; slot < 2; ++slot) slotStart_[slot] = "gsave\r\n" + slotTransform(sheet, page, slot) + ink_.normalFont;
+  } else {
+    out_.write(pageTransform(page));
+  }
   return out_;
 }
 
 void ClassicWriter::beginPage(std::int64_t) {
-  out_.writeLine("/saveobj2 save def");
-  out_.write(ink_.normalFont);
+  if (slot_ == 0) out_.writeLine("/saveobj2 save def");
+  if (twoUp_) out_.write(slotStart_[slot_++]);
+  else out_.write(ink_.normalFont);
   out_.flushWhenFull();
 }
 
 void ClassicWriter::endPage() {
+  if (twoUp_) {
+    out_.writeLine("grestore");
+    if (slot_ < 2) return;
+  }
+  endSheet();
+}
+
+void ClassicWriter::endSheet() {
+  slot_ = 0;
   out_.writeLine(" showpage");
   out_.writeLine("saveobj2 restore");
 }
 
 void ClassicWriter::endListing() {
+  if (slot_ > 0) endSheet();
   out_.writeLine(" 1.02040816326531E+0000  1.02040816326531E+0000 scale");
   out_.writeLine("cleartomark restore");
 }

@@ -48,6 +48,13 @@ std::string drawingProcedures();
 std::string fontDefinitions(const ListingSettings& set, const PageGeometry& page, bool latin1);
 // The page's scale, and its turn when turned.
 std::string pageTransform(const PageGeometry& page);
+// Two pages a sheet: the sheet's turn, and for each of its pages (slot 0
+// or 1) the move and scale to its place, then the page's own scale.
+std::string sheetTransform(const SheetLayout& sheet, const Paper& paper);
+std::string slotTransform(const SheetLayout& sheet, const PageGeometry& page, int slot);
+// The orientation a listing's sheets have: its pages', or with two pages
+// a sheet the other one.
+PageFormat sheetFormat(const ListingSettings& set);
 // The name the prolog's font procedures find: the font table's name, or in
 // a decoding mode that of its re-encoded copy.
 std::string prologFontName(int fontNumber, bool latin1);
@@ -102,11 +109,12 @@ class DscWriter final : public PageWriter {
   const InkSyntax& ink() const override { return ink_; }
   void beginPage(std::int64_t label) override;
   void endPage() override;
-  void endListing() override {}
+  void endListing() override;
   void finishDocument(const ListingSettings& set) override;
 
  private:
   void writeHeader(std::string_view title, bool latin1);
+  void endSheet();
   ByteChannel& out_;
   const PostScriptSetup setup_;
   const std::string_view untitled_;
@@ -117,6 +125,11 @@ class DscWriter final : public PageWriter {
   std::int64_t pages_ = 0;        // pages begun in the document
   std::string pageSetup_;         // the running listing's, after each %%Page: line
   PageNumberText labelText_, pageText_;
+  // Two pages a sheet: what starts each of a sheet's pages, and how many
+  // pages the open sheet holds (0: none is open).
+  bool twoUp_ = false;
+  std::string slotStart_[2];
+  int slot_ = 0;
 };
 
 // The classic frame: its header at the start, a save level for each
@@ -134,10 +147,14 @@ class ClassicWriter final : public PageWriter {
   void finishDocument(const ListingSettings& set) override;
 
  private:
+  void endSheet();
   ByteChannel& out_;
   const PostScriptSetup setup_;
   const InkSyntax ink_ = postScriptInk();
   UsedResources used_;
+  bool twoUp_ = false;  // as the DSC writer's
+  std::string slotStart_[2];
+  int slot_ = 0;
 };
 
 }  // namespace kvl

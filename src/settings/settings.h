@@ -19,6 +19,9 @@ enum class OutputTarget : std::int16_t { Printer = 1, Disk = 2 };
 enum class PageFormat : std::int16_t { Portrait = 1, Landscape = 2 };
 // What the document is written as.
 enum class OutputFormat { PostScript, Pdf };
+// Where a line too long for the page is cut: after the last character
+// that fits, or after the last blank that does.
+enum class WrapMode { Chars, Words };
 
 // How the bytes of an input file become the characters listed: as they
 // are, or decoded from one of the text encodings.
@@ -66,6 +69,14 @@ struct ListingSettings {
   bool standardInput = false;          // list standard input instead of fileName (the command line's "-")
   std::string outputFile = DefaultOutputFile;  // the disk file, as typed; StandardOutputName: standard output
   std::string rightPad;                // blanks after every printed piece, capacity 255
+  // From the command line only (long options), for every listing of the run.
+  bool lineNumbers = false;            // each line's number in a column before it
+  bool twoUp = false;                  // two pages a sheet
+  bool fileDate = false;               // the header shows the file's modification time
+  WrapMode wrap = WrapMode::Chars;
+  // Derived for one listing: the digits of its number column (0 without
+  // line numbers), worked out when the listing is prepared.
+  std::int16_t numberDigits = 0;
 
   bool operator==(const ListingSettings&) const = default;
 };
@@ -81,6 +92,20 @@ struct FontEntry {
 };
 
 constexpr int FontCount = 37;
+
+// The values the command line and the menu take under kvl's own rules, the
+// same for both (kvl 2.13's rules take any number): sizes and spacings up
+// to 1000 points (a page is at most a few thousand long), lines and
+// margins up to 1000, copies up to 999.
+struct SettingRange {
+  int low;
+  int high;
+};
+constexpr SettingRange PointsRange{1, 1000};  // font size, line spacing
+constexpr SettingRange LinesRange{0, 1000};   // extra blank lines
+constexpr SettingRange MarginRange{0, 1000};  // characters
+constexpr SettingRange FontRange{1, FontCount};
+constexpr SettingRange CopiesRange{1, 999};
 extern const std::array<FontEntry, FontCount> FontTable;
 
 // Font numbers outside 1..37 (only the command line can set them) are taken

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "text/vector_instructions.h"
 #ifdef KVL_X86_VECTORS
@@ -405,6 +406,69 @@ bool holdsHighByte(const char* data, std::size_t n) {
   for (; i < n; ++i)
     if (static_cast<unsigned char>(data[i]) >= 128) return true;
   return false;
+}
+
+void countLineEnds(const char* data, std::size_t n, LineEndCount& count) {
+  if (count.stopped || n == 0) return;
+  if (!count.begun) count.startsWithLf = data[0] == '\n';
+  count.begun = true;
+  if (const void* z = std::memchr(data, 26, n)) {
+    n = static_cast<std::size_t>(static_cast<const char*>(z) - data);
+    count.stopped = true;
+  }
+  std::size_t i = 0;
+  // The LF of a CR LF that the last piece cut is that CR's line end.
+  if (count.afterCr && n > 0 && data[0] == '\n') i = 1;
+  count.afterCr = false;
+  if (i == n) return;
+  const std::size_t start = i;
+  std::int64_t ends = 0;
+  // A LF is a line end of its own unless a CR is just before it.
+  const auto countBytes = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      const char c = data[k];
+      if (c == '\r') ++ends;
+      else if (c == '\n' && (k == start || data[k - 1] != '\r')) ++ends;
+    }
+  };
+#ifdef KVL_SSE2
+  // Most text has LF alone: 64 bytes at a step, their LFs summed in bytes
+  // (at most 4 a step, so 63 steps fit), a step that holds a CR counted
+  // byte by byte.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  __m128i sums = _mm_setzero_si128();
+  int steps = 0;
+  bool afterCrStep = false;  // the step before was counted by bytes and ended in a CR
+  const auto addUp = [&] {
+    const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+    ends += _mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total));
+    sums = _mm_setzero_si128();
+    steps = 0;
+  };
+  for (; n - i >= 64; i += 64) {
+    __m128i lfs = _mm_setzero_si128(), crs = _mm_setzero_si128();
+    for (std::size_t j = 0; j < 64; j += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + j));
+      lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(bytes, lf));
+      crs = _mm_or_si128(crs, _mm_cmpeq_epi8(bytes, cr));
+    }
+    if (_mm_movemask_epi8(crs) != 0) {
+      countBytes(i, i + 64);
+      afterCrStep = data[i + 63] == '\r';
+      continue;
+    }
+    if (afterCrStep && data[i] == '\n') --ends;
+    afterCrStep = false;
+    sums = _mm_add_epi8(sums, lfs);
+    if (++steps == 63) addUp();
+  }
+  addUp();
+#endif
+  countBytes(i, n);
+  count.ends += ends;
+  const char last = data[n - 1];
+  count.textAfter = last != '\n' && last != '\r';
+  count.afterCr = last == '\r' && !count.stopped;
 }
 
 std::size_t findFirstOf3(const char* data, std::size_t from, std::size_t to, char a, char b, char c) {

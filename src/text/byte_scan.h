@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -134,6 +135,22 @@ class ByteWeights {
 
 // Whether data[0, n) holds a byte above 127.
 bool holdsHighByte(const char* data, std::size_t n);
+
+// What ends the lines of a text read piece by piece in order (countLineEnds
+// on each): line ends as a listing reads them (CR LF, LF, a lone CR), up to
+// the first Ctrl-Z.
+struct LineEndCount {
+  std::int64_t ends = 0;
+  bool textAfter = false;  // characters follow the last line end
+  bool afterCr = false;    // the last piece ended in a CR, whose LF may start the next
+  bool stopped = false;    // a Ctrl-Z was reached
+  bool begun = false;        // a piece with bytes was counted
+  bool startsWithLf = false; // the first of them is an LF (a CR before it, in another count, makes it no line end)
+  // The lines a listing reads: one more where text follows the last line
+  // end, and at least one, an empty text's.
+  std::int64_t lines() const { return std::max<std::int64_t>(1, ends + (textAfter ? 1 : 0)); }
+};
+void countLineEnds(const char* data, std::size_t n, LineEndCount& count);
 
 // The index of the first of data[from, to) that is a, b or c; to if none
 // is. For texts without marks: reads nothing outside [from, to).

@@ -71,7 +71,7 @@ std::string recordStart(DocumentFrame frame) {
 
 // One record per run and frame, all in one golden file for each frame: the
 // arguments, how the run ended, then the document it left, less the lines
-// every run shares. Both frames draw the same.
+// every run shares. The frames draw the same by the same layout rules.
 TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
   std::vector<std::pair<std::string, std::string>> whole;
   std::map<std::string, std::string> classicDocuments;  // by arguments
@@ -95,8 +95,15 @@ TEST(AbsurdSettings, EndWithAWholeDocumentOrAtTheMarginCheck) {
       if (stopped) {
         EXPECT_EQ(kvl.targets.diskOpens, 0) << describe(args);
       } else {
-        if (classic) classicDocuments[describe(args)] = doc;
-        else EXPECT_EQ(inkLines(doc), inkLines(classicDocuments[describe(args)])) << describe(args);
+        if (classic) {
+          classicDocuments[describe(args)] = doc;
+        } else {
+          // The standard frame laid out by the classic rules draws as the classic frame.
+          Kvl same(frame, LayoutRules::Classic);
+          same.app.commandLineRules = CommandLineRules::Classic;
+          EXPECT_EQ(same.run(run).code, end.code) << describe(args);
+          EXPECT_EQ(inkLines(same.targets.disk), inkLines(classicDocuments[describe(args)])) << describe(args);
+        }
         whole.emplace_back(describe(args) + (classic ? " (classic frame)" : ""), doc);
       }
       record += "=== kvl " + describe(args) + " -G NOTES.TXT: exit " + std::to_string(end.code) +

@@ -33,7 +33,9 @@ std::string describe(const ListingSettings& s) {
        << textOf(s.pageFormat) << "\npaper " << paperOf(s.paper).name << "\ncopies " << s.copies << "\nfileName ["
        << s.fileName << "]\nstandardInput " << s.standardInput << "\noutputFile ["
        << s.outputFile << "]\noutputFormat " << (s.outputFormat == OutputFormat::Pdf ? "PDF" : "PostScript") << "\nrightPad " << s.rightPad.size()
-       << " blanks\ncharsPerLine " << metricsOf(s).charsPerLine << "\nlinesPerPage " << metricsOf(s).linesPerPage << "\n";
+       << " blanks\nlineNumbers " << s.lineNumbers << "\ntwoUp " << s.twoUp << "\nfileDate " << s.fileDate
+       << "\nwrap " << (s.wrap == WrapMode::Words ? "words" : "chars") << "\nnumberDigits " << s.numberDigits
+       << "\ncharsPerLine " << metricsOf(s).charsPerLine << "\nlinesPerPage " << metricsOf(s).linesPerPage << "\n";
   return text.str();
 }
 
@@ -379,6 +381,10 @@ TEST(ParseCommandLine, HelpScreenIsCheckedAgainstTheParser) {
       {"--paper=a4", [](ListingSettings& s, CommandLine&) { s.paper = PaperSize::A4; }},
       {"--encoding=utf-8", [](ListingSettings&, CommandLine& c) { c.encoding = "utf-8"; }},
       {"--duplex", [](ListingSettings&, CommandLine& c) { c.duplex = true; }},
+      {"--line-numbers", [](ListingSettings& s, CommandLine&) { s.lineNumbers = true; }},
+      {"--2up", [](ListingSettings& s, CommandLine&) { s.twoUp = true; }},
+      {"--file-date", [](ListingSettings& s, CommandLine&) { s.fileDate = true; }},
+      {"--wrap=words", [](ListingSettings& s, CommandLine&) { s.wrap = WrapMode::Words; }},
       {"-- -x.txt", [](ListingSettings& s, CommandLine& c) { s.fileName = "-x.txt", c.files = {"-x.txt"}; }},
   };
   std::set<std::string> shown;

@@ -126,10 +126,8 @@ const FilterCase Cases[] = {
     {.what = "several files, no room on a line: which one",
      .args = {"-L=50", "-R=43", "-G", "a.txt", "c.MEM"}, .code = 3, .err = "kvl: a.txt: ERROR...Illegal margin size\n",
      .expected = Kept},
-    {.what = "cut lines are counted per file",
-     .args = {"-G", "long.txt", "a.txt", "long.txt"},
-     .err = "kvl: long.txt: 2 lines longer than 127 characters were cut\n"
-            "kvl: long.txt: 2 lines longer than 127 characters were cut\n"},
+    {.what = "long lines are listed whole, nothing said",
+     .args = {"-G", "long.txt", "a.txt", "long.txt"}},
     {.what = "-o into a folder: output.ps is not touched",
      .args = {"-G", "-o", "sub/named.ps", "a.txt"}, .document = "sub/named.ps", .expected = listingOf("a.txt", Notes)},
     {.what = "--output= as typed",

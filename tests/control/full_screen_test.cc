@@ -15,7 +15,7 @@ using testing::ScopedTempDir;
 constexpr const char* Title = "Postscript File Listing Utility for Apple LaserWriter - Version 2.13";
 // The title row, which ends with the input encoding in force.
 const std::string TitleRow = std::string(Title) + "       bytes";
-constexpr const char* SmallWindow = "kvl needs at least 80 columns and 25 rows (Q quits)";
+constexpr const char* SmallWindow = "kvl needs at least 80 columns and 24 rows (Q quits)";
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -67,14 +67,15 @@ TEST(Redraw, ARefusalOnRow25StaysWithTheWholeMenu) {
   EXPECT_EQ(kvl.screen.row(19), "   F := File Name                : missing.txt");
 }
 
-// Window sizes at start-up: smaller than 80x25 in either direction waits
+// Window sizes at start-up: smaller than 80x24 in either direction waits
 // with one line; Q quits from there, leaving the output as it was.
-TEST(WindowSize, TheMenuWaitsForAWindowOf80By25) {
+TEST(WindowSize, TheMenuWaitsForAWindowOf80By24) {
   const struct {
     WindowSize window;
     bool waits;
   } cases[] = {
-      {{80, 25}, false}, {{200, 60}, false}, {{79, 25}, true}, {{80, 24}, true}, {{40, 10}, true}, {{1, 1}, true},
+      {{80, 25}, false}, {{200, 60}, false}, {{80, 24}, false}, {{79, 25}, true},
+      {{80, 23}, true},  {{40, 10}, true},   {{1, 1}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.window.columns) + "x" + std::to_string(c.window.rows));
@@ -100,9 +101,49 @@ TEST(WindowSize, TheMenuComesAsSoonAsTheWindowIsLargeEnough) {
 
 TEST(WindowSize, AWindowMadeSmallerWaitsAgainAndEscQuits) {
   Kvl kvl;
-  kvl.keys.redraw([&] { kvl.screen.window = {80, 24}; }).press("\x1b");
+  kvl.keys.redraw([&] { kvl.screen.window = {80, 23}; }).press("\x1b");
   EXPECT_EQ(kvl.run({}).code, exitcode::Ok);
   EXPECT_EQ(count(kvl.screen.transcript(), SmallWindow), 1u);
+}
+
+// In 24 rows the blank row 22 above the prompt is left out: rows 1 to 21
+// are as in 25, the prompt is row 22 and messages are on row 24, the
+// bottom row; a window that grows to 25 rows gets the whole menu back.
+TEST(WindowSize, In24RowsThePromptAndTheMessagesComeUpOneRow) {
+  ScopedTempDir dir;
+  dir.write("a.txt", "a\n");
+  Kvl whole;
+  whole.keys.press("2").press("G");
+  whole.run({"a.txt"});
+  Kvl kvl;
+  kvl.screen.window = {80, 24};
+  std::vector<std::string> atThePrompt;
+  int promptCursorRow = 0;
+  std::string afterTheListing;
+  kvl.keys.press("2").press("G").redraw([&] { afterTheListing = kvl.screen.row(24); }).press("0").redraw([&] {
+    promptCursorRow = kvl.screen.cursorRow();
+    atThePrompt = {kvl.screen.row(22), kvl.screen.row(23)};
+  });
+  kvl.keys.press("9").press("x").press("\r");  // a refused answer says why on the bottom row
+  EXPECT_EQ(kvl.run({"a.txt"}).code, exitcode::EndOfInput);
+  for (int r = 1; r <= 21; ++r) EXPECT_EQ(kvl.screen.rowRaw(r), whole.screen.rowRaw(r)) << "row " << r;
+  EXPECT_EQ(whole.screen.row(23), "   Enter Option Choice");
+  EXPECT_EQ(whole.screen.row(25), "a.txt: 1 page listed");
+  EXPECT_EQ(afterTheListing, "a.txt: 1 page listed");
+  EXPECT_EQ(atThePrompt, (std::vector<std::string>{"   Enter new fontsize:", ""}));
+  EXPECT_EQ(promptCursorRow, 22);
+  EXPECT_EQ(kvl.screen.row(22), "   Enter new fontsize:");
+  EXPECT_EQ(kvl.screen.row(23), "");
+  EXPECT_TRUE(kvl.screen.row(24).starts_with("font sizes are whole numbers")) << kvl.screen.row(24);
+  EXPECT_EQ(kvl.screen.row(25), "");  // never written: the window has no row 25
+  EXPECT_EQ(kvl.screen.cursorRow(), 22);
+
+  Kvl grown;
+  grown.screen.window = {80, 24};
+  grown.keys.press("2").redraw([&] { grown.screen.window = {80, 25}; }).press("q");
+  EXPECT_EQ(grown.run({}).code, exitcode::Ok);
+  EXPECT_EQ(count(grown.screen.transcript(), Title), 2u);
+  EXPECT_EQ(count(grown.screen.transcript(), SmallWindow), 0u);
 }
 
 TEST(WindowSize, AGoRunDoesNotWait) {

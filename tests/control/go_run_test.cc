@@ -50,19 +50,58 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
   EXPECT_EQ(kvl.targets.disk, readFile(goldenPath("dsc/worked_example.ps")));
 }
 
-TEST(GoRun, CutLinesAreCountedOnStandardError) {
+// Settings that cannot keep the ink inside the printable area (a size too
+// large for the page; negative margins: PrintableArea.SettingsThatCannotFit)
+// are listed as ever, and said once in a run; the largest sizes that fit, 36 points, say nothing; nor
+// do the classic rules, which keep the page as it was.
+TEST(GoRun, SettingsThatCannotFitThePrintableAreaAreSaidOnce) {
+  ScopedTempDir dir;
+  dir.write("A.TXT", "text\n");
+  dir.write("B.TXT", "more text\n");
+  const std::string note =
+      "A.TXT: at this font size, line spacing and these margins some ink may pass the paper's printable area "
+      "(12 points in from its edges); listed as asked";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{"-0=300", "-1=300", "-G", "A.TXT"}, {}},  // each glyph fits, the header wraps
+      {{"-0=700", "-1=700", "-G", "A.TXT", "B.TXT"}, {note}},
+      {{"-0=36", "-1=36", "-G", "A.TXT", "B.TXT"}, {}},
+      {{"-0=36", "-1=36", "-P", "-9", "--paper=a4", "-G", "A.TXT"}, {}},
+      {{"-2", "-0=36", "-1=36", "-3=33", "-G", "A.TXT"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Kvl kvl;
+    ASSERT_EQ(kvl.run(c.args).code, 0);
+    EXPECT_EQ(kvl.diagnostics.lines, c.lines);
+    Kvl classic(DocumentFrame::Classic);
+    ASSERT_EQ(classic.run(c.args).code, 0);
+    EXPECT_EQ(classic.diagnostics.lines, std::vector<std::string>{});
+  }
+}
+
+// The classic rules (KVL_COMPAT=2.13) cut lines at 127 characters and say
+// so; the sound ones list every line whole and say nothing.
+TEST(GoRun, CutLinesAreCountedOnStandardErrorInTheClassicRules) {
   ScopedTempDir dir;
   dir.write("NOTES.TXT", std::string(128, 'x') + "\n" + std::string(127, 'y') + "\n" + std::string(1000, 'z') + "\n");
-  Kvl kvl;
+  Kvl kvl(DocumentFrame::Classic);
   ASSERT_EQ(kvl.run({"-G", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(kvl.diagnostics.lines, std::vector<std::string>{"NOTES.TXT: 2 lines longer than 127 characters were cut"});
   dir.write("ONE.TXT", std::string(128, 'x') + "\n");
-  Kvl one;
+  Kvl one(DocumentFrame::Classic);
   ASSERT_EQ(one.run({"-G", "ONE.TXT"}).code, 0);
   EXPECT_EQ(one.diagnostics.lines, std::vector<std::string>{"ONE.TXT: 1 line longer than 127 characters was cut"});
-  Kvl none;
+  Kvl none(DocumentFrame::Classic);
   ASSERT_EQ(none.run({"-G", "ONE.TXT", "-0=1"}).code, 0);
   EXPECT_EQ(none.diagnostics.lines.size(), 1u);  // the size does not matter: the 127 characters do
+  Kvl whole;
+  ASSERT_EQ(whole.run({"-G", "NOTES.TXT"}).code, 0);
+  EXPECT_EQ(whole.diagnostics.lines, std::vector<std::string>{});
+  EXPECT_NE(whole.targets.disk.find(std::string(93, 'z') + ") s "), std::string::npos);
+  EXPECT_NE(whole.targets.disk.find("(" + std::string(1000 - 10 * 93, 'z') + ") s "), std::string::npos);
 }
 
 // Several names, one document: every listing in it, in order, titled by
@@ -203,12 +242,13 @@ TEST(GoRun, NotesAboutTheCommandLine) {
   Kvl menu(DocumentFrame::Classic);
   menu.keys.press("Q");
   ASSERT_EQ(menu.run({"-r", "-8=x", "a.txt"}).code, 0);
-  EXPECT_EQ(menu.diagnostics.lines, std::vector<std::string>{});
+  const std::vector<std::string> theEnd = {"nothing listed: output.ps is as it was"};  // the menu's last word
+  EXPECT_EQ(menu.diagnostics.lines, theEnd);
   // -G without a name and keys from a terminal: the menu, as ever.
   Kvl noName(DocumentFrame::Classic);
   noName.keys.press("Q");
   ASSERT_EQ(noName.run({"-G", "-r"}).code, 0);
-  EXPECT_EQ(noName.diagnostics.lines, std::vector<std::string>{});
+  EXPECT_EQ(noName.diagnostics.lines, theEnd);
   EXPECT_EQ(noName.screen.fullScreenEntries, 1);
 }
 

@@ -19,93 +19,7 @@ if ! command -v tmux >/dev/null 2>&1 || ! command -v dash >/dev/null 2>&1; then
   echo "tmux or dash is not installed: skipped"
   exit 77
 fi
-source "$(dirname "$0")/../support/test_script.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvl-tmux-XXXXXX")
-socket="$work/tmux.socket"
-failures=0
-tm() { tmux -S "$socket" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-end_script_with cleanup
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  tm capture-pane -p -t kvl | cat -A | sed 's/^/| /'
-  failures=$((failures + 1))
-}
-
-screen() { tm capture-pane -p -t kvl; }
-row() { screen | sed -n "${1}p"; }
-cursor() { tm display-message -p -t kvl '#{cursor_x},#{cursor_y}'; }
-keys() { tm send-keys -t kvl "$@"; }
-# Types a shell command line and presses Enter.
-command_line() { tm send-keys -t kvl -l "$1"; tm send-keys -t kvl Enter; }
-
-shows() { screen | grep -qF -- "$1"; }
-row_is() { [ "$(row "$1")" = "$2" ]; }
-cursor_is() { [ "$(cursor)" = "$1" ]; }
-shows_match() { screen | grep -qE -- "$1"; }
-cursor_is_row() { [ "$(cursor | cut -d, -f2)" = "$1" ]; }
-holds() { grep -qaF -- "$2" "$1" 2>/dev/null; }
-# Waits until the screen holds the fixed text.
-wait_for() {
-  poll_until 30 shows "$1" && return 0
-  fail "waited in vain for «$1»"
-  return 1
-}
-# Waits until row N reads exactly text (trailing blanks aside).
-wait_row() {
-  poll_until 30 row_is "$1" "$2" && return 0
-  fail "row $1 is «$(row "$1")», expected «$2»"
-  return 1
-}
-expect_cursor() {
-  poll_until 30 cursor_is "$1" && return 0
-  fail "cursor at $(cursor) (0-based), expected $1: $2"
-}
-# Waits until some row matches the extended regular expression.
-wait_match() {
-  poll_until 30 shows_match "$1" && return 0
-  fail "waited in vain for a row matching «$1»"
-  return 1
-}
-# Waits until FILE holds the fixed text.
-wait_file() {
-  poll_until 30 holds "$1" "$2" && return 0
-  fail "$1 never held «$2»"
-  return 1
-}
-# Keys that change nothing, then a key that shows: once it has shown, kvl
-# has read the keys before it. REQUIRES: page feed on.
-expect_no_change() {
-  local before
-  before=$(screen)
-  keys "$@" 2
-  wait_row 6 "   2 := Page Feed                : Off"
-  keys 2
-  wait_row 6 "   2 := Page Feed                : On"
-  [ "$(screen)" = "$before" ] || fail "keys $* changed the screen"
-}
-# kvl has ended with status CODE, the shell is back and its terminal takes
-# lines with echo: the typed command must show, and run.
-# CODE "-": the status is not looked at (a job that was stopped and ended).
-expect_shell_works() {
-  wait_match 'ready\$$' || return
-  command_line 'echo rc=$?; stty -a > stty.txt; echo shell-ok-$((40 + 2))'
-  wait_for 'echo rc=$?; stty -a > stty.txt; echo shell-ok-$((40 + 2))' || { fail "$2: typing does not echo"; return; }
-  wait_match '^shell-ok-42$' || { fail "$2: the shell did not run the command"; return; }
-  [ "$1" = - ] || screen | grep -qx "rc=$1" || fail "$2: the exit status is not $1"
-  tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx icanon || fail "$2: canonical input is off"
-  tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx echo || fail "$2: echo is off"
-  tr ' ;' '\n\n' < "$work/stty.txt" | grep -qx ixon || fail "$2: XON/XOFF is off"
-  tm capture-pane -p -e -t kvl | grep -F "shell-ok-42" | grep -qF $'\e[2m' && fail "$2: the shell's text is dim"
-  command_line "clear"
-  wait_row 1 "ready\$"
-}
+source "$(dirname "$0")/../support/menu_tmux.sh"
 
 printf 'PS1="ready\$ "\n' > "$work/shell.rc"
 printf 'First file\nwith\ta tab and \033Gbold\033H text\n' > "$work/one.txt"
@@ -135,7 +49,7 @@ expected=(
   "   _________________ kvl - plain text to PostScript listings _________________"
   ""
   "   0 := Font Size                : 12   (pitch =  10.8)"
-  "   1 := Line Spacing             : 12   (66 lines per page)"
+  "   1 := Line Spacing             : 12   (56 lines per page)"
   "   2 := Page Feed                : On"
   "   3 := Normal Font              : Helvetica"
   "   4 := Bold Font                : Helvetica-Bold"
@@ -203,7 +117,7 @@ wait_row 23 "   Enter Option Choice"
 expect_cursor 34,22 "after the font size"
 
 keys 1 && wait_for "Enter new linespacing:" && command_line 11
-wait_row 5 "   1 := Line Spacing             : 11   (72 lines per page)"
+wait_row 5 "   1 := Line Spacing             : 11   (61 lines per page)"
 keys 2 && wait_row 6 "   2 := Page Feed                : Off"
 keys 3 && wait_row 7 "   3 := Normal Font              : Times-Roman"
 wait_row 4 "   0 := Font Size                : 10   (pitch =  14.4)"
@@ -236,7 +150,7 @@ wait_row 25 "one.txt: 1 page listed"
 wait_row 4 "   0 := Font Size                : 10   (pitch =  14.4)"
 expect_cursor 34,22 "after the first listing"
 keys p && wait_row 16 "   P := Page Format              : Landscape"
-wait_row 5 "   1 := Line Spacing             : 11   (55 lines per page)"
+wait_row 5 "   1 := Line Spacing             : 11   (44 lines per page)"
 keys f && wait_for "Enter name of file to list:" && command_line two.txt
 wait_row 19 "   F := File Name                : two.txt"
 keys G
@@ -315,14 +229,14 @@ wait_row 4 "   0 := Font Size                : 11   (pitch =  11.8)"
 keys q
 expect_shell_works 0 "after Ctrl-Z and fg at a prompt"
 
-# --- Window sizes: smaller than 80x25 one line asks for more, the menu comes
+# --- Window sizes: smaller than 80x24 one line asks for more, the menu comes
 # back whole as soon as the window holds it; larger windows show the menu.
 command_line "$kvl"
 wait_row 1 "$title"
-small="kvl needs at least 80 columns and 25 rows (Q quits)"
-for size in 79x25 80x24 60x20 52x5 80x25 100x30 80x25; do
+small="kvl needs at least 80 columns and 24 rows (Q quits)"
+for size in 79x25 80x23 60x20 52x5 80x25 100x30 80x25; do
   tm resize-window -t kvl -x "${size%x*}" -y "${size#*x}" >/dev/null
-  if [ "${size%x*}" -lt 80 ] || [ "${size#*x}" -lt 25 ]; then
+  if [ "${size%x*}" -lt 80 ] || [ "${size#*x}" -lt 24 ]; then
     wait_row 1 "$small" || fail "at $size"
     screen | grep -qF "$title" && fail "at $size the menu is still drawn"
     keys x
@@ -614,8 +528,8 @@ expect_shell_works 0 "after the .MEM rule"
 
 # --- Print commands do not write into the screen: a job that succeeds
 # leaves no trace there (what its command said follows kvl's end); one that
-# fails shows its first line and status on row 25 until a key, and kvl ends
-# with 160, its complaint on the shell's screen.
+# fails as kvl quits shows its first line and status on row 25 until a key,
+# and kvl ends with 160, its complaint on the shell's screen.
 rm -f "$work/job.ps"
 command_line "KVL_PRINT_COMMAND='echo printer-warning >&2; cat > job.ps' $kvl -6 one.txt"
 wait_row 1 "$title"
@@ -625,7 +539,9 @@ wait_file "$work/job.ps" "(First file"
 screen | grep -qF printer-warning && fail "the print command wrote into the menu"
 keys q
 expect_shell_works 0 "after a print job that succeeded"
-command_line "KVL_PRINT_COMMAND='echo lp: no such queue >&2; exit 1' $kvl -6 one.txt"
+printf '#!/bin/sh\ncat > /dev/null\necho lp: no such queue >&2\nexit 1\n' > "$work/no-queue"
+chmod +x "$work/no-queue"
+command_line "KVL_PRINT_COMMAND=./no-queue $kvl -6 one.txt"
 wait_row 1 "$title"
 keys g && wait_row 25 "one.txt: 1 page listed"
 screen | grep -qF "no such queue" && fail "the failing print command wrote into the menu"
@@ -633,7 +549,7 @@ keys q
 wait_row 25 "lp: no such queue (exit status 1)"
 [ "$(tm display-message -p -t kvl '#{alternate_on}')" = 1 ] || fail "kvl left the menu before the failure was seen"
 keys x
-wait_match '^kvl: echo lp: no such queue >&2; exit 1: print command failed \(exit status 1\)$'
+wait_match '^kvl: \./no-queue: print command failed \(exit status 1\)$'
 screen | grep -qx 'lp: no such queue' || fail "what the print command said is not on the shell's screen"
 expect_shell_works 160 "after a print job that failed"
 

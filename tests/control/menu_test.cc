@@ -11,6 +11,8 @@
 #include "control/command_line.h"
 #include "control/messages.h"
 #include "control/screen_progress.h"
+#include "os/output_targets.h"
+#include "layout/page_geometry.h"
 #include "support/harness.h"
 #include "support/pdf.h"
 #include "support/listings.h"
@@ -35,7 +37,9 @@ const std::string TitleRow = std::string(Title) + "       bytes";
 struct Menu {
   Kvl kvl;
 
-  explicit Menu(const std::function<void(ListingSettings&)>& setup = {}) {
+  // The classic frame is kvl 2.13's, whose prompts take any integer.
+  explicit Menu(const std::function<void(ListingSettings&)>& setup = {}, DocumentFrame frame = DocumentFrame::Dsc)
+      : kvl(frame) {
     kvl.start(setup);
     drawMenu(kvl.app.console, kvl.app.settings);
   }
@@ -64,7 +68,7 @@ TEST(Menu, StartUpScreenWithDefaults) {
       "   _________________ kvl - plain text to PostScript listings _________________",
       "",
       "   0 := Font Size                : 12   (pitch =  10.8)",
-      "   1 := Line Spacing             : 12   (66 lines per page)",
+      "   1 := Line Spacing             : 12   (56 lines per page)",
       "   2 := Page Feed                : On",
       "   3 := Normal Font              : Helvetica",
       "   4 := Bold Font                : Helvetica-Bold",
@@ -100,7 +104,7 @@ TEST(Menu, OutputRowNamesThePaper) {
   Kvl kvl;
   kvl.run({"--paper=a4", "-P"});
   EXPECT_EQ(kvl.screen.row(10), "   6 := Output Goes To           : Disk File: Output.ps, A4 paper");
-  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (49 lines per page)");
+  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 12   (41 lines per page)");
   EXPECT_EQ(kvl.screen.row(16), "   P := Page Format              : Landscape");
   // The system's paper, which --paper= beats.
   const struct {
@@ -109,9 +113,9 @@ TEST(Menu, OutputRowNamesThePaper) {
     const char* spacing;
   } cases[] = {
       {{}, "   6 := Output Goes To           : Disk File: Output.ps, A5 paper",
-       "   1 := Line Spacing             : 12   (49 lines per page)"},
+       "   1 := Line Spacing             : 12   (41 lines per page)"},
       {{"--paper=legal"}, "   6 := Output Goes To           : Disk File: Output.ps, Legal paper",
-       "   1 := Line Spacing             : 12   (84 lines per page)"},
+       "   1 := Line Spacing             : 12   (72 lines per page)"},
   };
   for (const auto& c : cases) {
     Kvl system;
@@ -131,6 +135,7 @@ struct KeyCase {
   std::string key;
   std::vector<std::string> answers;
   std::vector<std::pair<int, std::string>> rows;  // row, text from column 36
+  DocumentFrame frame = DocumentFrame::Dsc;        // Classic: kvl 2.13, any integer taken
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -139,7 +144,7 @@ class MenuKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(MenuKey, RewritesOnlyItsRows) {
   const KeyCase& c = GetParam();
-  Menu menu(c.setup);
+  Menu menu(c.setup, c.frame);
   for (const auto& [row, text] : c.rows) {
     menu.screen().goTo(36, row);
     menu.screen().write(std::string(45, 'X'));
@@ -179,23 +184,27 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKey,
     ::testing::Values(
         KeyCase{"FontSize10", {}, "0", {"10"}, {{4, "10   (pitch =  12.9)    "}}},
-        KeyCase{"FontSizeZero", {}, "0", {"0"}, {{4, "0   (pitch =   0.0)    "}}},
-        KeyCase{"FontSizeNegative", {}, "0", {"-12"}, {{4, "-12   (pitch = -10.8)    "}}},
-        KeyCase{"PitchLongerThanItsField", {}, "0", {"-1"}, {{4, "-1   (pitch = -129.5)    "}}},
+        KeyCase{"FontSizeZero", {}, "0", {"0"}, {{4, "0   (pitch =   0.0)    "}}, DocumentFrame::Classic},
+        KeyCase{"FontSizeNegative", {}, "0", {"-12"}, {{4, "-12   (pitch = -10.8)    "}}, DocumentFrame::Classic},
+        KeyCase{"PitchLongerThanItsField", {}, "0", {"-1"}, {{4, "-1   (pitch = -129.5)    "}}, DocumentFrame::Classic},
         KeyCase{"FontSizeAfterBlankLines", {}, "0", {"", "  8  extra"}, {{4, "8   (pitch =  16.2)    "}}},
-        KeyCase{"LineSpacing11", {}, "1", {"11"}, {{5, "11   (72 lines per page)    "}}},
-        KeyCase{"LineSpacingZero", {}, "1", {"0"}, {{5, "0   (0 lines per page)    "}}},
-        KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, "-12   (-66 lines per page)    "}}},
-        KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, "13   (47 lines per page)    "}}},
-        KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}}},
-        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }, "2", {}, {{6, pad("On ", 6)}}},
+        KeyCase{"LineSpacing11", {}, "1", {"11"}, {{5, pad("11   (61 lines per page)", 14)}}},
+        KeyCase{"LineSpacingZero", {}, "1", {"0"}, {{5, pad("0   (1 line per page)", 14)}}, DocumentFrame::Classic},
+        KeyCase{"LineSpacingNegative", {}, "1", {"-12"}, {{5, pad("-12   (1 line per page)", 14)}},
+                DocumentFrame::Classic},
+        KeyCase{"LineSpacingLandscape", Landscape2, "1", {"13"}, {{5, pad("13   (39 lines per page)", 14)}}},
+        KeyCase{"PageFeedOff", {}, "2", {}, {{6, pad("Off", 6)}, {5, pad("12   (64 lines per page)", 14)}}},
+        KeyCase{"PageFeedOn", [](ListingSettings& s) { s.pageFeed = Toggle::Off; }, "2", {},
+                {{6, pad("On ", 6)}, {5, pad("12   (56 lines per page)", 14)}}},
+        KeyCase{"PageFeedOffWithoutSpacing", [](ListingSettings& s) { s.lineSpacing = 0; }, "2", {},
+                {{6, pad("Off", 6)}, {5, pad("0   (pages break at form feeds only)", 9)}}},
         KeyCase{"NormalFontSteps", {}, "3", {}, {{7, pad("Times-Roman", 19)}, {4, "12   (pitch =  12.0)    "}}},
         KeyCase{"NormalFontWraps", [](ListingSettings& s) { s.normalFont = 37; }, "3", {},
                 {{7, pad("Helvetica", 19)}, {4, "12   (pitch =  10.8)    "}}},
         KeyCase{"CourierPitch", [](ListingSettings& s) { s.normalFont = 2; }, "3", {},
                 {{7, pad("Courier", 19)}, {4, "12   (pitch =  10.0)    "}}},
         KeyCase{"BoldFontSteps", {}, "4", {}, {{8, pad("Times-Bold", 19)}}},
-        KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}}},
+        KeyCase{"HeaderLineOff", {}, "5", {}, {{9, pad("Off", 6)}, {5, pad("12   (57 lines per page)", 14)}}},
         KeyCase{"OutputToPrinter", {}, "6", {}, {{10, pad("Printer, Letter paper", 18)}}},
         KeyCase{"OutputToDisk", [](ListingSettings& s) { s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, pad("Disk File: Output.ps, Letter paper", 11)}}},
@@ -203,16 +212,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"OutputToANamedFileCutToItsField",
                 [](ListingSettings& s) { NamedOutput(s), s.outputTarget = OutputTarget::Printer; }, "6", {},
                 {{10, ("Disk File: " + LongOutputName).substr(0, 45)}}},
-        KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}}},
-        KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}}},
+        KeyCase{"TopBlankLines", {}, "7", {"5"}, {{11, pad("5", 12)}, {5, pad("12   (53 lines per page)", 14)}}},
+        KeyCase{"BottomBlankLines", {}, "8", {"7"}, {{12, pad("7", 12)}, {5, pad("12   (49 lines per page)", 14)}}},
         KeyCase{"AutoMarginsOn", {}, "9", {}, {{13, pad("On ", 4)}}},
         KeyCase{"LeftMargin", {}, "L", {"5"}, {{14, pad("5", 13)}}},
-        KeyCase{"RightMargin", {}, "R", {"-7"}, {{15, pad("-7", 13)}}},
-        KeyCase{"PageFormatLandscape", {}, "P", {}, {{16, pad("Landscape", 11)}, {5, "12   (51 lines per page)    "}}},
-        KeyCase{"PageFormatPortrait", Landscape2, "P", {}, {{16, pad("Portrait ", 11)}, {5, "12   (66 lines per page)    "}}},
+        KeyCase{"RightMargin", {}, "R", {"17"}, {{15, pad("17", 13)}}},
+        KeyCase{"RightMarginNegativeIn213", {}, "R", {"-7"}, {{15, pad("-7", 13)}}, DocumentFrame::Classic},
+        KeyCase{"PageFormatLandscape", {}, "P", {}, {{16, pad("Landscape", 11)}, {5, pad("12   (42 lines per page)", 14)}}},
+        KeyCase{"PageFormatPortrait", Landscape2, "P", {}, {{16, pad("Portrait ", 11)}, {5, pad("12   (56 lines per page)", 14)}}},
         KeyCase{"Copies", {}, "N", {"65539"}, {{17, pad("3", 13)}}},
         KeyCase{"FileName", {}, "F", {"notes.mem"}, {{19, pad("notes.mem", 43)}}},
-        KeyCase{"LowerCaseActsAsUpperCase", {}, "p", {}, {{16, pad("Landscape", 11)}, {5, "12   (51 lines per page)    "}}},
+        KeyCase{"LowerCaseActsAsUpperCase", {}, "p", {}, {{16, pad("Landscape", 11)}, {5, pad("12   (42 lines per page)", 14)}}},
         KeyCase{"OtherKeysDoNothing", {}, "x", {}, {}},
         KeyCase{"EnterDoesNothing", {}, "\n", {}, {}},
         KeyCase{"CursorKeyDoesNothing", {}, "\x1b[A", {}, {}},
@@ -232,11 +242,12 @@ TEST(Menu, KeysChangeTheirSettingsAndMetrics) {
   EXPECT_EQ(s.rightPad, "     ");
   EXPECT_EQ(s.leftMargin, 6);
 
-  Menu more([](ListingSettings& set) { set.rightPad = "   "; });
+  // kvl 2.13's frame takes any integer: the pad stays within its 255.
+  Menu more([](ListingSettings& set) { set.rightPad = "   "; }, DocumentFrame::Classic);
   more.kvl.keys.press("R").type("300");
   more.loop();
   EXPECT_EQ(more.settings().rightPad, std::string(255, ' '));
-  Menu less([](ListingSettings& set) { set.rightPad = "   "; });
+  Menu less([](ListingSettings& set) { set.rightPad = "   "; }, DocumentFrame::Classic);
   less.kvl.keys.press("R").type("-4");
   less.loop();
   EXPECT_EQ(less.settings().rightPad, "");
@@ -300,7 +311,7 @@ TEST(Menu, AnswersLeaveThePromptRowClean) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Menu menu;
+    Menu menu({}, DocumentFrame::Classic);  // any integer is taken there: the answer ends
     menu.kvl.keys.press(c.key);
     pressEach(menu.kvl.keys, c.typed);
     menu.kvl.keys.press(c.end);
@@ -738,16 +749,23 @@ TEST(MenuSession, ATerminalIsNoFileToListFromTheMenu) {
   EXPECT_EQ(t.kvl.targets.diskOpens, 0);
 }
 
-TEST(MenuSession, CutLinesAreCountedOnRow25) {
-  Session2 t;
-  t.dir.write("a.txt", std::string(128, 'x') + "\nshort\n" + std::string(300, 'y') + "\n" + std::string(127, 'z') + "\n");
-  t.dir.write("b.txt", std::string(200, 'x') + "\n");
-  t.kvl.keys.press("G").press("F").type("b.txt").press("G");
-  t.run({"a.txt"});
-  EXPECT_EQ(t.end.code, exitcode::EndOfInput);
-  EXPECT_NE(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut"), std::string::npos);
-  EXPECT_EQ(t.kvl.screen.row(25), "b.txt: 1 line longer than 127 characters was cut");
-  EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
+// The classic rules (KVL_COMPAT=2.13) cut lines at 127 characters and say
+// so; the sound ones list them whole.
+TEST(MenuSession, CutLinesAreCountedOnRow25InTheClassicRules) {
+  for (const DocumentFrame frame : {DocumentFrame::Classic, DocumentFrame::Dsc}) {
+    const bool classic = frame == DocumentFrame::Classic;
+    Session2 t;
+    t.kvl.app.document.useFrame(frame);
+    t.dir.write("a.txt", std::string(128, 'x') + "\nshort\n" + std::string(300, 'y') + "\n" + std::string(127, 'z') + "\n");
+    t.dir.write("b.txt", std::string(200, 'x') + "\n");
+    t.kvl.keys.press("G").press("F").type("b.txt").press("G");
+    t.run({"a.txt"});
+    EXPECT_EQ(t.end.code, exitcode::EndOfInput);
+    EXPECT_EQ(t.kvl.screen.transcript().find("a.txt: 2 lines longer than 127 characters were cut") != std::string::npos,
+              classic);
+    EXPECT_EQ(t.kvl.screen.row(25), classic ? "b.txt: 1 line longer than 127 characters was cut" : "b.txt: 1 page listed");
+    EXPECT_EQ(t.kvl.screen.row(1), TitleRow);
+  }
 }
 
 // After a listing row 25 says what it did, or what the user must know of
@@ -763,9 +781,9 @@ TEST(MenuSession, RowTwentyFiveSaysWhatTheListingDid) {
   } cases[] = {
       {"pages", {"three.txt"}, {"G"}, "three.txt: 3 pages listed"},
       {"one page", {"a.txt"}, {"G"}, "a.txt: 1 page listed"},
-      {"cut lines", {"long.txt"}, {"G"}, "long.txt: 1 line longer than 127 characters was cut"},
+      {"a long line, listed whole", {"long.txt"}, {"G"}, "long.txt: 1 page listed"},
       {"Ctrl-Z with text after it", {"z.txt"}, {"G"}, "z.txt: Ctrl-Z ended the listing on line 2; 1 more line not listed"},
-      {"Ctrl-Z and cut lines", {"zlong.txt"}, {"G"}, "zlong.txt: Ctrl-Z ended the listing on line 2; 2 more lines not listed"},
+      {"Ctrl-Z after a long line", {"zlong.txt"}, {"G"}, "zlong.txt: Ctrl-Z ended the listing on line 2; 2 more lines not listed"},
       {"Ctrl-Z as the DOS end of file", {"dos.txt"}, {"G"}, "dos.txt: 1 page listed"},
       {".MEM rule", {"team.members.txt"}, {"G"},
        "team.members.txt: .MEM name: page feed Off, header Off, disk file"},
@@ -873,8 +891,9 @@ TEST(MenuSession, GoAndExitDrawsTheMenuBeforeAndAfterTheListing) {
   EXPECT_TRUE(t.kvl.keys.exhausted());
 }
 
-// Sizes and spacings of 0 or less: the menu shows them and a listing with
-// them either ends with the margin message or makes a document.
+// Sizes and spacings of 0 or less, which only kvl 2.13's frame takes from
+// the menu: the menu shows them and a listing with them either ends with
+// the margin message or makes a document.
 TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
   struct Case {
     std::string key, answer;
@@ -884,25 +903,402 @@ TEST(MenuSession, ZeroAndNegativeSizesNeverBreakTheMenu) {
       {"0", "0", false}, {"0", "-12", false}, {"1", "0", true}, {"1", "-12", true}, {"1", "-1", true},
   };
   for (const Case& c : cases) {
-    Session2 t;
-    t.dir.write("a.txt", "one\ntwo\nthree\n");
-    t.kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G");
-    if (!c.listed) t.kvl.keys.press("x");  // takes the message away
-    t.kvl.keys.press("Q");
-    t.run({"a.txt"});
-    EXPECT_EQ(t.end.code, 0) << c.key << "=" << c.answer;
-    const std::string& doc = t.kvl.targets.disk;
+    ScopedTempDir dir;
+    Kvl kvl(DocumentFrame::Classic);
+    dir.write("a.txt", "one\ntwo\nthree\n");
+    kvl.keys.press(c.key).type(c.answer).press("3").press("P").press("G");
+    if (!c.listed) kvl.keys.press("x");  // takes the message away
+    kvl.keys.press("Q");
+    EXPECT_EQ(kvl.run({"a.txt"}).code, 0) << c.key << "=" << c.answer;
+    const std::string& doc = kvl.targets.disk;
     if (c.listed) {
       EXPECT_NE(doc.find("(three)"), std::string::npos) << c.key << "=" << c.answer;
-      EXPECT_TRUE(doc.ends_with("%%EOF\r\n")) << c.key << "=" << c.answer;
+      EXPECT_NE(doc.find("%%EOF\r\n%%EndDocument\r\n"), std::string::npos) << c.key << "=" << c.answer;
       // Spacing 0: every line on a page of its own, at the top edge.
       if (c.answer == "0") {
         EXPECT_NE(doc.find(" 18.0 612 m (three) s"), std::string::npos);
       }
     } else {
-      EXPECT_NE(t.kvl.screen.transcript().find("ERROR...Illegal margin size"), std::string::npos);
+      EXPECT_NE(kvl.screen.transcript().find("ERROR...Illegal margin size"), std::string::npos);
     }
   }
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+// Row 5 counts the lines of text a page really holds: a listing of many
+// lines with the same settings puts exactly that many on its first page.
+TEST(MenuTruth, RowFiveCountsTheLinesAPageHolds) {
+  const std::vector<std::vector<std::string>> settings = {
+      {},           {"-5"},         {"-7=0"},         {"-8=5"},         {"-5", "-7=0", "-8=3"}, {"-2"},
+      {"-P"},       {"-P", "-8=4"}, {"--paper=a4"},   {"--paper=a4", "-P"}, {"-1=10"},       {"-1=13", "-P"},
+      {"-2", "-1=7"}, {"-2", "-P"}, {"-1=300"},        {"-2", "-1=900"},
+  };
+  const std::string text = testing::numberedLines(400);
+  for (const std::vector<std::string>& options : settings) {
+    std::string what;
+    for (const std::string& o : options) what += o + " ";
+    SCOPED_TRACE(what);
+    ListingSettings set;
+    applyDefaults(set);
+    parseCommandLine(set, options);
+    const std::optional<int> lines = textLinesPerPage(set);
+    ASSERT_TRUE(lines.has_value());
+    const std::string doc = testing::listing(text, options);
+    const std::size_t first = doc.find("%%Page: 1 1"), second = doc.find("%%Page: 2 2");
+    ASSERT_NE(second, std::string::npos);
+    const std::string page = doc.substr(first, second - first);
+    int drawn = 0;
+    for (std::size_t at = page.find("(line "); at != std::string::npos; at = page.find("(line ", at + 1)) ++drawn;
+    EXPECT_EQ(drawn, *lines);
+    Kvl kvl;
+    kvl.run(options);
+    const std::string count = *lines == 1 ? "(1 line per page)" : "(" + std::to_string(*lines) + " lines per page)";
+    EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : " + std::to_string(set.lineSpacing) + "   " + count);
+  }
+  // With page feed off and no spacing nothing ends a page but a form feed
+  // (a spacing only kvl 2.13's rules and the menu's take).
+  Kvl kvl;
+  kvl.app.commandLineRules = CommandLineRules::Classic;
+  kvl.run({"-2", "-1=0"});
+  EXPECT_EQ(kvl.screen.row(5), "   1 := Line Spacing             : 0   (pages break at form feeds only)");
+}
+
+// A refused answer sounds the tone and says why on row 25, in high
+// intensity, while the prompt asks again; the answer taken clears it.
+TEST(MenuTruth, ARefusedAnswerSaysWhy) {
+  const struct {
+    std::string key, answer, why;
+  } cases[] = {
+      {"0", "9.5", "font sizes are whole numbers, 1 to 1000 points"},
+      {"0", "0", "font sizes are 1 to 1000 points"},
+      {"0", "2000", "font sizes are 1 to 1000 points"},
+      {"1", "1e3", "line spacings are whole numbers, 1 to 1000 points"},
+      {"1", "-12", "line spacings are 1 to 1000 points"},
+      {"7", "-1", "top blank lines are 0 to 1000"},
+      {"8", "1001", "bottom blank lines are 0 to 1000"},
+      {"L", "ten", "left margins are whole numbers, 0 to 1000 characters"},
+      {"R", "1001", "right margins are 0 to 1000 characters"},
+      {"N", "0", "copies are 1 to 999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.answer);
+    Kvl kvl;
+    std::string row25, row23;
+    kvl.keys.press(c.key).type(c.answer).redraw([&] {
+      row25 = kvl.screen.row(25);
+      row23 = kvl.screen.row(23);
+    });
+    kvl.keys.type("5");
+    EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+    EXPECT_EQ(row25, c.why);
+    EXPECT_TRUE(row23.starts_with("   Enter ")) << row23;  // asked again
+    EXPECT_EQ(kvl.tone.sounds, 1);
+    EXPECT_EQ(kvl.screen.row(25), "");  // gone with the answer taken
+    EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
+  }
+  // The message is in high intensity, and ESC takes it away too.
+  Kvl kvl;
+  Intensity shown = Intensity::Normal;
+  kvl.keys.press("0").type("x").redraw([&] { shown = kvl.screen.intensityAt(1, 25); }).press("\x1b");
+  kvl.run({});
+  EXPECT_EQ(shown, Intensity::High);
+  EXPECT_EQ(kvl.screen.row(25), "");
+  EXPECT_EQ(kvl.app.settings.fontSize, 12);
+  // kvl 2.13's frame takes any integer, and says only that it wants one.
+  Kvl classic(DocumentFrame::Classic);
+  std::string said;
+  classic.keys.press("0").type("9.5").redraw([&] { said = classic.screen.row(25); }).type("0");
+  classic.run({});
+  EXPECT_EQ(said, "font sizes are whole numbers");
+  EXPECT_EQ(classic.app.settings.fontSize, 0);
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+const std::string Sample = "First file\nwith\ta tab and \x1bGbold\x1bH text\n";
+
+// O names the disk file: row 10 shows it, row 21 the kind of document; a
+// ".pdf" name makes a PDF, an empty answer output.ps. The output goes to
+// the file named, which is touched only at its first listing.
+TEST(MenuOutputFile, OAsksForTheFileAndTheOutputGoesThere) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  std::vector<std::string> shown;
+  const auto rows = [&] {
+    shown.push_back(kvl.screen.row(10));
+    shown.push_back(kvl.screen.row(21));
+  };
+  kvl.keys.press("6").press("o").type("week.pdf").redraw(rows);
+  int opensBefore = -1;
+  kvl.keys.redraw([&] { opensBefore = kvl.targets.diskOpens; }).press("G");
+  kvl.keys.press("O").type("").redraw(rows).press("G").press("Q");
+  ASSERT_EQ(kvl.run({"a.txt"}).code, 0);
+  EXPECT_EQ(shown, (std::vector<std::string>{"   6 := Output Goes To           : Disk File: week.pdf, Letter paper",
+                                             "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.pdf",
+                                             "   6 := Output Goes To           : Disk File: Output.ps, Letter paper",
+                                             "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"}));
+  EXPECT_EQ(opensBefore, 0);
+  ASSERT_EQ(kvl.targets.emptiedDisks.size(), 1u);
+  EXPECT_TRUE(kvl.targets.emptiedDisks[0].starts_with("%PDF-1.7\r\n"));  // week.pdf, whole
+  EXPECT_TRUE(kvl.targets.emptiedDisks[0].ends_with("%%EOF\r\n"));
+  EXPECT_EQ(kvl.targets.diskName, "output.ps");
+  EXPECT_EQ(kvl.targets.disk, testing::listing(Sample, {}, "a.txt"));
+  EXPECT_TRUE(kvl.targets.printerJobs.empty());  // nothing was listed on the printer
+}
+
+// What -o refuses, O refuses before anything is touched: standard output
+// (the menu's screen) and a file that cannot be created; the tone sounds,
+// row 25 says why, the prompt asks again; ESC keeps the file named before.
+TEST(MenuOutputFile, ORefusesWhatCannotBeTheDocument) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  kvl.targets.unwritable = {{"nowhere/x.ps", "No such file or directory"}};
+  std::vector<std::string> said;
+  const auto row25 = [&] { said.push_back(kvl.screen.row(25)); };
+  kvl.keys.press("O").type("-").redraw(row25).type("nowhere/x.ps").redraw(row25).press("\x1b").redraw(row25);
+  kvl.keys.press("G").press("Q");
+  ASSERT_EQ(kvl.run({"-o", "named.ps", "a.txt"}).code, 0);
+  EXPECT_EQ(said, (std::vector<std::string>{"-: standard output is the menu's screen; name a file (./- for one called -)",
+                                            "nowhere/x.ps: No such file or directory", ""}));
+  EXPECT_EQ(kvl.tone.sounds, 2);
+  EXPECT_EQ(kvl.targets.diskName, "named.ps");
+  EXPECT_EQ(kvl.app.settings.outputFile, "named.ps");
+
+  // The file named is never listed: the file to list that is the document
+  // is refused as with -o.
+  Kvl self;
+  InputFile input;
+  ASSERT_EQ(input.open("a.txt"), 0);
+  self.targets.diskIdentity = input.file();
+  self.keys.press("O").type("a.txt").press("G").press("x").press("Q");
+  ASSERT_EQ(self.run({"a.txt"}).code, 0);
+  EXPECT_NE(self.screen.transcript().find("   -- Error! --   a.txt: this is the output document"), std::string::npos);
+  EXPECT_EQ(self.targets.diskOpens, 0);
+}
+
+// Q says on standard error, after the screen, where the session's
+// listings went: each file by the document it holds, each print job.
+TEST(MenuLeaving, TheLastWordsSayWhereTheListingsWent) {
+  const std::string job = printJobDestination(DefaultPrintCommand);
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // the entry after "O" is its answer
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"nothing listed", {"Q"}, {"nothing listed: output.ps is as it was"}},
+      {"nothing listed on the printer", {"6", "Q"}, {"nothing listed: output.ps is as it was"}},
+      {"nothing listed, another file named", {"O", "week.ps", "Q"}, {"nothing listed: week.ps is as it was"}},
+      {"two listings", {"G", "G", "Q"}, {"output.ps: 2 listings, 4 pages"}},
+      {"Z alone", {"Z", "Q"}, {"output.ps: emptied, no listings"}},
+      {"Z after a listing", {"G", "Z", "G", "Q"}, {"output.ps: 1 listing, 2 pages"}},
+      {"the printer between", {"G", "6", "G", "G", "6", "Q"}, {"output.ps: 1 listing, 2 pages", job + ": 2 listings, 4 pages"}},
+      {"two print jobs", {"6", "G", "Z", "G", "Q"}, {job + ": 1 listing, 2 pages", job + ": 1 listing, 2 pages"}},
+      {"back to the disk, emptied again", {"G", "6", "6", "G", "G", "Q"}, {"output.ps: 2 listings, 4 pages"}},
+      {"two files", {"O", "week.ps", "G", "O", "", "G", "Q"},
+       {"week.ps: 1 listing, 2 pages", "output.ps: 1 listing, 2 pages"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    dir.write("two.txt", "one\fpage two\n");
+    Kvl kvl;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      if (i > 0 && c.keys[i - 1] == "O") kvl.keys.type(c.keys[i]);
+      else kvl.keys.press(c.keys[i]);
+    }
+    const ProgramExit end = kvl.run({"two.txt"});
+    EXPECT_EQ(end.code, 0) << end.message;
+    EXPECT_EQ(kvl.diagnostics.lines, c.lines);
+  }
+  // A -G run says nothing of the kind.
+  ScopedTempDir dir;
+  dir.write("two.txt", "one\fpage two\n");
+  Kvl batch;
+  ASSERT_EQ(batch.run({"-G", "two.txt"}).code, 0);
+  EXPECT_TRUE(batch.diagnostics.lines.empty());
+}
+
+const ProgramExit NoDestination{exitcode::PrinterFailure, "lp: print command failed (exit status 1)", 0,
+                                "lp: Error - No default destination. (exit status 1)"};
+
+// A print job that fails keeps the session: row 25 says so as soon as it
+// is known, with the tone; the settings stay, the next key does its work,
+// the disk takes the next listing; the end still reports the failure.
+TEST(MenuJobFailure, AFailedPrintJobKeepsTheSession) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  kvl.targets.printerFails = NoDestination;
+  std::string afterTheListing, row10;
+  Intensity intensity = Intensity::Normal;
+  int tones = 0;
+  kvl.keys.press("3").press("G").redraw([&] {
+    afterTheListing = kvl.screen.row(25);
+    intensity = kvl.screen.intensityAt(1, 25);
+    tones = kvl.tone.sounds;
+  });
+  kvl.keys.press("6").redraw([&] { row10 = kvl.screen.row(10); }).press("G").press("Q");
+  const ProgramExit end = kvl.run({"-6", "a.txt"});
+  EXPECT_EQ(afterTheListing, "lp: Error - No default destination. (exit status 1)");
+  EXPECT_EQ(intensity, Intensity::High);
+  EXPECT_EQ(tones, 1);
+  EXPECT_EQ(row10, "   6 := Output Goes To           : Disk File: Output.ps, Letter paper");
+  EXPECT_EQ(kvl.app.settings.normalFont, 2);  // the settings stayed
+  EXPECT_EQ(kvl.targets.disk, testing::listing(Sample, {"-3=2"}, "a.txt"));
+  EXPECT_EQ(kvl.targets.failedJobs, 1);
+  EXPECT_TRUE(kvl.targets.printerJobs.empty());
+  EXPECT_EQ(end.code, exitcode::PrinterFailure);
+  EXPECT_EQ(end.message, NoDestination.message);
+  EXPECT_EQ(kvl.diagnostics.lines,
+            (std::vector<std::string>{printJobDestination(DefaultPrintCommand) + ": 1 listing, 1 page, not printed: " + NoDestination.detail,
+                                      "output.ps: 1 listing, 1 page"}));
+}
+
+// A command that ends while an answer is typed is said at once; the
+// failure stays after the answer, until the next key.
+TEST(MenuJobFailure, AFailureWhileAnAnswerIsTyped) {
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl kvl;
+  std::string atThePrompt;
+  kvl.keys.press("G").press("0").press("1").redraw([&] { kvl.targets.printerFails = NoDestination; });
+  kvl.keys.redraw([&] { atThePrompt = kvl.screen.row(23); }).press("0").press("\r");
+  EXPECT_EQ(kvl.run({"-6", "a.txt"}).code, exitcode::EndOfInput);
+  EXPECT_EQ(atThePrompt, "   Enter new fontsize: 1");
+  EXPECT_EQ(kvl.app.settings.fontSize, 10);
+  EXPECT_EQ(kvl.screen.row(25), NoDestination.detail);
+  EXPECT_EQ(kvl.screen.row(23), "   Enter Option Choice");
+  EXPECT_EQ(kvl.targets.failedJobs, 1);
+}
+
+// The failure found at the end of a job (Z, 6, O) keeps the session too;
+// at Q it is shown until a key, and then the program ends with it.
+TEST(MenuJobFailure, AFailureAtTheEndOfAJob) {
+  for (const std::string& key : std::vector<std::string>{"Z", "6", "O"}) {
+    SCOPED_TRACE(key);
+    ScopedTempDir dir;
+    dir.write("a.txt", Sample);
+    Kvl kvl;
+    kvl.targets.printerFails = NoDestination;
+    kvl.targets.printerFailsAtTheEnd = true;
+    std::string row25;
+    kvl.keys.press("G").press(key);
+    if (key == "O") kvl.keys.type("b.ps");
+    kvl.keys.redraw([&] { row25 = kvl.screen.row(25); }).press("G").press("Q");
+    const ProgramExit end = kvl.run({"-6", "a.txt"});
+    EXPECT_EQ(row25, NoDestination.detail);
+    EXPECT_EQ(end.code, exitcode::PrinterFailure);
+    EXPECT_EQ(kvl.targets.failedJobs, key == "Z" ? 2 : 1);  // after Z the printer is asked again
+    if (key != "Z") {
+      EXPECT_EQ(kvl.targets.diskName, key == "O" ? "b.ps" : "output.ps");
+      EXPECT_EQ(kvl.targets.disk, testing::listing(Sample, {}, "a.txt"));
+    }
+  }
+  ScopedTempDir dir;
+  dir.write("a.txt", Sample);
+  Kvl quitting;
+  quitting.targets.printerFails = NoDestination;
+  quitting.targets.printerFailsAtTheEnd = true;
+  std::string row25;
+  quitting.keys.press("G").press("Q").redraw([&] { row25 = quitting.screen.row(25); }).press("x");
+  const ProgramExit end = quitting.run({"-6", "a.txt"});
+  EXPECT_EQ(row25, NoDestination.detail);
+  EXPECT_EQ(end.code, exitcode::PrinterFailure);
+  EXPECT_EQ(end.message, NoDestination.message);
+  EXPECT_EQ(quitting.diagnostics.lines, (std::vector<std::string>{printJobDestination(DefaultPrintCommand) +
+                                                                  ": 1 listing, 1 page, not printed: " +
+                                                                  NoDestination.detail}));
+}
+
+}  // namespace
+}  // namespace kvl
+
+namespace kvl {
+namespace {
+
+// Tab at the file name prompt goes on to the longest start that the names
+// of the folder starting with the answer share; a second Tab shows them on
+// row 25 (as many as fit), each shown visibly. Elsewhere Tab does nothing.
+TEST(MenuTab, TabCompletesAFileName) {
+  ScopedTempDir dir;
+  for (const char* name : {"notes-january.txt", "notes-june.txt", "other.txt", ".hidden-notes", "x\x1b]2;OWNED\x07.txt"})
+    dir.write(name, "a\n");
+  std::filesystem::create_directory(dir.path() + "/docs");
+  dir.write("docs/plan.txt", "a\n");
+  std::filesystem::create_directory(dir.path() + "/wide");
+  dir.write("wide/\xe4\xb8\x80\xe4\xb8\x80.txt", "a\n");
+  dir.write("wide/\xe4\xb8\x80\xe4\xba\x8c.txt", "a\n");
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // pressed at the F prompt, then Enter
+    std::string name;               // the answer taken
+    std::string row25;              // after the last key before Enter
+  } cases[] = {
+      {"to the common start", {"n", "\t"}, "notes-j", ""},
+      {"a second Tab shows the matches", {"n", "\t", "\t"}, "notes-j", "notes-january.txt  notes-june.txt"},
+      {"typed on to one name", {"n", "\t", "a", "\t"}, "notes-january.txt", ""},
+      {"a folder gets its slash, then its names", {"d", "\t", "\t"}, "docs/plan.txt", ""},
+      {"hidden names only for a dot", {".", "\t"}, ".hidden-notes", ""},
+      {"no match: nothing", {"q", "\t", "\t"}, "q", ""},
+      {"a name with escapes is typed whole, shown visibly", {"x", "\t"}, "x\x1b]2;OWNED\x07.txt", ""},
+      {"the matches of a folder without the folder", {"wide/", "\t", "\t"}, "wide/\xe4\xb8\x80",
+       "\xe4\xb8\x80\xe4\xb8\x80.txt  \xe4\xb8\x80\xe4\xba\x8c.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Kvl kvl;
+    std::string row25;
+    kvl.keys.press("F");
+    for (const std::string& k : c.keys) kvl.keys.press(k);
+    kvl.keys.redraw([&] { row25 = kvl.screen.row(25); }).press("\r");
+    EXPECT_EQ(kvl.run({}).code, exitcode::EndOfInput);
+    EXPECT_EQ(kvl.app.settings.fileName, c.name);
+    EXPECT_EQ(row25, c.row25);
+    EXPECT_EQ(kvl.screen.row(25), "");  // gone with the answer
+    EXPECT_EQ(kvl.screen.transcript().find('\x07'), std::string::npos);  // nothing of a name raw on the screen
+  }
+  // The shown name of the escapes, at the prompt and on row 19.
+  Kvl shown;
+  shown.keys.press("F").press("x").press("\t").press("\r");
+  shown.run({});
+  EXPECT_EQ(shown.screen.row(19), "   F := File Name                : x^[]2;OWNED^G.txt");
+}
+
+TEST(MenuTab, ManyMatchesShowAsManyAsFit) {
+  ScopedTempDir dir;
+  for (int i = 0; i < 30; ++i) dir.write("file-" + std::to_string(100 + i) + ".txt", "a\n");
+  Kvl kvl;
+  std::string row25;
+  kvl.keys.press("F").press("f").press("\t").press("\t").redraw([&] { row25 = kvl.screen.row(25); });
+  kvl.run({});
+  EXPECT_TRUE(row25.starts_with("file-100.txt  file-101.txt  file-102.txt")) << row25;
+  EXPECT_TRUE(row25.ends_with(" more)")) << row25;
+  EXPECT_LT(row25.size(), 80u);
+  EXPECT_EQ(kvl.screen.row(23), "   Enter name of file to list: file-1");
+}
+
+TEST(MenuTab, TabElsewhereDoesNothing) {
+  ScopedTempDir dir;
+  dir.write("notes.txt", "a\n");
+  Kvl kvl;
+  kvl.keys.press("0").press("1").press("\t").press("0").press("\r");  // a number prompt: no tab in the answer
+  kvl.keys.press("\t");                                               // the menu: no key
+  kvl.keys.press("O").press("n").press("\t").press("\r");             // the output file: no completion
+  kvl.run({});
+  EXPECT_EQ(kvl.app.settings.fontSize, 10);
+  EXPECT_EQ(kvl.app.settings.outputFile, "n");
+  EXPECT_EQ(kvl.screen.transcript().find("^I"), std::string::npos);
 }
 
 }  // namespace

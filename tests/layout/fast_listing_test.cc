@@ -59,12 +59,12 @@ Listed listFile(const std::string& path, InputEncoding encoding, Adjust adjust, 
   return listAlone(set, paths, {blockSize, method}, frame);
 }
 
-// The plain listing of content: its plain lines, each ended by LF, listed
+// The plain listing of content: its plain lines, whole, each ended by LF, listed
 // the general way; decoded text is read back as Windows-1252, which leaves
 // every character the decoders make as it is and writes the same prolog.
 Listed plainListing(const ScopedTempDir& dir, const std::string& content, InputEncoding encoding, Adjust adjust) {
   std::string lines;
-  for (const std::string& line : plainLines(content, encoding)) lines += line + "\n";
+  for (const std::string& line : plainLines(content, encoding, std::string::npos)) lines += line + "\n";
   dir.write("in.txt", lines);
   const InputEncoding readBack = encoding == InputEncoding::Bytes ? InputEncoding::Bytes : InputEncoding::Cp1252;
   return listFile("in.txt", readBack, adjust, ListingPaths::Plain, InputFile::BlockSize, ScanMethod::Portable);

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "layout/page_geometry.h"
 #include "support/harness.h"
 
 namespace kvl::testing {
@@ -53,8 +54,10 @@ TEST(HeaderLine, StaysOnThePage) {
        "File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1", 842},
       {"a name longer than the count leaves blanks for: one each side", LongName, {"-0=16"},
        "File: \\.\\.\\.[A-Z_.]*HERE\\.TXT " + Stamp + " Page   1", 612},
-      {"a header that cannot fit is as ever", "NOTES.TXT", {"-0=36"},
-       "File: NOTES\\.TXT" + Stamp + "Page   1", 612},
+      // Its first piece, without the pad it ends with; the rest follows in
+      // the slots below it.
+      {"a header that cannot fit shortened wraps as any line", "NOTES.TXT", {"-0=36"},
+       "File: NOTES\\.TXTMon 12 Mar 1990", 612},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -63,7 +66,12 @@ TEST(HeaderLine, StaysOnThePage) {
     ASSERT_FALSE(lines.empty());
     const std::string header = lines.front().substr(lines.front().find(' ') + 1);
     EXPECT_TRUE(std::regex_match(header, std::regex(c.header))) << header;
-    if (!haveGhostscript() || c.options == std::vector<std::string>{"-0=36"}) continue;
+    if (c.options == std::vector<std::string>{"-0=36"}) {
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(lines[1], "756 09:05:30Page   1");
+      EXPECT_EQ(lines[2], "720 short");  // after the two blank lines at the top
+    }
+    if (!haveGhostscript()) continue;
     for (double edge : inkRightEdges(doc)) EXPECT_LE(edge, c.pageWidth);
   }
 }
@@ -88,22 +96,29 @@ TEST(HeaderLine, CodesInTheFileNameAreNotActedOnWhenTheNameIsShortened) {
 }
 
 TEST(PageFeedOff, ALongFileStartsAPageBeforeTheBottomOfThePaper) {
-  // 12-point lines from y 780: slot 65 at y 12 is the last on the paper.
+  // 12-point lines from y 780: Helvetica's deepest descent (0.220 of the
+  // size) stays 12 points above the paper's bottom (12 / 0.98 in the
+  // drawing) from y 15 up: slot 64 at y 24 is the last on the paper.
   const std::string doc = listing(numberedLines(200), {"-2"});
   std::size_t pages = 0;
   for (std::size_t at = 0; (at = doc.find(" showpage\r\n", at)) != std::string::npos; ++at) ++pages;
-  EXPECT_EQ(pages, 4u);  // 65 + 65 + 65 + 5 lines
+  EXPECT_EQ(pages, 4u);  // 64 + 64 + 64 + 8 lines
   const std::vector<std::string> lines = shows(doc);
   ASSERT_EQ(lines.size(), 200u);
-  EXPECT_EQ(lines[64], "12 line 65");
-  EXPECT_EQ(lines[65], "780 line 66");
-  EXPECT_EQ(lines[199], "732 line 200");
-  for (const std::string& line : lines) EXPECT_GT(std::stoi(line), 0) << line;
-  // Landscape A4, 13-point lines: 595 / 13 gives slot 45 at y 10.
+  EXPECT_EQ(lines[63], "24 line 64");
+  EXPECT_EQ(lines[64], "780 line 65");
+  EXPECT_EQ(lines[199], "696 line 200");
+  for (const std::string& line : lines) EXPECT_GE(std::stoi(line), 15) << line;
+  // Landscape A4, 13-point lines: slot 44 at y 23 is the last.
   const std::vector<std::string> a4 = shows(listing(numberedLines(50), {"-2", "-P", "--paper=a4", "-1=13"}));
   ASSERT_EQ(a4.size(), 50u);
-  EXPECT_EQ(a4[44], "10 line 45");
-  EXPECT_EQ(a4[45], "582 line 46");
+  EXPECT_EQ(a4[43], "23 line 44");
+  EXPECT_EQ(a4[44], "582 line 45");
+  // The classic rules end the page at the paper's edge: slot 65 at y 12.
+  const std::vector<std::string> classic = shows(listing(numberedLines(70), {"-2"}, "NOTES.TXT", DocumentFrame::Classic));
+  ASSERT_EQ(classic.size(), 70u);
+  EXPECT_EQ(classic[64], "12 line 65");
+  EXPECT_EQ(classic[65], "780 line 66");
 }
 
 TEST(PageFeedOff, TextBesideFormFeedsIsKept) {
@@ -150,6 +165,40 @@ TEST(Paper, A4InBothOrientations) {
   EXPECT_NE(classic.find("\r\n595 0 translate 90 rotate\r\n"), std::string::npos);
   // Letter, named or not, is as ever.
   EXPECT_EQ(listing("text\r\n", {"--paper=letter"}), listing("text\r\n"));
+}
+
+// Where the settings cannot keep every glyph 12 points in from the paper's
+// edges, the listing is laid out as ever (and said once); the classic rules
+// never ask.
+TEST(PrintableArea, SettingsThatCannotFit) {
+  const struct {
+    const char* what;
+    void (*adjust)(ListingSettings&);
+    bool cannotFit;
+  } cases[] = {
+      {"the defaults", [](ListingSettings&) {}, false},
+      {"36 points, landscape A4", [](ListingSettings& s) { s.fontSize = s.lineSpacing = 36; s.pageFormat = PageFormat::Landscape; s.paper = PaperSize::A4; }, false},
+      {"a negative left margin", [](ListingSettings& s) { s.leftMargin = -3; }, true},
+      {"negative bottom lines", [](ListingSettings& s) { s.bottomBlankLines = -20; }, true},
+      {"a glyph wider than the line", [](ListingSettings& s) { s.fontSize = s.lineSpacing = 700; }, true},
+      {"no line spacing", [](ListingSettings& s) { s.lineSpacing = 0; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListingSettings set;
+    c.adjust(set);
+    const PageGeometry sound = pageGeometry(set);
+    EXPECT_EQ(sound.cannotFit, c.cannotFit);
+    EXPECT_EQ(sound.inkInside, !c.cannotFit);
+    if (c.cannotFit) {
+      EXPECT_EQ(sound.drop, 0);
+      EXPECT_EQ(sound.startShift, 0);
+      EXPECT_EQ(sound.lowestY, 1);
+    }
+    const PageGeometry classic = pageGeometry(set, false, LayoutRules::Classic);
+    EXPECT_FALSE(classic.cannotFit);
+    EXPECT_FALSE(classic.inkInside);
+  }
 }
 
 }  // namespace

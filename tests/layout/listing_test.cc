@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "os/input_file.h"
 #include "support/harness.h"
 
@@ -89,23 +91,30 @@ TEST(Listing, GoldenDocuments) {
     std::string content;
     std::vector<std::string> options;
   } cases[] = {
-      // 56 lines fill page 1; the break writes page 2's header, the epilog prints it.
+      // 56 lines fill page 1; the classic rules then write page 2's header,
+      // which the epilog prints; the sound ones begin no page for no text.
       {"full_page.ps", fiftySix, {}},
       // A form feed ends the page; the next gets its page top, and its text
       // starts in slot 4 as after an automatic break.
       {"form_feed_middle.ps", "one\r\ntwo\r\n\f\r\nthree\r\nfour\r\n", {}},
-      // A form feed right after an automatic break: a page with only its header.
+      // A form feed right after an automatic break: the classic rules give a
+      // page with only its header; the sound ones end the full page with it.
       {"form_feed_after_break.ps", fiftySix + "\f\r\nafter\r\n", {}},
-      // The last line a form feed: the listing ends with a page holding its page top.
+      // The last line a form feed: the classic listing ends with a page
+      // holding its page top, the sound one with the page the form feed ends.
       {"form_feed_last.ps", "only\r\n\f", {}},
       // Text beside form feeds: what comes before one ends its page, what
       // follows starts the next; two in a row leave a page with only its top;
-      // a long part wraps as any line; the 127-character cut comes first.
+      // a long part wraps as any line; the classic rules cut the line at 127
+      // characters first, the sound ones list it whole.
       {"form_feed_in_a_line.ps",
        "before\fafter\r\nend of page\f\fthe page after next " + std::string(100, 'w') + "\fx\r\n" +
            std::string(127, 'c') + "\fcut away\r\n",
        {}},
-      // Page feed off: no header, no top lines, no automatic break; slot 66 at y 0.
+      // Page feed off: no header, no top lines, no automatic break; the
+      // classic rules list slot 65 at y 12 and break before slot 66 at y 0,
+      // the sound ones break before slot 65, whose descenders would pass
+      // the printable area.
       {"page_feed_off.ps", numberedLines(70) + "\fnext\r\n", {"-2"}},
       // Header off and no top blank lines: text from slot 1, 59 lines a page.
       {"header_off.ps", numberedLines(60), {"-5", "-7=0"}},
@@ -162,15 +171,62 @@ TEST(Listing, PageNumbersFromOneThousandOnAreWrittenWhole) {
   EXPECT_NE(kvl.screen.transcript().find("Page 1000 ...."), std::string::npos);
 }
 
+// A page is begun only for text or for a page the file asks for: none
+// holds only its top after text that fills its page exactly or ends with a
+// form feed; two form feeds in a row still leave a page between them. The
+// classic rules begin a page whenever the last one ends.
+TEST(Listing, PagesAreBegunOnlyForWhatTheyHold) {
+  const std::string fiftySix = numberedLines(56);  // a page at the defaults
+  const struct {
+    const char* what;
+    std::string content;
+    std::vector<std::string> options;
+    int pages;
+    int classicPages;
+  } cases[] = {
+      {"an exact fill", fiftySix, {}, 1, 2},
+      {"a line more", numberedLines(57), {}, 2, 2},
+      {"two exact fills", numberedLines(112), {}, 2, 3},
+      {"an exact fill without the header line", numberedLines(57), {"-5"}, 1, 2},
+      {"an exact fill with 4 lines kept free", numberedLines(52), {"-8=4"}, 1, 2},
+      {"a form feed at the end", "only\r\n\f", {}, 1, 2},
+      {"a form feed and a line end at the end", "only\f\r\n", {}, 1, 2},
+      {"an exact fill and a form feed", fiftySix + "\f\r\n", {}, 1, 3},
+      {"an exact fill, a form feed, text", fiftySix + "\f\r\nafter\r\n", {}, 2, 3},
+      {"two form feeds in a row at the end", "only\f\f", {}, 2, 3},
+      {"two form feeds in a row between texts", "one\f\ftwo\r\n", {}, 3, 3},
+      {"a form feed alone", "\f", {}, 1, 2},
+      {"an empty file", "", {}, 1, 1},
+      {"page feed off, a form feed at the end", "only\f\r\n", {"-2"}, 1, 2},
+      {"page feed off, two form feeds between texts", "one\f\ftwo\r\n", {"-2"}, 3, 3},
+      {"page feed off, a page's worth of lines", numberedLines(64), {"-2"}, 1, 1},
+      {"page feed off, a line more", numberedLines(65), {"-2"}, 2, 1},
+  };
+  const std::regex pagesLine("\r\n%%Pages: ([0-9]+)\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const DocumentFrame frame : {DocumentFrame::Dsc, DocumentFrame::Classic}) {
+      const std::string doc = listing(c.content, c.options, "NOTES.TXT", frame);
+      std::size_t shown = 0;
+      for (std::size_t at = 0; (at = doc.find(" showpage\r\n", at)) != std::string::npos; ++at) ++shown;
+      EXPECT_EQ(shown, static_cast<std::size_t>(frame == DocumentFrame::Dsc ? c.pages : c.classicPages));
+      std::smatch m;
+      if (frame == DocumentFrame::Dsc && std::regex_search(doc, m, pagesLine)) EXPECT_EQ(std::stoi(m[1]), c.pages);
+    }
+  }
+}
+
 TEST(Listing, PageNumbersKeepCountingPast32767) {
-  // A form feed on every line: each one a page. 33000 pages.
+  // A form feed on every line: each one ends a page, 33000 pages (none
+  // begun after the last).
   ScopedTempDir dir;
   std::string text;
   for (int i = 0; i < 33000; ++i) text += "\f\r\n";
   dir.write("FF.TXT", text);
   Kvl kvl;
   ASSERT_EQ(kvl.run({"-G", "FF.TXT"}).code, 0);
-  EXPECT_NE(kvl.screen.transcript().find("Page 33001 "), std::string::npos);
+  EXPECT_NE(kvl.screen.transcript().find("Page 33000 "), std::string::npos);
+  EXPECT_EQ(kvl.screen.transcript().find("Page 33001 "), std::string::npos);
   EXPECT_EQ(kvl.screen.transcript().find("Page -"), std::string::npos);
 }
 

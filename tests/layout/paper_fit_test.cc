@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -125,6 +126,96 @@ TEST_P(PaperFit, NoInkPassesThePaperAndEveryCharacterIsOnIt) {
       << "from character " << missing - expected.begin() << " on, the file holds «"
       << std::string(missing, std::min(missing + 40, expected.end())) << "», the paper «"
       << std::string(found, std::min(found + 40, printed.end())) << "»\n" << pdf;
+}
+
+// Each page's ink box, as Ghostscript's bbox device has it: x0 y0 x1 y1.
+std::vector<std::array<double, 4>> inkBoxes(const std::string& file) {
+  const std::string boxes = runShell("gs -q -dNOEPS -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + file).output;
+  const std::regex box(R"(%%HiResBoundingBox: ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+))");
+  std::vector<std::array<double, 4>> out;
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), box); it != std::sregex_iterator(); ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return out;
+}
+
+// Where the ink reaches far: tall accented capitals, deep descenders,
+// glyphs whose ink passes their advance or starts left of it, at the start
+// and the end of lines, and a line of more than 127 characters.
+const std::string InkExtremes = crlf({
+    "jjjj fffff gjpqy |[]{}() ___ QQQQ",
+    std::string(200, 'j'),
+    "W\tj\tf\t_\tQ",
+});
+// The same in UTF-8, listed decoded: the fonts' re-encoded glyphs.
+const std::string InkExtremesUtf8 =
+    crlf({"\xC3\x85\xC3\x87\xC3\x9D\xC3\x9F\xC3\xBE\xC3\xBF \xE2\x80\xB0\xE2\x82\xAC\xE2\x80\x9E \xC5\xA0\xC5\xBD",
+          std::string(130, 'j') + "\xC3\x85"});
+
+// The printable area: in every font, at every size up to 36 points, in both
+// orientations, on Letter and A4, with page feed Off (-2), automatic
+// margins (-9) and margins of 0 or more, no ink lies within 12 points of the
+// paper's edges, in the PostScript document and in the PDF (nor the origin
+// of a blank, which the bbox device counts).
+TEST_P(PaperFit, InkStaysInsideThePrintableArea) {
+  if (!haveGhostscript()) GTEST_SKIP() << "gs not installed";
+  const Case c = GetParam();
+  const Paper& paper = paperOf(c.paper);
+  std::vector<Job> jobs;
+  for (int size : {6, 12, 24, 36}) {
+    for (PageFormat format : {PageFormat::Portrait, PageFormat::Landscape}) {
+      for (int mode = 0; mode < 5; ++mode) {
+        if (mode >= 3 && size != 12 && size != 36) continue;
+        jobs.push_back({mode == 3 ? InkExtremesUtf8 : Fixture + InkExtremes, [=](ListingSettings& s) {
+                          s.normalFont = static_cast<std::int16_t>(c.face.normal);
+                          s.boldFont = static_cast<std::int16_t>(c.face.bold);
+                          s.fontSize = s.lineSpacing = static_cast<std::int16_t>(size);
+                          s.pageFormat = format;
+                          s.paper = c.paper;
+                          if (mode == 1) s.pageFeed = Toggle::Off;
+                          if (mode == 2) s.autoMargins = Toggle::On;
+                          if (mode == 3) s.inputEncoding = InputEncoding::Utf8;
+                          if (mode == 4) {  // margins, and the right one's pad after every piece
+                            s.leftMargin = 3;
+                            s.rightMargin = 6;
+                            s.rightPad = spaces(6);
+                          }
+                        }});
+      }
+    }
+  }
+  const ScopedTempDir dir;
+  dir.write("doc.ps", documentOf(jobs));
+  std::vector<Job> pdfJobs = jobs;
+  for (Job& job : pdfJobs) {
+    job.adjust = [adjust = job.adjust](ListingSettings& s) {
+      adjust(s);
+      s.outputFormat = OutputFormat::Pdf;
+    };
+  }
+  dir.write("doc.pdf", documentOf(pdfJobs));
+  // Ghostscript shows a PDF's landscape page turned upright, as its
+  // /Rotate asks: its box is of the turned paper. The page objects come in
+  // page order.
+  const std::string pdf = dir.read("doc.pdf");
+  std::vector<bool> turned;
+  for (std::size_t at = 0; (at = pdf.find("<< /Type /Page /Parent", at)) != std::string::npos; ++at)
+    turned.push_back(pdf.substr(at, pdf.find(">>", at) - at).find("/Rotate 90") != std::string::npos);
+  for (const char* file : {"doc.ps", "doc.pdf"}) {
+    const bool isPdf = std::string(file) == "doc.pdf";
+    const std::vector<std::array<double, 4>> boxes = inkBoxes(dir.path() + "/" + file);
+    EXPECT_GE(boxes.size(), jobs.size()) << file;
+    if (isPdf) ASSERT_EQ(turned.size(), boxes.size());
+    for (std::size_t page = 0; page < boxes.size(); ++page) {
+      const auto [x0, y0, x1, y1] = boxes[page];
+      SCOPED_TRACE(std::string(file) + " page " + std::to_string(page + 1) + ": " + std::to_string(x0) + " " +
+                   std::to_string(y0) + " " + std::to_string(x1) + " " + std::to_string(y1));
+      const bool upright = isPdf && turned[page];
+      EXPECT_GE(x0, 12);
+      EXPECT_GE(y0, 12);
+      EXPECT_LE(x1, (upright ? paper.height : paper.width) - 12);
+      EXPECT_LE(y1, (upright ? paper.width : paper.height) - 12);
+    }
+  }
 }
 
 std::vector<Case> allCases() {

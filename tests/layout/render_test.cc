@@ -75,7 +75,10 @@ TEST(RenderLine, SettingsThatMoveThePen) {
        4, " 48.0 744 m (x) s "},
       {"automatic margins drop the 18 points", [](ListingSettings& s) { s.autoMargins = Toggle::On; s.leftMargin = 10; }, 4,
        " 66.7 744 m (x) s "},
-      {"automatic margins, margin 0", [](ListingSettings& s) { s.autoMargins = Toggle::On; }, 4, "  0.0 744 m (x) s "},
+      // The line starts where the ink reaching furthest left (Helvetica's
+      // fraction, 0.119 of the size) stays 12 points in from the paper's
+      // edge: 12 / 0.98 + 1.43, and 0.1 for rounding.
+      {"automatic margins, margin 0", [](ListingSettings& s) { s.autoMargins = Toggle::On; }, 4, " 13.8 744 m (x) s "},
       {"landscape", [](ListingSettings& s) { s.pageFormat = PageFormat::Landscape; }, 4, " 18.0 564 m (x) s "},
       {"negative margin", [](ListingSettings& s) { s.leftMargin = -5; }, 4, "-15.4 744 m (x) s "},
       {"automatic margin from the worked example", [](ListingSettings& s) { s.autoMargins = Toggle::On; s.leftMargin = 26; }, 4,
@@ -104,11 +107,25 @@ TEST(RenderLine, TextAfterATabStartsClearOfTheInkBeforeIt) {
       {"narrow text keeps its stop", "Name\tValue", {" 18.0 744 m (Name) s ", " 71.4 744 m (Value) s "}},
       {"a segment after a tab clears the ink too", "WWWW\t\x1bGx", {" 18.0 744 m (WWWW) s ", "boldfont", " 71.4 744 m (x) s "}},
       {"in the bold font", "\x1bGWWWWWWW\tx", {"boldfont", " 18.0 744 m (WWWWWWW) s ", "124.8 744 m (x) s "}},
+      // The pen after the blanks stands at 126.6, past the stop at 124.8
+      // that the ink (120.0) leaves free: the first stop a blank beyond it.
+      {"blanks before the tab count", "WWWWWWWWW  \tX", {" 18.0 744 m (WWWWWWWWW  ) s ", "178.1 744 m (X) s "}},
+      {"blanks that end a blank short of the stop keep it", "WWWWWWWW   \tX",
+       {" 18.0 744 m (WWWWWWWW   ) s ", "124.8 744 m (X) s "}},
+      {"blanks past the stop", "WWWWWWWW     \tX", {" 18.0 744 m (WWWWWWWW     ) s ", "178.1 744 m (X) s "}},
+      {"a segment after codes clears the pen too", "WWWWWWWWW  \t\x1bGX",
+       {" 18.0 744 m (WWWWWWWWW  ) s ", "boldfont", "178.1 744 m (X) s "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(drawn(c.line, 4), crlf(c.out));
   }
+  // The classic rules clear the ink only, where it has passed the stop.
+  ListingSettings set;
+  MemoryChannel out;
+  LineRenderer(set, pageGeometry(set, false, LayoutRules::Classic), out, false, postScriptInk())
+      .renderLine("WWWWWWWWW  \tX", 4);
+  EXPECT_EQ(out.written(), crlf({" 18.0 744 m (WWWWWWWWW  ) s ", "124.8 744 m (X) s "}));
 }
 
 TEST(RenderLine, PenOfAThousandPointsIsWrittenWhole) {

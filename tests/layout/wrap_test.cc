@@ -49,8 +49,8 @@ TEST(WrapLine, MonospacedCountsEveryCharacter) {
             (std::vector<std::string>{line.substr(0, 82), letters(72, 38)}));
 }
 
-TEST(WrapLine, OnlyThe127FirstCharactersAreListed) {
-  EXPECT_EQ(pieces(letters(0, 200)), (std::vector<std::string>{letters(0, 93), letters(93, 34)}));
+TEST(WrapLine, EveryCharacterIsListed) {
+  EXPECT_EQ(pieces(letters(0, 200)), (std::vector<std::string>{letters(0, 93), letters(93, 93), letters(186, 14)}));
 }
 
 TEST(WrapLine, MarginsShortenPiecesAndRightPadFollowsEach) {

@@ -265,7 +265,7 @@ class CupsPrinting : public ::testing::Test {
 TEST_F(CupsPrinting, GoRunPrintsExactlyTheDiskDocument) {
   const BinaryRun run = runBinary({"-6", "-G", "NOTES.TXT"}, dir_.path(), printerEnv());
   ASSERT_EQ(run.exitCode, 0) << run.err << logs();
-  EXPECT_EQ(run.err, "kvl: NOTES.TXT: 1 line longer than 127 characters was cut\n");
+  EXPECT_EQ(run.err, "");
   EXPECT_FALSE(fs::exists(dir_.path() + "/output.ps"));
   const std::vector<std::string> jobs = receivedJobs(1);
   ASSERT_EQ(jobs.size(), 1u);

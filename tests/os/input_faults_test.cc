@@ -96,9 +96,8 @@ TEST(InputFaults, CtrlZBeforeTheTextEndsIsReported) {
        {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 3; 2 more lines not listed"}},
       {"with automatic margins", "one\n\x1a\nthree\n", {"-9"},
        {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 1 more line not listed"}},
-      {"with cut lines", std::string(128, 'x') + "\n\x1a" "rest", {},
-       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 1 more line not listed",
-        "z.txt: 1 line longer than 127 characters was cut"}},
+      {"after a long line, listed whole", std::string(128, 'x') + "\n\x1a" "rest", {},
+       {"z.txt: listing stopped at the Ctrl-Z end-of-file mark on line 2; 1 more line not listed"}},
       {"the last byte", "one\r\ntwo\r\n\x1a", {}, {}},
       {"followed by line ends", "one\r\n\x1a\r\n\n\r", {}, {}},
       {"padding of Ctrl-Z bytes", "one\r\n\x1a\x1a\x1a\x1a", {}, {}},
@@ -148,11 +147,24 @@ TEST(InputFaults, LastLineWithoutLineEndIsListed) {
   EXPECT_EQ(listing("one\r\ntwo\r"), listing("one\r\ntwo\r\n"));
 }
 
-TEST(InputFaults, HundredMegabyteLineListsItsFirst127Characters) {
+TEST(InputFaults, HundredMegabyteLineListsItsFirst127CharactersInTheClassicRules) {
   const std::string huge(100u << 20, 'x');
-  EXPECT_EQ(listing(huge + "\r\nnext\r\n"), listing(std::string(127, 'x') + "\r\nnext\r\n"));
+  const auto classic = [](const std::string& text, std::vector<std::string> options = {}) {
+    return listing(text, std::move(options), "NOTES.TXT", DocumentFrame::Classic);
+  };
+  EXPECT_EQ(classic(huge + "\r\nnext\r\n"), classic(std::string(127, 'x') + "\r\nnext\r\n"));
   // The pre-scan of automatic margins counts the line as 255 characters.
-  EXPECT_EQ(listing(huge, {"-9"}), listing(std::string(255, 'x'), {"-9"}));
+  EXPECT_EQ(classic(huge, {"-9"}), classic(std::string(255, 'x'), {"-9"}));
+}
+
+TEST(InputFaults, MegabyteLineListsWhole) {
+  // A line of 2^20 x's is its pieces of 93 (as many as a Helvetica line
+  // holds), each listed as a line of its own would be.
+  const std::string long_(1u << 20, 'x');
+  std::string pieces;
+  for (std::size_t at = 0; at < long_.size(); at += 93) pieces += long_.substr(at, 93) + "\r\n";
+  EXPECT_EQ(listing(long_ + "\r\n"), listing(pieces));
+  EXPECT_EQ(listing(long_, {"-9"}), listing(pieces, {"-9"}));
 }
 
 // The real binary on a file as standard input: its end is the end of input.

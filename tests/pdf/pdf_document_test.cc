@@ -108,6 +108,34 @@ TEST(PdfDocument, SameInkAsPostScriptOnGeneratedListings) {
   }
 }
 
+// Whole lines: a line of 313 characters goes on in pieces, and the text
+// pdftotext reads back from the PDF holds every one of its characters, in
+// order, in each font family and on both papers; the classic rules keep
+// its first 127 characters.
+TEST(PdfDocument, ALineOf313CharactersComesBackWhole) {
+  if (!havePdfTools()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  std::string line;
+  for (int word = 0; line.size() < 313; ++word) line += "word" + std::to_string(word) + (word % 7 == 6 ? "," : "") + " ";
+  line.resize(313);
+  line.back() = '!';
+  const auto printed = [](const std::string& text) {
+    std::string out;
+    for (char ch : text)
+      if (ch != ' ' && ch != '\n' && ch != '\r' && ch != '\f') out += ch;
+    return out;
+  };
+  for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+           {"-5"}, {"-5", "-3=3"}, {"-5", "-3=2", "--paper=a4"}, {"-5", "-P", "-0=7"}, {"-5", "-9", "-3=29"}}) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    const std::string pdf = pdfListing(line + "\r\n", options);
+    const ShellRun text = onPdfFile("sh -c 'pdftotext -layout \"$0\" -'", pdf);
+    EXPECT_EQ(printed(text.output), printed(line)) << text.output;
+  }
+  const std::string classic = listing(line + "\r\n", {"-5"}, "NOTES.TXT", DocumentFrame::Classic);
+  EXPECT_NE(classic.find(line.substr(93, 127 - 93) + ") s "), std::string::npos);
+  EXPECT_EQ(classic.find(line.substr(127, 10)), std::string::npos);
+}
+
 // Files of every kind qpdf finds no fault in: compressed or not, one page
 // or thousands (a page tree of three levels), landscape, a page too long
 // for one stream, no listing at all.
@@ -127,7 +155,7 @@ TEST(PdfDocument, QpdfFindsNoFault) {
       {"the worked example", WorkedExample, {}, {}, 1},
       {"uncompressed", WorkedExample, {}, Readable, 1},
       {"landscape, Courier", numberedLines(100), {"-P", "-3=3"}, {.threads = 2}, 3},
-      {"4201 pages", manyPages, {}, {.threads = 3}, 4201},
+      {"4200 pages", manyPages, {}, {.threads = 3}, 4200},
       {"one page of 6000 lines, all at its top", longPage, {"-2", "-1=0"}, {}, 1},
   };
   for (const auto& c : cases) {

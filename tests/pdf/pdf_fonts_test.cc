@@ -154,8 +154,9 @@ TEST(PdfFonts, AMissingProgramIsNamedAndSaidOnce) {
   kvl.keys.press("G").press("Z").press("G").press("Q");
   ASSERT_EQ(kvl.run({"--pdf", "-3=29", "-4=29", "a.txt"}).code, 0);
   EXPECT_EQ(kvl.diagnostics.lines,
-            std::vector<std::string>{"Palatino-Roman: no font program found (P052-Roman, in fonts-urw-base35); PDF "
-                                     "viewers will substitute a font for it"});
+            (std::vector<std::string>{"Palatino-Roman: no font program found (P052-Roman, in fonts-urw-base35); PDF "
+                                      "viewers will substitute a font for it",
+                                      "output.pdf: 1 listing, 1 page"}));  // where the session's listings went
   for (const std::string& pdf : {kvl.targets.emptiedDisks.at(0), kvl.targets.disk}) {
     EXPECT_NE(pdf.find("/BaseFont /Palatino-Roman "), std::string::npos);
     EXPECT_NE(pdf.find("/FontDescriptor /FontName /Palatino-Roman /Flags 34"), std::string::npos);

@@ -132,17 +132,19 @@ std::string dscFault(const std::string& document, int listings) {
 }
 
 // Runs of one to three listings of generated texts with varied settings:
-// the classic and the standard frame put the same ink on the pages, and
-// every standard document keeps the rules of a conforming one.
+// the classic and the standard frame put the same ink on the pages (laid
+// out by the same rules), and every standard document keeps the rules of a
+// conforming one, by either rules.
 TEST(DocumentFrame, BothFramesDrawTheSameOnGeneratedListings) {
   std::mt19937 random(20261225);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const RunOfListings run = randomRun(random);
-    Kvl classic(DocumentFrame::Classic), dsc(DocumentFrame::Dsc);
+    Kvl classic(DocumentFrame::Classic), dsc(DocumentFrame::Dsc, LayoutRules::Classic), sound(DocumentFrame::Dsc);
     const std::string classicDocument = listRun(run, classic), dscDocument = listRun(run, dsc);
     ASSERT_EQ(inkLines(classicDocument), inkLines(dscDocument));
     ASSERT_EQ(dscFault(dscDocument, static_cast<int>(run.listings.size())), "");
+    ASSERT_EQ(dscFault(listRun(run, sound), static_cast<int>(run.listings.size())), "");
   }
 }
 

@@ -1,13 +1,22 @@
 #include "support/fakes.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 #include "os/program_exit.h"
 #include "settings/settings.h"
 
 namespace kvl::testing {
+
+DateTime FixedClock::fileTime(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(std::min(seconds, 637232730LL));  // the fixed instant
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_wday, parts.tm_hour, parts.tm_min, parts.tm_sec, 0};
+}
 
 MemoryScreen::MemoryScreen() { clearScreen(); }
 
@@ -184,12 +193,23 @@ class MemoryDiskSink : public OutputSink {
 
 class MemoryPrinterSink : public OutputSink {
  public:
-  explicit MemoryPrinterSink(MemoryTargets& t) : t_(t) { t_.printerOpen = true; }
-  void write(std::string_view bytes) override { t_.printerPending.append(bytes); }
+  explicit MemoryPrinterSink(MemoryTargets& t) : t_(t) {
+    t_.printerOpen = true;
+    t_.printerFailureSaid = false;
+  }
+  void write(std::string_view bytes) override {
+    if (t_.printerFails && t_.printerFailureSaid) throw *t_.printerFails;
+    t_.printerPending.append(bytes);
+  }
   void close() override {
     t_.printerOpen = false;
     std::string job = std::move(t_.printerPending);
     t_.printerPending.clear();
+    if (t_.printerFails) {
+      if (job.empty() || std::exchange(t_.printerFailureSaid, true)) return;
+      ++t_.failedJobs;
+      throw *t_.printerFails;
+    }
     if (!job.empty()) t_.printerJobs.push_back(std::move(job));
   }
 
@@ -198,6 +218,21 @@ class MemoryPrinterSink : public OutputSink {
 };
 
 }  // namespace
+
+std::optional<ProgramExit> MemoryTargets::endedPrintJob() {
+  if (!printerFails || printerFailsAtTheEnd || !printerOpen || printerPending.empty() || printerFailureSaid)
+    return std::nullopt;
+  printerFailureSaid = true;
+  ++failedJobs;
+  return printerFails;
+}
+
+std::optional<std::string> MemoryTargets::unwritableFile(const std::string& file) const {
+  for (const auto& [name, why] : unwritable) {
+    if (name == file) return name + ": " + why;
+  }
+  return std::nullopt;
+}
 
 std::unique_ptr<OutputSink> MemoryTargets::open(OutputTarget target, const std::string& file, const PrintJob& job) {
   if (target == OutputTarget::Printer) {

@@ -118,6 +118,9 @@ class FixedClock : public Clock {
  public:
   DateTime time{1990, 3, 12, 1, 9, 5, 30};  // Mon 12 Mar 1990 09:05:30
   DateTime now() override { return time; }
+  // As with SOURCE_DATE_EPOCH at that instant (FixedEpoch): the earlier
+  // of the two, in UTC.
+  DateTime fileTime(long long seconds) override;
 };
 
 class CountingTone : public Tone {
@@ -203,6 +206,18 @@ class MemoryTargets : public OutputTargets {
 
   std::unique_ptr<OutputSink> open(OutputTarget target, const std::string& file, const PrintJob& job = {}) override;
   std::optional<FileIdentity> diskFile(const std::string&) const override { return diskIdentity; }
+
+  // Every print job fails as a command that ends at once would: the menu
+  // finds it once something was written (endedPrintJob), or the job's end
+  // reports it; later writes to the job fail the same way.
+  std::optional<ProgramExit> printerFails;
+  bool printerFailureSaid = false;  // for the job open now
+  bool printerFailsAtTheEnd = false;  // only the job's end finds the failure
+  int failedJobs = 0;
+  std::optional<ProgramExit> endedPrintJob() override;
+  // Names that unwritableFile refuses, with the reason.
+  std::vector<std::pair<std::string, std::string>> unwritable;
+  std::optional<std::string> unwritableFile(const std::string& file) const override;
 };
 
 }  // namespace kvl::testing

@@ -181,10 +181,12 @@ std::string listRun(const RunOfListings& run, Kvl& kvl, const std::function<void
 }
 
 void expectFrameGoldens(const std::string& name, const std::function<std::string(DocumentFrame)>& make) {
+  // The standard frame's listings follow the sound layout rules, the
+  // classic one's kvl 2.13's: their ink differs where the rules do (the
+  // frames alone draw the same: BothFramesDrawTheSameOnGeneratedListings).
   const std::string classic = make(DocumentFrame::Classic), dsc = make(DocumentFrame::Dsc);
   expectGolden(name, classic);
   expectGolden("dsc/" + name, dsc);
-  EXPECT_EQ(inkLines(classic), inkLines(dsc)) << name;
 }
 
 std::string readFile(const std::string& path) {

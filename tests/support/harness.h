@@ -36,6 +36,8 @@ struct Kvl {
     app.document.useFrame(frame);
     if (frame == DocumentFrame::Classic) app.commandLineRules = CommandLineRules::Classic;
   }
+  // A frame with other layout rules than its own.
+  Kvl(DocumentFrame frame, LayoutRules rules) : Kvl(frame) { app.document.useRules(rules); }
 
   MemoryScreen screen;
   ScriptedKeyboard keys{screen};

@@ -10,7 +10,8 @@
 
 namespace kvl::testing {
 
-ListedDocument listAlone(const ListingSettings& set, ListingPaths paths, InputReading reading, DocumentFrame frame) {
+ListedDocument listAlone(const ListingSettings& set, ListingPaths paths, InputReading reading, DocumentFrame frame,
+                         std::optional<LayoutRules> rules) {
   auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Batch, reading);
   if (std::holds_alternative<Refusal>(prepared)) return {"", 0, true};
   MemoryTargets targets;
@@ -18,6 +19,7 @@ ListedDocument listAlone(const ListingSettings& set, ListingPaths paths, InputRe
   SystemFontFiles fontFiles;
   Document doc(targets, clock, fontFiles);
   doc.useFrame(frame);
+  if (rules) doc.useRules(*rules);
   doc.start(set);
   NoProgress progress;
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), doc, progress, paths);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ struct ListedDocument {
 // The document of one listing of set.fileName with set (as a batch run
 // lists it: prepared, then run), in memory with the fixed clock.
 ListedDocument listAlone(const ListingSettings& set, ListingPaths paths = ListingPaths::Fast,
-                         InputReading reading = {}, DocumentFrame frame = DocumentFrame::Dsc);
+                         InputReading reading = {}, DocumentFrame frame = DocumentFrame::Dsc,
+                         std::optional<LayoutRules> rules = std::nullopt);
 
 // The lines a listing reads from content, split and decoded the plain way:
 // split at CR LF, LF and CR up to a Ctrl-Z, each line decoded on its own
