@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <thread>
 
 #include "control/app.h"
@@ -16,6 +17,17 @@
 #include "os/system_paper.h"
 #include "os/terminal.h"
 #include "text/text_encoding.h"
+
+namespace {
+// The processors kvl may run on (taskset, a container's share), which is
+// what its compressing threads can use; all of them when that is unknown.
+int usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   // A standard stream started closed would otherwise be taken by output.ps,
@@ -40,7 +52,7 @@ int main(int argc, char** argv) {
   }
   const char* threadsValue = std::getenv(kvl::PdfThreadsVariable);
   const std::optional<int> threads =
-      kvl::parsePdfThreads(threadsValue, static_cast<int>(std::thread::hardware_concurrency()));
+      kvl::parsePdfThreads(threadsValue, usableProcessors());
   if (!threads) {
     kvl::writeErrorLine(kvl::badPdfThreadsMessage(threadsValue));
     return kvl::exitcode::BadSetting;

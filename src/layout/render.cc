@@ -319,11 +319,23 @@ char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size
   return ink_.moveAfter.copyTo(p);
 }
 
+// The pen only moves on, and no glyph's ink reaches further past its end
+// than the fonts' largest overhang: while the pen stays within rightEdge_
+// (the ink's edge less that overhang) no glyph passes, which is followed
+// four glyphs a step; from there each glyph is looked at.
 std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const {
   const ByteWidths& w = widths_[bold];
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
   std::int64_t units = startUnits;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::int64_t next = units + w.width[p[i]] + w.width[p[i + 1]] + w.width[p[i + 2]] + w.width[p[i + 3]];
+    if (next > rightEdge_) break;
+    units = next;
+  }
+  for (; i < n; ++i) {
+    const auto c = p[i];
     units += w.width[c];
     if (w.inked[c] && units + w.overhang[c] > inkEdge_) return i;
   }
@@ -402,7 +414,7 @@ std::size_t LineRenderer::plainLength(std::string_view text, bool weighable) {
   if (weighable && text.size() <= ByteWeights::MaxWeighed &&
       static_cast<std::int64_t>(weights_[bold_].weigh(text.data(), text.size())) * weightScale_ <= lineRoom_)
     return text.size();
-  if (unitsOf(text, bold_) <= lineRoom_) return text.size();
+  // Past the bound: where the ink passes the edge, when it does.
   const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
   return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
 }

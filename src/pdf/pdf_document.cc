@@ -1,6 +1,7 @@
 #include "pdf/pdf_document.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "fonts/glyph_pages.h"
 #include "pdf/pdf_text.h"
@@ -13,6 +14,11 @@ namespace {
 constexpr std::size_t LeafPages = 64;
 
 std::string reference(int number) { return std::to_string(number) + " 0 R"; }
+void appendReference(std::string& text, int number) {
+  char digits[16];
+  text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+  text += " 0 R";
+}
 
 // "/F1 12 Tf": the listing's two fonts are /F1 and /F2 in every page's
 // resources, at the size the PostScript prolog scales them to.
@@ -117,16 +123,21 @@ void PdfDocument::endSheet() {
   content_.flush();
   if (pages_.size() % LeafPages == 0) leaves_.push_back(file_.reserve());
   const int page = file_.reserve();
-  std::string body = "<< /Type /Page /Parent " + reference(leaves_.back()) + pageEntries_ + " /Contents ";
+  // Built in one text kept from page to page: a listing has many pages.
+  std::string& body = pageBody_;
+  body.assign("<< /Type /Page /Parent ");
+  appendReference(body, leaves_.back());
+  body += pageEntries_;
+  body += " /Contents ";
   if (pageContents_.size() == 1) {
-    body += reference(pageContents_.front());
+    appendReference(body, pageContents_.front());
   } else {
     // A page too long for one stream (page breaks only at form feeds) has
     // several, which a viewer reads as one.
     body += "[";
     for (std::size_t i = 0; i < pageContents_.size(); ++i) {
       if (i > 0) body += ' ';
-      body += reference(pageContents_[i]);
+      appendReference(body, pageContents_[i]);
     }
     body += "]";
   }

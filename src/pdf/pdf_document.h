@@ -91,6 +91,7 @@ class PdfDocument final : public PageWriter {
   // what each page object says besides its parent and contents.
   std::string pageStart_;
   std::string pageEntries_;
+  std::string pageBody_;  // the page object being made
   // Two pages a sheet: what starts each of a sheet's pages, and how many
   // pages the open sheet holds (0: none is open).
   bool twoUp_ = false;

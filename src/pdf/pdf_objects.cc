@@ -14,12 +14,15 @@ namespace kvl {
 
 namespace {
 // A batch goes to be compressed once its content reaches this size: some
-// sixteen pages of a listing, enough that handing it over costs little.
-constexpr std::size_t BatchBytes = 64 * 1024;
+// sixty pages of a listing, so that waking a worker for it (a system call
+// and a switch on the thread that lays out) is rare beside the pages' cost.
+constexpr std::size_t BatchBytes = 256 * 1024;
 }  // namespace
 
 std::optional<int> parsePdfThreads(const char* value, int processors) {
-  constexpr int Most = 64, Default = 4;
+  // Compression is most of a PDF's cost: from some eight workers on, the
+  // thread that lays out the pages is what a listing waits for.
+  constexpr int Most = 64, Default = 8;
   if (value == nullptr || *value == '\0') return std::clamp(processors - 1, 0, Default);
   int threads = 0;
   for (const char* p = value; *p != '\0'; ++p) {
@@ -46,12 +49,18 @@ void PdfFile::write(std::string_view bytes) {
 void PdfFile::writeCrossReferences() {
   xref_ = position_;
   std::string text = "xref\r\n0 " + std::to_string(offsets_.size()) + "\r\n0000000000 65535 f\r\n";
-  char entry[32];
+  // Each entry is exactly 20 bytes, its line end included: the offset in
+  // ten digits.
+  char entry[] = "0000000000 00000 n\r\n";
   for (std::size_t number = 1; number < offsets_.size(); ++number) {
     if (offsets_[number] == Unwritten) throw std::logic_error("PDF object " + std::to_string(number) + " not written");
-    // Each entry is exactly 20 bytes, its line end included.
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n", static_cast<unsigned long long>(offsets_[number]));
-    text += entry;
+    std::uint64_t offset = offsets_[number];
+    if (offset < 10'000'000'000ULL) {
+      for (int digit = 9; digit >= 0; --digit, offset /= 10) entry[digit] = static_cast<char>('0' + offset % 10);
+      text.append(entry, 20);
+    } else {
+      text += std::to_string(offset) + " 00000 n\r\n";  // past what ten digits hold
+    }
     if (text.size() >= BatchBytes) {
       write(text);
       text.clear();
@@ -111,7 +120,9 @@ PdfObjects::PdfObjects(PdfFile& file, const PdfOptions& options, std::string_vie
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   if (workers_.empty() && compress_) compressor_ = std::make_unique<Compressor>();
-  maxInFlight_ = 2 * workers_.size() + 2;
+  // A batch for each worker and a few waiting, so that none waits for the
+  // head to be written; memory stays flat.
+  maxInFlight_ = workers_.size() + 4;
 }
 
 PdfObjects::~PdfObjects() { stop(); }
@@ -126,6 +137,7 @@ void PdfObjects::stop() {
   workers_.clear();
   waiting_.clear();
   inFlight_.clear();
+  spare_.clear();
   batch_ = std::make_unique<Batch>();
 }
 
@@ -171,15 +183,39 @@ void PdfObjects::process(Batch& batch, Compressor* compressor, std::string_view 
   }
 }
 
+void PdfObjects::Batch::clear() {
+  input.clear();
+  parts.clear();
+  output.clear();
+  starts.clear();
+  done = false;
+  failure = nullptr;
+  noting = false;
+  bytes.fill(false);
+  watchedIn.clear();
+}
+
+std::unique_ptr<PdfObjects::Batch> PdfObjects::freshBatch() {
+  if (spare_.empty()) {
+    auto batch = std::make_unique<Batch>();
+    batch->input.reserve(BatchBytes + BatchBytes / 4);
+    return batch;
+  }
+  std::unique_ptr<Batch> batch = std::move(spare_.back());
+  spare_.pop_back();
+  return batch;
+}
+
 void PdfObjects::submit() {
   if (batch_->parts.empty()) return;
   std::unique_ptr<Batch> batch = std::move(batch_);
-  batch_ = std::make_unique<Batch>();
+  batch_ = freshBatch();
   batch_->noting = noting_;
-  batch_->input.reserve(BatchBytes + BatchBytes / 4);
   if (workers_.empty()) {
     process(*batch, compressor_.get(), watched_);
     write(*batch);
+    batch->clear();
+    spare_.push_back(std::move(batch));
     return;
   }
   {
@@ -199,12 +235,23 @@ void PdfObjects::writeFinished(Wait wait) {
       if (inFlight_.empty()) return;
       if (!inFlight_.front()->done) {
         if (wait == Wait::None) return;
+        if (!waiting_.empty()) {
+          // Rather than wait, this thread compresses the oldest batch no
+          // worker has taken: on few processors it shares their work.
+          Batch* batch = waiting_.front();
+          waiting_.pop_front();
+          lock.unlock();
+          processHere(*batch);
+          continue;
+        }
         finished_.wait(lock, [this] { return inFlight_.front()->done; });
       }
       head = std::move(inFlight_.front());
       inFlight_.pop_front();
     }
     write(*head);
+    head->clear();
+    spare_.push_back(std::move(head));
     if (wait == Wait::Head) wait = Wait::None;
   }
 }
@@ -219,6 +266,17 @@ void PdfObjects::write(Batch& batch) {
   const std::uint64_t base = file_.position();
   for (const auto& [number, offset] : batch.starts) file_.placeObject(number, base + offset);
   file_.write(batch.output);
+}
+
+void PdfObjects::processHere(Batch& batch) {
+  try {
+    if (compress_ && !compressor_) compressor_ = std::make_unique<Compressor>();
+    process(batch, compressor_.get(), watched_);
+  } catch (...) {
+    batch.failure = std::current_exception();
+  }
+  std::lock_guard lock(mutex_);
+  batch.done = true;
 }
 
 void PdfObjects::work() {

@@ -22,7 +22,8 @@ class ByteChannel;
 constexpr const char* PdfThreadsVariable = "KVL_PDF_THREADS";
 // The threads that compress beside the one laying out the pages: the value
 // of KVL_PDF_THREADS (0 to 64), or when it is unset or empty one less than
-// the processors, at most 4; nullopt for any other value.
+// the processors (those kvl may run on), at most 8; nullopt for any other
+// value.
 std::optional<int> parsePdfThreads(const char* value, int processors);
 // The one-line complaint about a value parsePdfThreads refused.
 std::string badPdfThreadsMessage(std::string_view value);
@@ -131,7 +132,11 @@ class PdfObjects {
     bool noting = false;  // its streams' bytes are noted
     std::array<bool, 256> bytes{};
     std::vector<int> watchedIn;  // listings whose streams here hold the watched text
+    // Empty again, its room kept for the next batch.
+    void clear();
   };
+  // A batch to fill: one written before, or a new one.
+  std::unique_ptr<Batch> freshBatch();
   class Compressor;
   static void process(Batch& batch, Compressor* compressor, std::string_view watched);
   void submit();
@@ -140,13 +145,15 @@ class PdfObjects {
   enum class Wait { None, Head, All };
   void writeFinished(Wait wait);
   void write(Batch& batch);
+  // A submitted batch compressed on the thread that writes.
+  void processHere(Batch& batch);
   void work();
 
   PdfFile& file_;
   const bool compress_;
   const std::string watched_;
   std::vector<bool> watchedIn_;  // by listing
-  std::unique_ptr<Compressor> compressor_;  // without workers
+  std::unique_ptr<Compressor> compressor_;  // of the thread that writes
   std::unique_ptr<Batch> batch_;            // being filled
   std::size_t maxInFlight_ = 0;
   std::mutex mutex_;
@@ -154,6 +161,9 @@ class PdfObjects {
   std::condition_variable finished_;  // a batch was compressed
   std::deque<std::unique_ptr<Batch>> inFlight_;  // submitted, in file order
   std::deque<Batch*> waiting_;                    // submitted, not yet taken
+  // Written batches kept for their room: a new one's would be fresh pages
+  // of memory, each a fault to map on the thread that lays out.
+  std::vector<std::unique_ptr<Batch>> spare_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
   bool noting_ = false;

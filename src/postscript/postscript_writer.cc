@@ -1,5 +1,7 @@
 #include "postscript/postscript_writer.h"
 
+#include <charconv>
+#include <cstring>
 #include <span>
 
 #include "fonts/glyph_pages.h"
@@ -219,16 +221,47 @@ ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeome
   return out_;
 }
 
-// A sheet of two pages is labelled with the first.
+std::string_view PageNumberText::of(std::int64_t value) {
+  if (value == value_ + 1 && value > 1) {
+    // Counting on: the last digits that are 9 turn to 0 and the one before
+    // goes up, or a 1 is put in front.
+    int at = length_ - 1;
+    while (at >= 0 && text_[at] == '9') text_[at--] = '0';
+    if (at >= 0) {
+      ++text_[at];
+    } else {
+      text_[length_++] = '0';
+      text_[at + 1] = '1';
+    }
+  } else if (value != value_) {
+    length_ = static_cast<std::uint8_t>(std::to_chars(text_, text_ + sizeof text_, value).ptr - text_);
+  }
+  value_ = value;
+  return {text_, length_};
+}
+
+// A sheet of two pages is labelled with the first. The page line and the
+// listing's setup go out in one copy: with a page on every line (a form
+// feed each) they are most of what the document holds.
 void DscWriter::beginPage(std::int64_t label) {
   if (slot_ == 0) {
     ++pages_;
-    out_.write("%%Page: ");
-    out_.write(std::to_string(label));
-    out_.write(' ');
-    out_.write(std::to_string(pages_));
-    out_.endLine();
-    out_.write(pageSetup_);
+    const std::string_view labelText = labelText_.of(label), pageText = pageText_.of(pages_);
+    constexpr std::string_view lead = "%%Page: ";
+    char* const start = out_.room(lead.size() + labelText.size() + pageText.size() + 3 + pageSetup_.size());
+    char* p = start;
+    std::memcpy(p, lead.data(), lead.size());
+    p += lead.size();
+    std::memcpy(p, labelText.data(), labelText.size());
+    p += labelText.size();
+    *p++ = ' ';
+    std::memcpy(p, pageText.data(), pageText.size());
+    p += pageText.size();
+    *p++ = '\r';
+    *p++ = '\n';
+    std::memcpy(p, pageSetup_.data(), pageSetup_.size());
+    p += pageSetup_.size();
+    out_.advance(static_cast<std::size_t>(p - start));
   }
   if (twoUp_) out_.write(slotStart_[slot_++]);
   out_.flushWhenFull();

@@ -91,6 +91,18 @@ struct PostScriptSetup {
 
 // The standard frame: the header waits for the first listing, which names
 // the document; every page sets itself up alone, inside its own save.
+// A page number as text, counted on in place when it follows the last
+// one asked for, as page numbers do.
+class PageNumberText {
+ public:
+  std::string_view of(std::int64_t value);
+
+ private:
+  std::int64_t value_ = 0;
+  char text_[24] = {'0'};
+  std::uint8_t length_ = 1;
+};
+
 class DscWriter final : public PageWriter {
  public:
   DscWriter(ByteChannel& out, PostScriptSetup setup, std::string_view untitled)
@@ -116,6 +128,7 @@ class DscWriter final : public PageWriter {
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
   std::int64_t pages_ = 0;        // pages begun in the document
   std::string pageSetup_;         // the running listing's, after each %%Page: line
+  PageNumberText labelText_, pageText_;
   // Two pages a sheet: what starts each of a sheet's pages, and how many
   // pages the open sheet holds (0: none is open).
   bool twoUp_ = false;
