@@ -136,8 +136,9 @@ TEST(ListingOptions, HoldForTheMenusListings) {
     ASSERT_EQ(batch.run(args).code, 0);
     EXPECT_TRUE(fromMenu == batch.targets.disk);
     EXPECT_TRUE(fromMenu != listing(text, {}, "a.txt"));  // the options changed it
-    if (options == std::vector<std::string>{"--file-date"})
+    if (options == std::vector<std::string>{"--file-date"}) {
       EXPECT_NE(fromMenu.find("Tue  1 Jan 1980   00:00:00"), std::string::npos);
+    }
   }
 }
 

@@ -74,7 +74,7 @@ TEST(LineNumbers, ReadBackBeforeTheirLines) {
   const std::vector<std::string> expected =
       joined(page(1, joined({"1", "first", "line", "2", "3"}, wordsOf(LongProse))),
              joined(joined({"4", "before"}, page(2, {"after"})), {"5", "last"}));
-  for (const std::string& wrap : {"--wrap=chars", "--wrap=words"}) {
+  for (const char* wrap : {"--wrap=chars", "--wrap=words"}) {
     SCOPED_TRACE(wrap);
     const ReadBack words = readBack(content, {"--line-numbers", wrap});
     if (words.pdf.empty()) GTEST_SKIP() << "Ghostscript or poppler-utils is not installed";
@@ -147,10 +147,10 @@ TEST(LineNumbers, FittingRulesCountTheColumn) {
     ASSERT_GE(plain.size(), 3u);
     ASSERT_GE(numbered.size(), 4u);
     const double w = 12 * 0.944;  // points of a W in Helvetica 12
-    EXPECT_LE(plain[1].x + plain[1].text.size() * w, 612.0);
-    EXPECT_GT(plain[1].x + (plain[1].text.size() + 1) * w, 612.0);
-    EXPECT_LE(numbered[2].x + numbered[2].text.size() * w, 612.0);
-    EXPECT_GT(numbered[2].x + (numbered[2].text.size() + 1) * w, 612.0);
+    EXPECT_LE(plain[1].x + static_cast<double>(plain[1].text.size()) * w, 612.0);
+    EXPECT_GT(plain[1].x + static_cast<double>((plain[1].text.size() + 1)) * w, 612.0);
+    EXPECT_LE(numbered[2].x + static_cast<double>(numbered[2].text.size()) * w, 612.0);
+    EXPECT_GT(numbered[2].x + static_cast<double>((numbered[2].text.size() + 1)) * w, 612.0);
     EXPECT_LT(numbered[2].text.size(), plain[1].text.size());
   }
   {

@@ -211,7 +211,9 @@ TEST(Listing, PagesAreBegunOnlyForWhatTheyHold) {
       for (std::size_t at = 0; (at = doc.find(" showpage\r\n", at)) != std::string::npos; ++at) ++shown;
       EXPECT_EQ(shown, static_cast<std::size_t>(frame == DocumentFrame::Dsc ? c.pages : c.classicPages));
       std::smatch m;
-      if (frame == DocumentFrame::Dsc && std::regex_search(doc, m, pagesLine)) EXPECT_EQ(std::stoi(m[1]), c.pages);
+      if (frame == DocumentFrame::Dsc && std::regex_search(doc, m, pagesLine)) {
+        EXPECT_EQ(std::stoi(m[1]), c.pages);
+      }
     }
   }
 }

@@ -204,7 +204,9 @@ TEST_P(PaperFit, InkStaysInsideThePrintableArea) {
     const bool isPdf = std::string(file) == "doc.pdf";
     const std::vector<std::array<double, 4>> boxes = inkBoxes(dir.path() + "/" + file);
     EXPECT_GE(boxes.size(), jobs.size()) << file;
-    if (isPdf) ASSERT_EQ(turned.size(), boxes.size());
+    if (isPdf) {
+      ASSERT_EQ(turned.size(), boxes.size());
+    }
     for (std::size_t page = 0; page < boxes.size(); ++page) {
       const auto [x0, y0, x1, y1] = boxes[page];
       SCOPED_TRACE(std::string(file) + " page " + std::to_string(page + 1) + ": " + std::to_string(x0) + " " +

@@ -59,7 +59,7 @@ std::vector<std::string> pageTexts(const std::string& pdf, int pages) {
 TEST(TwoUp, SheetsHoldTwoPagesInReadingOrder) {
   // 56 lines fill a page of the defaults: 250 lines are 5 pages, 3 sheets.
   const std::string content = numberedLines(250, "text line ");
-  for (const std::string& format : {"portrait", "landscape"}) {
+  for (const char* format : {"portrait", "landscape"}) {
     SCOPED_TRACE(format);
     std::vector<std::string> options = {"--2up"};
     if (format == std::string("landscape")) options.push_back("-P");
