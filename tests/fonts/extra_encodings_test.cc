@@ -10,6 +10,7 @@
 #include "fonts/listing_glyphs.h"
 #include "fonts/to_unicode.h"
 #include "support/harness.h"
+#include "support/pdf.h"
 
 namespace kvl {
 namespace {
@@ -242,21 +243,7 @@ TEST(ExtraEncodings, APdfOfSimpleFontsWithDifferencesGivesTheTextBack) {
     }
     objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font <<" + fonts +
                  " >> >> /Contents 4 0 R >>";
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      offsets.push_back(pdf.size());
-      pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-      char line[24];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-      pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string pdf = testing::assembledPdf(objects);
     const testing::ScopedTempDir dir;
     dir.write("text.pdf", pdf);
     const testing::ShellRun check = testing::runShell("qpdf --check text.pdf 2>&1");

@@ -10,6 +10,7 @@
 #include "fonts/truetype_subset.h"
 #include "os/fallback_fonts.h"
 #include "support/harness.h"
+#include "support/pdf.h"
 
 namespace kvl {
 namespace {
@@ -259,22 +260,7 @@ std::string cidFontPdf(const std::string& program, const std::vector<std::uint16
           " >>\nstream\n" + program + "\nendstream",
       "<< /Length " + std::to_string(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream",
   };
-  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return testing::assembledPdf(objects);
 }
 
 // A page as a command renders it into page.pgm (the file in it named

@@ -50,6 +50,11 @@ std::vector<std::string> pdfWords(const std::string& pdf);
 // What ps2pdf makes of a PostScript document, on Letter paper.
 std::string ps2pdf(const std::string& document);
 
+// A whole PDF of objects, numbered from 1 (the first is the catalog), with
+// its cross-reference table: the smallest file viewers take, for tests that
+// build their own.
+std::string assembledPdf(const std::vector<std::string>& objects);
+
 // A tool's verdict on a PDF in a file of its own: "qpdf --check", "pdfinfo".
 ShellRun onPdfFile(const std::string& command, const std::string& pdf);
 
