@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "control/command_line.h"
 #include "control/messages.h"
@@ -747,6 +749,37 @@ TEST(MenuSession, ATerminalIsNoFileToListFromTheMenu) {
   EXPECT_EQ(t.end.code, 0);
   EXPECT_NE(t.kvl.screen.transcript().find("   -- Error! --   file " + terminal + " is a terminal"), std::string::npos);
   EXPECT_EQ(t.kvl.targets.diskOpens, 0);
+}
+
+// The menu never waits in open for a FIFO's writer: a FIFO nobody writes
+// to lists as empty and the session goes on; text a writer left is listed.
+TEST(MenuSession, AFifoIsListedWithoutWaitingForAWriter) {
+  for (const bool written : {false, true}) {
+    SCOPED_TRACE(written ? "text waiting in the FIFO" : "no writer");
+    Session2 t;
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    // Text waits in the FIFO, held there by a reader of the test's own.
+    const int holder = written ? open("fifo", O_RDONLY | O_NONBLOCK) : -1;
+    if (written) {
+      const int writer = open("fifo", O_WRONLY);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(write(writer, "from a writer\n", 14), 14);
+      close(writer);
+    }
+    t.kvl.keys.press("G").press("Q");
+    auto running = std::async(std::launch::async, [&] { t.run({"fifo"}); });
+    // Only a kvl that hangs in open for a writer is still running: a
+    // writer that comes and goes lets it go on, to fail below.
+    if (running.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
+      ADD_FAILURE() << "kvl waits in open for a writer";
+      close(open("fifo", O_WRONLY | O_NONBLOCK));
+    }
+    running.get();
+    if (holder >= 0) close(holder);
+    EXPECT_EQ(t.end.code, 0) << t.end.message;
+    EXPECT_NE(t.kvl.screen.transcript().find("fifo: 1 page listed"), std::string::npos);
+    EXPECT_EQ(t.kvl.disk().find("(from a writer) s") != std::string::npos, written);
+  }
 }
 
 // The classic rules (KVL_COMPAT=2.13) cut lines at 127 characters and say
