@@ -436,12 +436,16 @@ void clearMessageRow(App& app) {
 // that -o gets; empty: output.ps; a name that ends in ".pdf", a PDF. The
 // output goes to it, and the document in the output left gets its end.
 // What is refused is refused before anything is touched: standard output,
-// which is the menu's screen, and a file that could not be created.
+// which is the menu's screen, the file to list (its first listing would
+// empty it), and a file that could not be created.
 std::optional<std::string> nameOutputFile(App& app, const std::string& typed) {
   if (typed == StandardOutputName) return "-: standard output is the menu's screen; name a file (./- for one called -)";
   const std::string file = typed.empty() ? DefaultOutputFile : typed;
-  if (const std::optional<std::string> why = app.targets.unwritableFile(file)) return *why;
   ListingSettings& set = app.settings;
+  if (!set.standardInput && !set.fileName.empty() &&
+      isOutputDocument(identityOfName(set.fileName), app.targets.diskFile(file)))
+    return file + ": this is the file to list (F); name another";
+  if (const std::optional<std::string> why = app.targets.unwritableFile(file)) return *why;
   const OutputFormat format = namesPdfFile(file) ? OutputFormat::Pdf : OutputFormat::PostScript;
   if (file == set.outputFile && format == set.outputFormat && set.outputTarget == OutputTarget::Disk)
     return std::nullopt;  // the document goes on

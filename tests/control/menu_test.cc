@@ -1108,16 +1108,26 @@ TEST(MenuOutputFile, ORefusesWhatCannotBeTheDocument) {
   EXPECT_EQ(kvl.targets.diskName, "named.ps");
   EXPECT_EQ(kvl.app.settings.outputFile, "named.ps");
 
-  // The file named is never listed: the file to list that is the document
-  // is refused as with -o.
+  // The file to list is never the document: O refuses it at once, by what
+  // it is, whatever the name (its first listing would empty it) ...
   Kvl self;
   InputFile input;
   ASSERT_EQ(input.open("a.txt"), 0);
   self.targets.diskIdentity = input.file();
-  self.keys.press("O").type("a.txt").press("G").press("x").press("Q");
+  said.clear();
+  const auto selfRow25 = [&] { said.push_back(self.screen.row(25)); };
+  self.keys.press("O").type("./a.txt").redraw(selfRow25).press("\x1b").press("Q");
   ASSERT_EQ(self.run({"a.txt"}).code, 0);
-  EXPECT_NE(self.screen.transcript().find("   -- Error! --   a.txt: this is the output document"), std::string::npos);
-  EXPECT_EQ(self.targets.diskOpens, 0);
+  EXPECT_EQ(said, std::vector<std::string>{"./a.txt: this is the file to list (F); name another"});
+  EXPECT_EQ(self.tone.sounds, 1);
+  EXPECT_EQ(self.app.settings.outputFile, DefaultOutputFile);
+  // ... and G refuses the file to list that is the document, as with -o.
+  Kvl listed;
+  listed.targets.diskIdentity = input.file();
+  listed.keys.press("G").press("x").press("Q");
+  ASSERT_EQ(listed.run({"-o", "a.txt", "a.txt"}).code, 0);
+  EXPECT_NE(listed.screen.transcript().find("   -- Error! --   a.txt: this is the output document"), std::string::npos);
+  EXPECT_EQ(listed.targets.diskOpens, 0);
 }
 
 // Q says on standard error, after the screen, where the session's
