@@ -58,6 +58,12 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   // With page feed On the last slot, with it Off the first, must hold a line.
   const std::int16_t lowestSlot = set.pageFeed == Toggle::On ? page.lastSlot : std::int16_t{1};
   fits = fits && page.slotY(lowestSlot) >= page.lowestY && page.slotY(1) + top <= highest;
+  // A page's first line of text, below its header and top blank lines,
+  // must be on it too: a page always takes that line.
+  if (set.pageFeed == Toggle::On) {
+    const long long firstText = 1LL + (set.headerLine == Toggle::On ? 1 : 0) + std::max<int>(0, set.topBlankLines);
+    fits = fits && page.slotY(wrap16(firstText)) >= page.lowestY;
+  }
   if (fits) {
     page.inkInside = true;
   } else {
