@@ -6,6 +6,7 @@
 
 #include "layout/font_metrics.h"
 #include "layout/glyph_encodings.h"
+#include "layout/wrap.h"
 
 namespace kvl {
 
@@ -46,7 +47,9 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   const long double leftmost = inset - left + Slack;
   if (set.leftMargin >= 0) page.startShift = std::max(0.0L, leftmost - start);
   else fits = fits && start >= leftmost;
-  fits = fits && start + page.startShift + right <= page.inkRight;
+  // The text starts after the number column, which must leave it room.
+  const long double textStart = start + numberColumn(set) * charWidth;
+  fits = fits && textStart + page.startShift + right <= page.inkRight;
 
   if (set.lineSpacing > 0) {
     const long double excess = page.height - set.lineSpacing + top - highest;
