@@ -177,6 +177,14 @@ TEST(GoRun, StandardOutputOnlyWhereNobodySeesAScreen) {
   ASSERT_EQ(printed.run({"-6", "-G", "-o", "-", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(printed.targets.printerJobs.size(), 1u);
   EXPECT_EQ(printed.diagnostics.lines, std::vector<std::string>{"-o -: ignored: the output goes to the printer (-6)"});
+  // A .pdf name still makes the job a PDF, and the note says so.
+  Kvl pdf;
+  ASSERT_EQ(pdf.run({"-6", "-G", "-o", "x.pdf", "NOTES.TXT"}).code, 0);
+  ASSERT_EQ(pdf.targets.printerJobs.size(), 1u);
+  EXPECT_TRUE(pdf.targets.printerJobs[0].starts_with("%PDF-"));
+  EXPECT_EQ(pdf.diagnostics.lines,
+            std::vector<std::string>{"-o x.pdf: not written: the output goes to the printer (-6), as a PDF"});
+  EXPECT_FALSE(std::filesystem::exists("x.pdf"));
 }
 
 // A file that looks like no text is listed as asked, and said: a NUL in its
