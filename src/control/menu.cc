@@ -465,8 +465,9 @@ void showRefusal(App& app, const std::string& message) {
 
 // What the bottom row says after a listing: that a Ctrl-Z ended it early,
 // the .MEM rule the first time it lists the command line's .MEM name, the
-// lines cut, or else the pages listed.
-std::string afterListing(App& app, const ListingResult& result) {
+// lines cut, the first time, that the settings cannot fit the printable
+// area, or else the pages listed.
+std::string afterListing(App& app, const ListingResult& result, bool tellPrintableArea) {
   const Console& console = app.console;
   const std::string& name = app.settings.fileName;
   std::optional<MemoRuleApplied> memoRule;
@@ -479,6 +480,8 @@ std::string afterListing(App& app, const ListingResult& result) {
     });
   if (result.cutLines > 0)
     return noteOnRow(console, name, [&](const std::string& n) { return cutLinesNote(n, result.cutLines); });
+  if (tellPrintableArea)
+    return noteOnRow(console, name, [&](const std::string& n) { return printableAreaNote(n, NoteForm::Row); });
   return noteOnRow(console, name, [&](const std::string& n) { return pagesNote(n, result.pages); });
 }
 
@@ -495,7 +498,8 @@ void listFromMenu(App& app) {
   }
   ScreenProgress progress(app.console, app.rows.messageRow());
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
-  if (result.outsidePrintableArea && !app.toldPrintableArea) {
+  const bool tellPrintableArea = result.outsidePrintableArea && !app.toldPrintableArea;
+  if (tellPrintableArea) {
     app.toldPrintableArea = true;
     app.diagnostics.report(printableAreaNote(std::string(listedName(app.settings))));
   }
@@ -505,7 +509,7 @@ void listFromMenu(App& app) {
   }
   app.document.flush();  // the listing is in output.ps while the menu waits
   drawMenu(app.console, app.settings, app.rows);
-  showMessage(app, {afterListing(app, result), Intensity::Normal});
+  showMessage(app, {afterListing(app, result, tellPrintableArea), Intensity::Normal});
 }
 
 std::string jobFailureText(const ProgramExit& failure) {

@@ -825,6 +825,9 @@ TEST(MenuSession, RowTwentyFiveSaysWhatTheListingDid) {
       {".MEM rule, said once", {"team.members.txt"}, {"G", "G"}, "team.members.txt: 1 page listed"},
       {".MEM rule that changed nothing", {"-2", "-5", "team.members.txt"}, {"G"}, "team.members.txt: 1 page listed"},
       {".MEM rule, another file listed", {"team.members.txt"}, {"F", "a.txt", "G"}, "a.txt: 1 page listed"},
+      {"settings that cannot fit the printable area", {"--paper=a4", "-7=69", "a.txt"}, {"G"},
+       "a.txt: some ink may pass the paper's printable area; listed as asked"},
+      {"settings that cannot fit, said once", {"--paper=a4", "-7=69", "a.txt"}, {"G", "G"}, "a.txt: 1 page listed"},
       {"a long name cut to fit", {longMem}, {"G"},
        longMem.substr(0, 31) + ": .MEM name: page feed Off, header Off, disk file"},
   };
