@@ -95,8 +95,14 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   const bool toStandardOutput = set.outputTarget == OutputTarget::Disk && writesStandardOutput(set);
   if (toStandardOutput && console.isTerminal())
     throw ProgramExit{exitcode::BadCommandLine, "-o -: standard output is a terminal; send it to a file or a pipe"};
-  if (set.outputTarget == OutputTarget::Printer && set.outputFile != defaultOutputFile(set))
-    app.diagnostics.report("-o " + set.outputFile + ": ignored: the output goes to the printer (-6)");
+  // The printer takes the document, as a PDF when the name asked for one
+  // (the menu's 6 then writes that file, a PDF).
+  if (set.outputTarget == OutputTarget::Printer && set.outputFile != defaultOutputFile(set)) {
+    if (namesPdfFile(set.outputFile))
+      app.diagnostics.report("-o " + set.outputFile + ": not written: the output goes to the printer (-6), as a PDF");
+    else
+      app.diagnostics.report("-o " + set.outputFile + ": ignored: the output goes to the printer (-6)");
+  }
 
   std::vector<BatchListing> listings = prepareAll(app, files);
   // The document, and a print job, take the first file's name.

@@ -42,10 +42,10 @@ std::vector<std::string_view> makeHelpLines(std::string_view fileLine) {
       "     -R=12         right margin is 12",
       fileLine,
       "     -o x.ps       output to x.ps (also --output=x.ps); -o - : standard output",
-      "     --pdf, --duplex   a PDF (output.pdf); print on both sides (with -6)",
+      "     --pdf, --duplex, --2up   a PDF (output.pdf); 2 sides (-6); 2 pages a sheet",
       "     --paper=a4         paper: a4, letter, legal, ... (default: the system's)",
       "     --encoding=utf-8   input encoding: bytes, utf-8, latin1 or cp1252",
-      "     --line-numbers, --2up, --file-date, --wrap=words   numbers, 2-up, file date",
+      "     --line-numbers, --file-date, --wrap=words  numbers, date, wrap at blanks",
       "     -h, --help    this help;  --version  the version of kvl",
       "     -- -x.txt     input file is -x.txt: every argument after -- is a file",
   };

@@ -73,9 +73,13 @@ void Document::start(const ListingSettings& set, Opening opening) {
 
 void Document::open(const ListingSettings& set) {
   // Two sides turned on the long edge, or on the short edge for landscape
-  // pages, so that each back reads the right way up; as IPP names them.
+  // sheets, so that each back reads the right way up; as IPP names them.
+  // With --2up a sheet lies the other way from its pages.
   std::string sides;
-  if (duplex_) sides = set.pageFormat == PageFormat::Landscape ? "two-sided-short-edge" : "two-sided-long-edge";
+  if (duplex_) {
+    const bool landscapeSheet = (set.pageFormat == PageFormat::Landscape) != set.twoUp;
+    sides = landscapeSheet ? "two-sided-short-edge" : "two-sided-long-edge";
+  }
   // A print job is named for its first listing: for -G the first file, for
   // the menu the file its first listing lists.
   const PrintJob job{listedName(set).empty() ? std::string(UntitledDocument) : documentTitle(listedName(set)), sides};

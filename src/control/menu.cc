@@ -436,12 +436,16 @@ void clearMessageRow(App& app) {
 // that -o gets; empty: output.ps; a name that ends in ".pdf", a PDF. The
 // output goes to it, and the document in the output left gets its end.
 // What is refused is refused before anything is touched: standard output,
-// which is the menu's screen, and a file that could not be created.
+// which is the menu's screen, the file to list (its first listing would
+// empty it), and a file that could not be created.
 std::optional<std::string> nameOutputFile(App& app, const std::string& typed) {
   if (typed == StandardOutputName) return "-: standard output is the menu's screen; name a file (./- for one called -)";
   const std::string file = typed.empty() ? DefaultOutputFile : typed;
-  if (const std::optional<std::string> why = app.targets.unwritableFile(file)) return *why;
   ListingSettings& set = app.settings;
+  if (!set.standardInput && !set.fileName.empty() &&
+      isOutputDocument(identityOfName(set.fileName), app.targets.diskFile(file)))
+    return file + ": this is the file to list (F); name another";
+  if (const std::optional<std::string> why = app.targets.unwritableFile(file)) return *why;
   const OutputFormat format = namesPdfFile(file) ? OutputFormat::Pdf : OutputFormat::PostScript;
   if (file == set.outputFile && format == set.outputFormat && set.outputTarget == OutputTarget::Disk)
     return std::nullopt;  // the document goes on
@@ -461,8 +465,9 @@ void showRefusal(App& app, const std::string& message) {
 
 // What the bottom row says after a listing: that a Ctrl-Z ended it early,
 // the .MEM rule the first time it lists the command line's .MEM name, the
-// characters no font could draw, the lines cut, or else the pages listed.
-std::string afterListing(App& app, const ListingResult& result) {
+// characters no font could draw, the lines cut, the first time, that the
+// settings cannot fit the printable area, or else the pages listed.
+std::string afterListing(App& app, const ListingResult& result, bool tellPrintableArea) {
   const Console& console = app.console;
   const std::string& name = app.settings.fileName;
   std::optional<MemoRuleApplied> memoRule;
@@ -478,6 +483,8 @@ std::string afterListing(App& app, const ListingResult& result) {
                      [&](const std::string& n) { return missingGlyphsNote(n, result.missingGlyphs, NoteForm::Row); });
   if (result.cutLines > 0)
     return noteOnRow(console, name, [&](const std::string& n) { return cutLinesNote(n, result.cutLines); });
+  if (tellPrintableArea)
+    return noteOnRow(console, name, [&](const std::string& n) { return printableAreaNote(n, NoteForm::Row); });
   return noteOnRow(console, name, [&](const std::string& n) { return pagesNote(n, result.pages); });
 }
 
@@ -494,7 +501,8 @@ void listFromMenu(App& app) {
   }
   ScreenProgress progress(app.console, app.rows.messageRow());
   const ListingResult result = runListing(std::get<PreparedListing>(prepared), app.document, progress);
-  if (result.outsidePrintableArea && !app.toldPrintableArea) {
+  const bool tellPrintableArea = result.outsidePrintableArea && !app.toldPrintableArea;
+  if (tellPrintableArea) {
     app.toldPrintableArea = true;
     app.diagnostics.report(printableAreaNote(std::string(listedName(app.settings))));
   }
@@ -504,7 +512,7 @@ void listFromMenu(App& app) {
   }
   app.document.flush();  // the listing is in output.ps while the menu waits
   drawMenu(app.console, app.settings, app.rows);
-  showMessage(app, {afterListing(app, result), Intensity::Normal});
+  showMessage(app, {afterListing(app, result, tellPrintableArea), Intensity::Normal});
 }
 
 std::string jobFailureText(const ProgramExit& failure) {

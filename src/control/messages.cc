@@ -135,7 +135,8 @@ std::string pagesNote(const std::string& fileName, std::int64_t pages) {
   return fileName + ": " + count(pages, "page", "pages") + " listed";
 }
 
-std::string printableAreaNote(const std::string& fileName) {
+std::string printableAreaNote(const std::string& fileName, NoteForm form) {
+  if (form == NoteForm::Row) return fileName + ": some ink may pass the paper's printable area; listed as asked";
   return fileName +
          ": at this font size, line spacing and these margins some ink may pass the paper's printable area "
          "(12 points in from its edges); listed as asked";

@@ -37,9 +37,10 @@ std::string memoRuleNote(const std::string& fileName, const ListingSettings& set
 // were more); the row names none.
 std::string missingGlyphsNote(const std::string& fileName, const MissingGlyphs& missing, NoteForm form);
 // "NAME: ... ink may pass the paper's printable area ...": the settings
-// (a size too large for the page, negative margins) cannot keep every
-// glyph 12 points in from the paper's edges.
-std::string printableAreaNote(const std::string& fileName);
+// (a size too large for the page, negative margins, top blank lines that
+// put the text under it) cannot keep every glyph 12 points in from the
+// paper's edges; on the menu's bottom row, shorter.
+std::string printableAreaNote(const std::string& fileName, NoteForm form = NoteForm::Line);
 // "NAME: 3 pages listed".
 std::string pagesNote(const std::string& fileName, std::int64_t pages);
 

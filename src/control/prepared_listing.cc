@@ -28,7 +28,10 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
                                                       const std::optional<FileIdentity>& outputDocument,
                                                       ListingOrigin origin, InputReading reading) {
   InputFile input(reading.blockSize, reading.method);
-  if (const int error = set.standardInput ? input.openStandardInput() : input.open(set.fileName))
+  // The menu must never hang in open on a FIFO nobody writes to: it lists
+  // as empty. A batch run waits, so that a script's writer may come later.
+  const auto fifoWait = origin == ListingOrigin::Menu ? InputFile::FifoWait::None : InputFile::FifoWait::ForWriter;
+  if (const int error = set.standardInput ? input.openStandardInput() : input.open(set.fileName, fifoWait))
     return Refusal{Refusal::Reason::NotFound, error};
   if (isOutputDocument(input.file(), outputDocument)) return Refusal{Refusal::Reason::OutputDocument};
   // The menu reads keys from the terminal one by one: lines typed there

@@ -6,6 +6,7 @@
 
 #include "layout/font_metrics.h"
 #include "layout/glyph_encodings.h"
+#include "layout/wrap.h"
 
 namespace kvl {
 
@@ -46,7 +47,9 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   const long double leftmost = inset - left + Slack;
   if (set.leftMargin >= 0) page.startShift = std::max(0.0L, leftmost - start);
   else fits = fits && start >= leftmost;
-  fits = fits && start + page.startShift + right <= page.inkRight;
+  // The text starts after the number column, which must leave it room.
+  const long double textStart = start + numberColumn(set) * charWidth;
+  fits = fits && textStart + page.startShift + right <= page.inkRight;
 
   if (set.lineSpacing > 0) {
     const long double excess = page.height - set.lineSpacing + top - highest;
@@ -58,6 +61,12 @@ void fitInkToPrintableArea(const ListingSettings& set, bool latin1, PageGeometry
   // With page feed On the last slot, with it Off the first, must hold a line.
   const std::int16_t lowestSlot = set.pageFeed == Toggle::On ? page.lastSlot : std::int16_t{1};
   fits = fits && page.slotY(lowestSlot) >= page.lowestY && page.slotY(1) + top <= highest;
+  // A page's first line of text, below its header and top blank lines,
+  // must be on it too: a page always takes that line.
+  if (set.pageFeed == Toggle::On) {
+    const long long firstText = 1LL + (set.headerLine == Toggle::On ? 1 : 0) + std::max<int>(0, set.topBlankLines);
+    fits = fits && page.slotY(wrap16(firstText)) >= page.lowestY;
+  }
   if (fits) {
     page.inkInside = true;
   } else {

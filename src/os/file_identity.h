@@ -22,6 +22,13 @@ inline FileIdentity identityOf(const struct stat& st) {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+// The identity of the file name names now; none when it names none.
+inline std::optional<FileIdentity> identityOfName(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return std::nullopt;
+  return identityOf(st);
+}
+
 // True when the file to list is the output document: listing it would read
 // back what the listing writes, until the disk is full. Unknown identities
 // (no output open, the printer) never match.

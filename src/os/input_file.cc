@@ -45,12 +45,23 @@ InputFile::InputFile(std::size_t blockSize, ScanMethod method)
 
 bool InputFile::isTerminal() const { return fd_.get() >= 0 && isatty(fd_.get()) == 1; }
 
-int InputFile::open(const std::string& name) {
+int InputFile::open(const std::string& name, FifoWait fifoWait) {
   close();
   // c_str() would end the name at the NUL and open another file.
   if (name.find('\0') != std::string::npos) return ENOENT;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const bool wait = fifoWait == FifoWait::ForWriter;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (wait ? 0 : O_NONBLOCK));
   if (fd < 0) return errno;
+  // Opened without waiting, then read as ever: the reads wait for the text
+  // of a writer that has come, and find the end when none has.
+  if (!wait) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+  }
   return adopt(fd, name);
 }
 

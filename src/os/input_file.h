@@ -33,11 +33,17 @@ class InputFile final : public TextSource {
   InputFile(InputFile&& other) noexcept = default;
   InputFile& operator=(InputFile&& other) noexcept = default;
 
+  // How open takes a FIFO that nobody writes to yet.
+  enum class FifoWait {
+    ForWriter,  // open waits until a writer opens it (a script's writer may come later)
+    None,       // open returns at once; with no writer by the first read the input is empty
+  };
+
   // Opens name, whole and as given (up to the system's path limit), for
   // reading from its start; returns 0 or the errno of the failure. A
   // directory does not open (EISDIR), nor a name holding a NUL byte (ENOENT:
   // no file can have it).
-  int open(const std::string& name);
+  int open(const std::string& name, FifoWait fifoWait = FifoWait::ForWriter);
   // Opens standard input (a copy of its descriptor), named "standard
   // input" in failures; returns 0 or the errno of the failure.
   int openStandardInput();

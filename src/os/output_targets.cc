@@ -292,7 +292,11 @@ std::string outputName(const std::string& file) { return file == StandardOutputN
 
 std::unique_ptr<OutputSink> SystemOutputTargets::open(OutputTarget target, const std::string& file, const PrintJob& job) {
   if (target == OutputTarget::Printer) return std::make_unique<PrinterSink>(printCommand_, commandErrors_, job, printJob_);
-  if (file != StandardOutputName) return std::make_unique<FileSink>(file);
+  if (file != StandardOutputName) {
+    auto sink = std::make_unique<FileSink>(file);
+    fifoWriter_.reset(-1);
+    return sink;
+  }
   if (standardOutputClosed_) failWith(exitcode::WriteFailure, outputName(file), EBADF);
   return std::make_unique<StandardOutputSink>();
 }
@@ -303,9 +307,17 @@ std::optional<ProgramExit> SystemOutputTargets::endedPrintJob() {
 
 std::optional<std::string> SystemOutputTargets::unwritableFile(const std::string& file) const {
   if (file == StandardOutputName) return std::nullopt;
+  fifoWriter_.reset(-1);
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return file + ": " + std::strerror(EISDIR);
+    if (S_ISFIFO(st.st_mode)) {
+      // Only a reader lets a FIFO open without waiting.
+      const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) return file + ": " + (errno == ENXIO ? std::string(NoReaderReason) : std::strerror(errno));
+      fifoWriter_.reset(fd);
+      return std::nullopt;
+    }
     if (S_ISREG(st.st_mode) && access(file.c_str(), W_OK) != 0) return file + ": " + std::strerror(errno);
     return std::nullopt;
   }

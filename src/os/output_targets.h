@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "os/scoped_fd.h"
 #include "os/services.h"
 
 namespace kvl {
@@ -35,6 +36,9 @@ class SystemOutputTargets : public OutputTargets {
   Diagnostics* commandErrors_;
   std::string printCommand_;
   PrinterSink* printJob_ = nullptr;  // the open one, which clears this as it goes
+  // A writer on the FIFO unwritableFile found read, held until the next
+  // disk document opens: closed, it would end its reader's input.
+  mutable ScopedFd fifoWriter_;
 };
 
 // The disk output as messages name it: the file's name, or "standard output".

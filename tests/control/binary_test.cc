@@ -88,6 +88,11 @@ TEST(Binary, PrintJobsAreTitledAndSidedAsAsked) {
        "%%BeginFeature: *Duplex DuplexNoTumble\r\n<< /Duplex true /Tumble false >> setpagedevice\r\n"},
       {{"-6", "-P", "--duplex", "-G", "-"}, "[-t][stdin][-o][sides=two-sided-short-edge]",
        "%%BeginFeature: *Duplex DuplexTumble\r\n<< /Duplex true /Tumble true >> setpagedevice\r\n"},
+      // Two pages a sheet: the edge follows the sheet, landscape for portrait pages.
+      {{"-6", "--duplex", "--2up", "-G", "NOTES.TXT"}, "[-t][NOTES.TXT][-o][sides=two-sided-short-edge]",
+       "%%BeginFeature: *Duplex DuplexTumble\r\n<< /Duplex true /Tumble true >> setpagedevice\r\n"},
+      {{"-6", "-P", "--duplex", "--2up", "-G", "NOTES.TXT"}, "[-t][NOTES.TXT][-o][sides=two-sided-long-edge]",
+       "%%BeginFeature: *Duplex DuplexNoTumble\r\n<< /Duplex true /Tumble false >> setpagedevice\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lpArgs);

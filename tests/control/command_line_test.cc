@@ -340,6 +340,9 @@ TEST(ParseCommandLine, HelpScreenFitsTheScreen) {
       EXPECT_NE(lines[i].find("  ", 5), std::string_view::npos) << lines[i];
     }
     EXPECT_EQ(lines[7], "     -2            pagefeed commands are in input file (default for .mem file)");
+    // Each of the newer options has its words in the explanation.
+    EXPECT_EQ(lines[22], "     --pdf, --duplex, --2up   a PDF (output.pdf); 2 sides (-6); 2 pages a sheet");
+    EXPECT_EQ(lines[25], "     --line-numbers, --file-date, --wrap=words  numbers, date, wrap at blanks");
   }
   EXPECT_EQ(helpLines(CommandLineRules::Classic)[20], "     -foobar       input file is foobar");
   for (std::size_t i = 0; i < 28; ++i) {

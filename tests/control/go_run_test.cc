@@ -51,7 +51,8 @@ TEST(GoRun, QuietWhereNobodySeesTheScreen) {
 }
 
 // Settings that cannot keep the ink inside the printable area (a size too
-// large for the page; negative margins: PrintableArea.SettingsThatCannotFit)
+// large for the page; negative margins; top blank lines or a spacing that put
+// a page's first text line under it: PrintableArea.SettingsThatCannotFit)
 // are listed as ever, and said once in a run; the largest sizes that fit, 36 points, say nothing; nor
 // do the classic rules, which keep the page as it was.
 TEST(GoRun, SettingsThatCannotFitThePrintableAreaAreSaidOnce) {
@@ -65,7 +66,10 @@ TEST(GoRun, SettingsThatCannotFitThePrintableAreaAreSaidOnce) {
     std::vector<std::string> args;
     std::vector<std::string> lines;
   } cases[] = {
-      {{"-0=300", "-1=300", "-G", "A.TXT"}, {}},  // each glyph fits, the header wraps
+      {{"-0=300", "-1=300", "-5", "-7=0", "-G", "A.TXT"}, {}},  // each glyph fits
+      {{"-0=300", "-1=300", "-G", "A.TXT"}, {note}},  // the top blank lines push the text under the page
+      {{"--paper=a4", "-7=69", "-G", "A.TXT"}, {note}},
+      {{"-1=1000", "-G", "A.TXT"}, {note}},
       {{"-0=700", "-1=700", "-G", "A.TXT", "B.TXT"}, {note}},
       {{"-0=36", "-1=36", "-G", "A.TXT", "B.TXT"}, {}},
       {{"-0=36", "-1=36", "-P", "-9", "--paper=a4", "-G", "A.TXT"}, {}},
@@ -214,6 +218,14 @@ TEST(GoRun, StandardOutputOnlyWhereNobodySeesAScreen) {
   ASSERT_EQ(printed.run({"-6", "-G", "-o", "-", "NOTES.TXT"}).code, 0);
   EXPECT_EQ(printed.targets.printerJobs.size(), 1u);
   EXPECT_EQ(printed.diagnostics.lines, std::vector<std::string>{"-o -: ignored: the output goes to the printer (-6)"});
+  // A .pdf name still makes the job a PDF, and the note says so.
+  Kvl pdf;
+  ASSERT_EQ(pdf.run({"-6", "-G", "-o", "x.pdf", "NOTES.TXT"}).code, 0);
+  ASSERT_EQ(pdf.targets.printerJobs.size(), 1u);
+  EXPECT_TRUE(pdf.targets.printerJobs[0].starts_with("%PDF-"));
+  EXPECT_EQ(pdf.diagnostics.lines,
+            std::vector<std::string>{"-o x.pdf: not written: the output goes to the printer (-6), as a PDF"});
+  EXPECT_FALSE(std::filesystem::exists("x.pdf"));
 }
 
 // A file that looks like no text is listed as asked, and said: a NUL in its

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "control/command_line.h"
 #include "control/messages.h"
@@ -749,6 +751,37 @@ TEST(MenuSession, ATerminalIsNoFileToListFromTheMenu) {
   EXPECT_EQ(t.kvl.targets.diskOpens, 0);
 }
 
+// The menu never waits in open for a FIFO's writer: a FIFO nobody writes
+// to lists as empty and the session goes on; text a writer left is listed.
+TEST(MenuSession, AFifoIsListedWithoutWaitingForAWriter) {
+  for (const bool written : {false, true}) {
+    SCOPED_TRACE(written ? "text waiting in the FIFO" : "no writer");
+    Session2 t;
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    // Text waits in the FIFO, held there by a reader of the test's own.
+    const int holder = written ? open("fifo", O_RDONLY | O_NONBLOCK) : -1;
+    if (written) {
+      const int writer = open("fifo", O_WRONLY);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(write(writer, "from a writer\n", 14), 14);
+      close(writer);
+    }
+    t.kvl.keys.press("G").press("Q");
+    auto running = std::async(std::launch::async, [&] { t.run({"fifo"}); });
+    // Only a kvl that hangs in open for a writer is still running: a
+    // writer that comes and goes lets it go on, to fail below.
+    if (running.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
+      ADD_FAILURE() << "kvl waits in open for a writer";
+      close(open("fifo", O_WRONLY | O_NONBLOCK));
+    }
+    running.get();
+    if (holder >= 0) close(holder);
+    EXPECT_EQ(t.end.code, 0) << t.end.message;
+    EXPECT_NE(t.kvl.screen.transcript().find("fifo: 1 page listed"), std::string::npos);
+    EXPECT_EQ(t.kvl.disk().find("(from a writer) s") != std::string::npos, written);
+  }
+}
+
 // The classic rules (KVL_COMPAT=2.13) cut lines at 127 characters and say
 // so; the sound ones list them whole.
 TEST(MenuSession, CutLinesAreCountedOnRow25InTheClassicRules) {
@@ -802,6 +835,9 @@ TEST(MenuSession, RowTwentyFiveSaysWhatTheListingDid) {
       {".MEM rule, said once", {"team.members.txt"}, {"G", "G"}, "team.members.txt: 1 page listed"},
       {".MEM rule that changed nothing", {"-2", "-5", "team.members.txt"}, {"G"}, "team.members.txt: 1 page listed"},
       {".MEM rule, another file listed", {"team.members.txt"}, {"F", "a.txt", "G"}, "a.txt: 1 page listed"},
+      {"settings that cannot fit the printable area", {"--paper=a4", "-7=69", "a.txt"}, {"G"},
+       "a.txt: some ink may pass the paper's printable area; listed as asked"},
+      {"settings that cannot fit, said once", {"--paper=a4", "-7=69", "a.txt"}, {"G", "G"}, "a.txt: 1 page listed"},
       {"a long name cut to fit", {longMem}, {"G"},
        longMem.substr(0, 31) + ": .MEM name: page feed Off, header Off, disk file"},
   };
@@ -1085,16 +1121,26 @@ TEST(MenuOutputFile, ORefusesWhatCannotBeTheDocument) {
   EXPECT_EQ(kvl.targets.diskName, "named.ps");
   EXPECT_EQ(kvl.app.settings.outputFile, "named.ps");
 
-  // The file named is never listed: the file to list that is the document
-  // is refused as with -o.
+  // The file to list is never the document: O refuses it at once, by what
+  // it is, whatever the name (its first listing would empty it) ...
   Kvl self;
   InputFile input;
   ASSERT_EQ(input.open("a.txt"), 0);
   self.targets.diskIdentity = input.file();
-  self.keys.press("O").type("a.txt").press("G").press("x").press("Q");
+  said.clear();
+  const auto selfRow25 = [&] { said.push_back(self.screen.row(25)); };
+  self.keys.press("O").type("./a.txt").redraw(selfRow25).press("\x1b").press("Q");
   ASSERT_EQ(self.run({"a.txt"}).code, 0);
-  EXPECT_NE(self.screen.transcript().find("   -- Error! --   a.txt: this is the output document"), std::string::npos);
-  EXPECT_EQ(self.targets.diskOpens, 0);
+  EXPECT_EQ(said, std::vector<std::string>{"./a.txt: this is the file to list (F); name another"});
+  EXPECT_EQ(self.tone.sounds, 1);
+  EXPECT_EQ(self.app.settings.outputFile, DefaultOutputFile);
+  // ... and G refuses the file to list that is the document, as with -o.
+  Kvl listed;
+  listed.targets.diskIdentity = input.file();
+  listed.keys.press("G").press("x").press("Q");
+  ASSERT_EQ(listed.run({"-o", "a.txt", "a.txt"}).code, 0);
+  EXPECT_NE(listed.screen.transcript().find("   -- Error! --   a.txt: this is the output document"), std::string::npos);
+  EXPECT_EQ(listed.targets.diskOpens, 0);
 }
 
 // Q says on standard error, after the screen, where the session's

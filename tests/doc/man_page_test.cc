@@ -84,6 +84,21 @@ TEST_F(ManPageTest, ListsEveryHelpScreenOption) {
   for (const char* env : {"SOURCE_DATE_EPOCH", "PRINTER", "CUPS_SERVER", "KVL_PRINT_COMMAND", "TMPDIR", "TERM", "LC_ALL",
                           "KVL_INPUT_ENCODING", "KVL_COMPAT", "KVL_PDF_THREADS", "PAPERSIZE", "PAPERCONF"})
     EXPECT_TRUE(hasItem(r.text, env)) << env;
+  // A print command of one's own through lp keeps the job's title.
+  int ownLp = 0;
+  for (std::size_t at = 0; (at = r.text.find("KVL_PRINT_COMMAND='lp ", at)) != std::string::npos; ++ownLp) {
+    at += 22;
+    const std::string command = r.text.substr(at, r.text.find('\'', at) - at);
+    std::string joined;  // lines the rendering broke, joined again
+    std::istringstream words(command);
+    for (std::string word; words >> word;) {
+      // A word hyphenated at the end of a line is one word.
+      if (const bool broken = joined.ends_with("\u2010"); broken) joined.resize(joined.size() - 3), joined += word;
+      else joined += (joined.empty() ? "" : " ") + word;
+    }
+    EXPECT_TRUE(joined.ends_with("-t \"$KVL_TITLE\"")) << joined;
+  }
+  EXPECT_GE(ownLp, 3);
   for (int code : {exitcode::Ok, exitcode::NotListable, exitcode::NoRoom, exitcode::ReadFailure,
                    exitcode::WriteFailure, exitcode::OpenFailure, exitcode::EndOfInput, exitcode::BadSetting,
                    exitcode::DumbTerminal,

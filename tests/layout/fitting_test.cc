@@ -182,6 +182,13 @@ TEST(PrintableArea, SettingsThatCannotFit) {
       {"negative bottom lines", [](ListingSettings& s) { s.bottomBlankLines = -20; }, true},
       {"a glyph wider than the line", [](ListingSettings& s) { s.fontSize = s.lineSpacing = 700; }, true},
       {"no line spacing", [](ListingSettings& s) { s.lineSpacing = 0; }, true},
+      // A page's first text line, below the header and the top blank
+      // lines, past the last slot but still on A4; then under its bottom.
+      {"a first text line low on the page", [](ListingSettings& s) { s.topBlankLines = 66; s.paper = PaperSize::A4; }, false},
+      {"a first text line under the page", [](ListingSettings& s) { s.topBlankLines = 67; s.paper = PaperSize::A4; }, true},
+      {"top blank lines under the page, no header", [](ListingSettings& s) { s.topBlankLines = 68; s.headerLine = Toggle::Off; s.paper = PaperSize::A4; }, true},
+      {"top blank lines with page feed off, never drawn", [](ListingSettings& s) { s.topBlankLines = 69; s.pageFeed = Toggle::Off; }, false},
+      {"a line spacing taller than the page", [](ListingSettings& s) { s.lineSpacing = 1000; }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -165,6 +165,32 @@ TEST(LineNumbers, FittingRulesCountTheColumn) {
     EXPECT_EQ(cramped.targets.diskOpens, 0);
   }
   {
+    // Helvetica 12 on A4: text from character 85 on would start past the
+    // printable area, with the number column as without it; said, as any
+    // setting that cannot fit.
+    ScopedTempDir dir;
+    dir.write("h.txt", "hhhhhhhh\r\n");
+    const struct {
+      std::vector<std::string> options;
+      bool cannotFit;
+    } cases[] = {
+        {{"-L=84"}, false},
+        {{"-L=85"}, true},
+        {{"--line-numbers", "-L=79"}, false},
+        {{"--line-numbers", "-L=80"}, true},
+        {{"--line-numbers", "-L=83"}, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE("text past the edge: " + ::testing::PrintToString(c.options));
+      std::vector<std::string> args = {"--paper=a4", "-5"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.insert(args.end(), {"-G", "h.txt"});
+      Kvl kvl;
+      ASSERT_EQ(kvl.run(args).code, 0);
+      EXPECT_EQ(kvl.diagnostics.lines.size(), c.cannotFit ? 1u : 0u);
+    }
+  }
+  {
     SCOPED_TRACE("-9 centres the line with its column");
     // Courier 12 with -9: a character is 7.2 points, lines start at the margin.
     const std::string content = crlf({std::string(20, 'a'), "b"});

@@ -1,6 +1,8 @@
 // A print job whose command ends before its job does: found without
 // waiting, said once, and the job dropped without a new one starting; and
 // the built kvl's menu going on after it.
+#include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -102,6 +104,23 @@ TEST(OutputName, AFileThatCouldNotBeCreatedIsToldFirst) {
   EXPECT_EQ(targets.unwritableFile("plain.txt"), std::nullopt);
   EXPECT_EQ(targets.unwritableFile("/new.ps").has_value(), geteuid() != 0);
   EXPECT_FALSE(std::filesystem::exists("folder/new.ps"));
+  // A FIFO nobody reads could not be opened at the first listing; one that
+  // is read keeps its reader's input open until the document opens it.
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  EXPECT_EQ(targets.unwritableFile("fifo"), "fifo: a FIFO that nobody reads; start its reader first");
+  const int reader = open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(targets.unwritableFile("fifo"), std::nullopt);
+  char byte = 0;
+  EXPECT_EQ(read(reader, &byte, 1), -1);  // no end: a writer is there
+  EXPECT_EQ(errno, EAGAIN);
+  {
+    const std::unique_ptr<OutputSink> sink = targets.open(OutputTarget::Disk, "fifo");
+    EXPECT_EQ(read(reader, &byte, 1), -1);
+    EXPECT_EQ(errno, EAGAIN);
+  }
+  EXPECT_EQ(read(reader, &byte, 1), 0);  // the document closed: the end
+  close(reader);
   if (geteuid() == 0) GTEST_SKIP() << "root writes where the modes say no";
   ASSERT_EQ(chmod("folder", 0555), 0);
   EXPECT_EQ(targets.unwritableFile("folder/new.ps"), "folder/new.ps: Permission denied");
