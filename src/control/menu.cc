@@ -293,12 +293,14 @@ void writePrompt(App& app, const MenuEntry& e) {
 
 // Why a number answer is not taken, or none: it must be an integer, and
 // in the range of its prompt (kvl 2.13's frame takes any integer, as 2.13 did).
-std::optional<std::string> refusalOf(const App& app, const MenuEntry& e, const std::optional<std::int16_t>& value) {
+std::optional<std::string> refusalOf(const App& app, const MenuEntry& e, const IntegerAnswer& answer) {
   const AnswerRange& r = e.range;
   const std::string range = std::to_string(r.low) + " to " + std::to_string(r.high) + std::string(r.unit);
   const bool anyInteger = app.document.frame() == DocumentFrame::Classic;
+  const std::optional<std::int16_t>& value = answer.value;
   if (!value) return std::string(r.what) + " are whole numbers" + (anyInteger ? "" : ", " + range);
-  if (anyInteger || (*value >= r.low && *value <= r.high)) return std::nullopt;
+  // kvl 2.13 kept the low 16 bits of any integer; here 65537 copies are not 1.
+  if (anyInteger || (answer.exact && *value >= r.low && *value <= r.high)) return std::nullopt;
   return std::string(r.what) + " are " + range;
 }
 
@@ -416,7 +418,7 @@ bool ask(App& app, const MenuEntry& e) {
       endAnswer(app);
       return false;
     }
-    const std::optional<std::string> refused = refusalOf(app, e, answer.value);
+    const std::optional<std::string> refused = refusalOf(app, e, answer);
     if (!refused) {
       app.settings.*e.field = *answer.value;
       endAnswer(app);

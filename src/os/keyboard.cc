@@ -289,7 +289,9 @@ IntegerAnswer readInteger(Keyboard& keyboard, const AnswerField& field) {
     if (start == line->size()) continue;  // an empty answer waits for another line
     std::size_t end = start;
     while (end < line->size() && !isBlank((*line)[end])) ++end;
-    return {.value = convertAnswer(std::string_view(*line).substr(start, end - start))};
+    IntegerAnswer answer;
+    answer.value = convertAnswer(std::string_view(*line).substr(start, end - start), &answer.exact);
+    return answer;
   }
 }
 

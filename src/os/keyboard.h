@@ -115,6 +115,7 @@ std::optional<std::string> readTextLine(Keyboard& keyboard, std::size_t capacity
 struct IntegerAnswer {
   bool abandoned = false;             // ESC: the setting keeps its value
   std::optional<std::int16_t> value;  // nullopt, not abandoned: no integer
+  bool exact = true;                  // the whole number typed is value, not only its low 16 bits
 };
 IntegerAnswer readInteger(Keyboard& keyboard, const AnswerField& field = {});
 

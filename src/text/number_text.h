@@ -14,7 +14,8 @@ namespace kvl {
 std::optional<std::int16_t> convertNumber(std::string_view text);
 
 // The same form with any number of digits, as typed at a prompt: the low
-// 16 bits of the whole value, signed.
-std::optional<std::int16_t> convertAnswer(std::string_view text);
+// 16 bits of the whole value, signed; exact, when given, tells whether the
+// whole value is that 16-bit one (65537 is not 1).
+std::optional<std::int16_t> convertAnswer(std::string_view text, bool* exact = nullptr);
 
 }  // namespace kvl

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RightMarginNegativeIn213", {}, "R", {"-7"}, {{15, pad("-7", 13)}}, DocumentFrame::Classic},
         KeyCase{"PageFormatLandscape", {}, "P", {}, {{16, pad("Landscape", 11)}, {5, pad("12   (42 lines per page)", 14)}}},
         KeyCase{"PageFormatPortrait", Landscape2, "P", {}, {{16, pad("Portrait ", 11)}, {5, pad("12   (56 lines per page)", 14)}}},
-        KeyCase{"Copies", {}, "N", {"65539"}, {{17, pad("3", 13)}}},
+        KeyCase{"Copies", {}, "N", {"3"}, {{17, pad("3", 13)}}},
         KeyCase{"FileName", {}, "F", {"notes.mem"}, {{19, pad("notes.mem", 43)}}},
         KeyCase{"LowerCaseActsAsUpperCase", {}, "p", {}, {{16, pad("Landscape", 11)}, {5, pad("12   (42 lines per page)", 14)}}},
         KeyCase{"OtherKeysDoNothing", {}, "x", {}, {}},
@@ -1030,6 +1030,8 @@ TEST(MenuTruth, ARefusedAnswerSaysWhy) {
       {"L", "ten", "left margins are whole numbers, 0 to 1000 characters"},
       {"R", "1001", "right margins are 0 to 1000 characters"},
       {"N", "0", "copies are 1 to 999"},
+      {"N", "65537", "copies are 1 to 999"},  // not its low 16 bits, 1
+      {"L", "-65536", "left margins are 0 to 1000 characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key + " " + c.answer);

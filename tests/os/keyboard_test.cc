@@ -284,19 +284,24 @@ TEST(ReadInteger, SkipsBlankLinesAndKeepsLow16BitsOfAnyInteger) {
   const struct {
     std::vector<std::string> lines;
     std::optional<int> value;  // nullopt: not an integer
+    bool exact = true;         // the whole value is that 16-bit one
   } cases[] = {
       {{"12"}, 12},
       {{"", "   ", " 7 rest"}, 7},
       {{"-3"}, -3},
-      {{"70000"}, 4464},
+      {{"70000"}, 4464, false},
       {{"+5"}, 5},
       {{"\t9\t"}, 9},
       {{"$10"}, 16},
-      {{"2147483648"}, 0},                     // beyond 32 bits too: the low 16 bits
-      {{"-2147483648"}, 0},
-      {{"123456789012345678901234567890"}, 2770},  // that value modulo 65536
-      {{"-65537"}, -1},
-      {{"$123456789"}, 0x6789},
+      {{"32767"}, 32767},
+      {{"-32768"}, -32768},
+      {{"32768"}, -32768, false},
+      {{"000032767"}, 32767},
+      {{"2147483648"}, 0, false},                     // beyond 32 bits too: the low 16 bits
+      {{"-2147483648"}, 0, false},
+      {{"123456789012345678901234567890"}, 2770, false},  // that value modulo 65536
+      {{"-65537"}, -1, false},
+      {{"$123456789"}, 0x6789, false},
       {{"abc"}, {}},
       {{"12x"}, {}},
       {{"1.5"}, {}},
@@ -314,6 +319,7 @@ TEST(ReadInteger, SkipsBlankLinesAndKeepsLow16BitsOfAnyInteger) {
     ASSERT_EQ(got.value.has_value(), c.value.has_value());
     if (got.value) {
       EXPECT_EQ(*got.value, *c.value);
+      EXPECT_EQ(got.exact, c.exact);
     }
     EXPECT_TRUE(keys.exhausted());
   }
