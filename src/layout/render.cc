@@ -586,13 +586,7 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
         pagesUsed_ |= std::uint64_t{1} << index;
         out_.write(ink_.pageFonts.at(index));
       }
-      char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * drawn.size() + ShowEndRoom);
-      char* p = start;
-      if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
-      else *p++ = '(';
-      p = copyEscaped(p, drawn, literal ? Escaping::Controls : Escaping::Specials);
-      p = ink_.showEnd.copyTo(p);
-      out_.advance(static_cast<std::size_t>(p - start));
+      writeShow(drawn, state, literal);
       // Back in the font in force, which the rest of the line expects.
       if (page != 0) out_.write(state.bold ? ink_.boldFont : ink_.normalFont);
       out_.flushWhenFull();
@@ -600,6 +594,20 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
     state.needsMoveTo = false;
     from = to;
   }
+}
+
+void LineRenderer::writeShow(std::string_view text, const LineDrawState& state, bool literal) {
+  // The whole command is built in the channel's buffer: at most the pen
+  // position, every character escaped, and the frame. The escaped text goes
+  // out whole: a command longer than the 255-character text bound would
+  // otherwise lose its closing parenthesis and break the string.
+  char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * text.size() + ShowEndRoom);
+  char* p = start;
+  if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
+  else *p++ = '(';
+  p = copyEscaped(p, text, literal ? Escaping::Controls : Escaping::Specials);
+  p = ink_.showEnd.copyTo(p);
+  out_.advance(static_cast<std::size_t>(p - start));
 }
 
 template <Walk mode>
@@ -639,19 +647,7 @@ void LineRenderer::drawPiece(std::string_view piece, LineDrawState& state, bool 
   }
   if constexpr (mode == Walk::Draw) {
     if (shown.empty() && !piece.empty()) return;  // blanks past the edge, and only more after them
-    piece = shown;
-    // The whole command is built in the channel's buffer: at most the pen
-    // position, every character escaped, and the frame.
-    char* const start = out_.room(MoveRoom + (literal ? 4 : 2) * piece.size() + ShowEndRoom);
-    char* p = start;
-    if (state.needsMoveTo) p = writeMove(p, *state.pen, state.yText, state.yLength);
-    else *p++ = '(';
-    // The escaped piece goes out whole: a command longer than the 255-character
-    // text bound would otherwise lose its closing parenthesis and break the
-    // string.
-    p = copyEscaped(p, piece, literal ? Escaping::Controls : Escaping::Specials);
-    p = ink_.showEnd.copyTo(p);
-    out_.advance(static_cast<std::size_t>(p - start));
+    writeShow(shown, state, literal);
     out_.flushWhenFull();
   }
   state.needsMoveTo = false;

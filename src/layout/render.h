@@ -243,6 +243,10 @@ class LineRenderer {
   // literal: bytes below 32 are escaped too.
   template <Walk mode>
   void drawPiece(std::string_view piece, LineDrawState& state, bool literal = false);
+  // One show of text at the state's pen, a move first where one is due,
+  // every character escaped (literal: bytes below 32 too), built in the
+  // channel's buffer. The caller flushes.
+  void writeShow(std::string_view text, const LineDrawState& state, bool literal);
   template <Walk mode>
   void switchFont(int font, LineDrawState& state);
   // The pages of piece, when it lies in the line useGlyphPages told and
