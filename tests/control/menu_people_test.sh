@@ -39,38 +39,12 @@ tm resize-window -t kvl -x 80 -y 24 >/dev/null 2>&1
 wait_row 1 "ready\$" || exit 1
 [ "$(tm display-message -p -t kvl '#{pane_width}x#{pane_height}')" = 80x24 ] || fail "the window is not 80x24"
 
-title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13       UTF-8"
 
 # --- 1. 80x24 is enough: rows 1 to 21 as in 25 rows, the blank row 22
 # above the prompt left out, the prompt on row 22, messages on row 24.
 command_line "$kvl one.txt"
 wait_row 1 "$title"
-expected=(
-  "$title"
-  "   _________________ kvl - plain text to PostScript listings _________________"
-  ""
-  "   0 := Font Size                : 12   (pitch =  10.8)"
-  "   1 := Line Spacing             : 12   (56 lines per page)"
-  "   2 := Page Feed                : On"
-  "   3 := Normal Font              : Helvetica"
-  "   4 := Bold Font                : Helvetica-Bold"
-  "   5 := Header Line              : On"
-  "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
-  "   7 := Extra Top Blank Lines    : 2"
-  "   8 := Extra Bottom Blank Lines : 0"
-  "   9 := Automatic L/R Margins    : Off"
-  "   L := Extra Left Margin        : 0"
-  "   R := Extra Right Margin       : 0"
-  "   P := Page Format              : Portrait"
-  "   N := Number of Copies         : 1"
-  ""
-  "   F := File Name                : one.txt"
-  ""
-  "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"
-  "   Enter Option Choice"
-  ""
-  ""
-)
+default_menu one.txt 24
 wait_row 22 "   Enter Option Choice"
 for r in $(seq 24); do
   [ "$(row "$r")" = "${expected[$((r - 1))]}" ] || fail "80x24: row $r is «$(row "$r")»"

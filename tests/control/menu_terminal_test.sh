@@ -34,7 +34,6 @@ wait_row 1 "ready\$" || exit 1
 [ "$(tm display-message -p -t kvl '#{pane_width}x#{pane_height}')" = 80x25 ] || fail "the window is not 80x25"
 
 # The title row ends with the input encoding, here the locale's.
-title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13       UTF-8"
 
 # --- A whole session: every setting changed, two files listed, quit. It
 # runs in the alternate screen: the shell's screen comes back at the end.
@@ -44,33 +43,7 @@ command_line "$kvl"
 wait_row 1 "$title"
 [ "$(tm display-message -p -t kvl '#{alternate_on}')" = 1 ] || fail "the menu is not in the alternate screen"
 wait_row 23 "   Enter Option Choice"
-expected=(
-  "$title"
-  "   _________________ kvl - plain text to PostScript listings _________________"
-  ""
-  "   0 := Font Size                : 12   (pitch =  10.8)"
-  "   1 := Line Spacing             : 12   (56 lines per page)"
-  "   2 := Page Feed                : On"
-  "   3 := Normal Font              : Helvetica"
-  "   4 := Bold Font                : Helvetica-Bold"
-  "   5 := Header Line              : On"
-  "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
-  "   7 := Extra Top Blank Lines    : 2"
-  "   8 := Extra Bottom Blank Lines : 0"
-  "   9 := Automatic L/R Margins    : Off"
-  "   L := Extra Left Margin        : 0"
-  "   R := Extra Right Margin       : 0"
-  "   P := Page Format              : Portrait"
-  "   N := Number of Copies         : 1"
-  ""
-  "   F := File Name                :"
-  ""
-  "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"
-  ""
-  "   Enter Option Choice"
-  ""
-  ""
-)
+default_menu "" 25
 # The whole menu with the defaults is on the screen, the cursor waiting.
 expect_whole_menu() {
   local r

@@ -88,3 +88,38 @@ expect_shell_works() {
   command_line "clear"
   wait_row 1 "ready\$"
 }
+
+title="Postscript File Listing Utility for Apple LaserWriter - Version 2.13       UTF-8"
+
+# The menu with the defaults, row by row, into the array expected: the file
+# name on row 19 ($1, may be empty), in a window of $2 rows (24: the blank
+# row above the prompt left out; 25).
+default_menu() {
+  local file_row="   F := File Name                :"
+  [ -n "$1" ] && file_row="$file_row $1"
+  expected=(
+    "$title"
+    "   _________________ kvl - plain text to PostScript listings _________________"
+    ""
+    "   0 := Font Size                : 12   (pitch =  10.8)"
+    "   1 := Line Spacing             : 12   (56 lines per page)"
+    "   2 := Page Feed                : On"
+    "   3 := Normal Font              : Helvetica"
+    "   4 := Bold Font                : Helvetica-Bold"
+    "   5 := Header Line              : On"
+    "   6 := Output Goes To           : Disk File: Output.ps, Letter paper"
+    "   7 := Extra Top Blank Lines    : 2"
+    "   8 := Extra Bottom Blank Lines : 0"
+    "   9 := Automatic L/R Margins    : Off"
+    "   L := Extra Left Margin        : 0"
+    "   R := Extra Right Margin       : 0"
+    "   P := Page Format              : Portrait"
+    "   N := Number of Copies         : 1"
+    ""
+    "$file_row"
+    ""
+    "   G := GO       ESC,Q := QUIT       Z := Zeroize Output.ps"
+  )
+  [ "$2" = 25 ] && expected+=("")
+  expected+=("   Enter Option Choice" "" "")
+}
