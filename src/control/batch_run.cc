@@ -55,7 +55,7 @@ std::vector<BatchListing> prepareAll(App& app, const std::vector<std::string>& f
   std::size_t open = 0;
   for (const std::string& name : files) {
     ListingSettings set = settingsFor(app.settings, name);
-    auto prepared = prepareListing(set, output, ListingOrigin::Batch);
+    auto prepared = prepareListing(set, output, ListingOrigin::Batch, {.fallback = app.document.fallback()});
     if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
       const int code = refusal->reason == Refusal::Reason::NoRoom ? exitcode::NoRoom : exitcode::NotListable;
       std::string line = refusalLine(*refusal, set);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "layout/page_writer.h"
+#include "os/fallback_placer.h"
 #include "os/font_files.h"
 #include "os/output_channel.h"
 #include "os/services.h"
@@ -51,6 +52,11 @@ class Document {
   // their fonts' programs come from.
   void usePdfOptions(const PdfOptions& options) { pdfOptions_ = options; }
   void useFontFiles(FontFiles& files) { fontFiles_ = &files; }
+  // Where the characters the listing fonts lack are drawn from, for the
+  // documents started from now on and the listings read for them; null:
+  // nowhere, as "?".
+  void useFallback(FallbackPlacers* fallback) { fallback_ = fallback; }
+  FallbackPlacers* fallback() const { return fallback_; }
   // Whether documents started from now on ask for both sides of the paper:
   // the Dsc setup's *Duplex feature, and the print job's sides.
   void useDuplex(bool duplex) { duplex_ = duplex; }
@@ -110,6 +116,7 @@ class Document {
   Clock& clock_;
   Diagnostics* diagnostics_;
   FontFiles* fontFiles_;
+  FallbackPlacers* fallback_ = nullptr;
   DocumentFrame frame_ = DocumentFrame::Dsc;
   LayoutRules rules_ = LayoutRules::Sound;
   PdfOptions pdfOptions_;

@@ -12,6 +12,8 @@
 #include "os/program_exit.h"
 #include "os/standard_error.h"
 #include "os/clock.h"
+#include "os/fallback_fonts.h"
+#include "os/fallback_placer.h"
 #include "os/font_files.h"
 #include "os/locale.h"
 #include "os/system_paper.h"
@@ -66,7 +68,11 @@ int main(int argc, char** argv) {
   kvl::SystemOutputTargets targets(outputClosed, &diagnostics,
                                    kvl::printCommandOf(std::getenv(kvl::PrintCommandVariable)));
   kvl::SystemFontFiles fontFiles;
+  // fontconfig is started only once a character needs a face.
+  const std::unique_ptr<kvl::FallbackFonts> fallbackFonts = kvl::systemFallbackFonts();
+  kvl::FallbackPlacers fallback(fallbackFonts.get());
   kvl::App app({console, keyboard, tone, clock, targets, diagnostics, fontFiles});
+  app.document.useFallback(&fallback);
   if (const char* value = std::getenv(kvl::InputEncodingVariable); value != nullptr && *value != '\0')
     app.encodings.variable = value;
   // kvl 2.13 listed the bytes as they are, whatever the locale; --encoding

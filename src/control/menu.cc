@@ -496,7 +496,8 @@ std::string afterListing(App& app, const ListingResult& result, bool tellPrintab
 // the menu stays as it was.
 void listFromMenu(App& app) {
   if (app.settings.fileName.empty()) return;
-  auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Menu);
+  auto prepared = prepareListing(app.settings, app.document.file(app.settings), ListingOrigin::Menu,
+                                 {.fallback = app.document.fallback()});
   if (const Refusal* refusal = std::get_if<Refusal>(&prepared)) {
     showRefusal(app, refusalOnScreen(*refusal, app.settings, app.console));
     return;

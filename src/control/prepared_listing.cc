@@ -40,6 +40,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
   input.setEncoding(set.inputEncoding);
   // What the fonts' encoding lacks, further encodings of the fonts draw.
   if (reading.glyphPages) input.setPagedTable(pagedTable());
+  if (reading.glyphPages && reading.fallback != nullptr) input.setPlacer(&reading.fallback->placerFor(set.normalFont));
   ListingSettings listed = set;
   if (set.lineNumbers) {
     // The number column is as wide as the last line's number: the lines

@@ -28,6 +28,9 @@ struct InputReading {
   // Characters beyond the fonts' encoding drawn from the fonts' glyph
   // pages; false: as "?" (a reference that knows no pages).
   bool glyphPages = true;
+  // With the glyph pages, what places the characters they lack on fallback
+  // pages; null: none, they print as "?".
+  FallbackPlacers* fallback = nullptr;
 };
 
 // A listing that can start: its file opened at the start (its first block

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fonts/fallback_pages.h"
 #include "layout/page_geometry.h"
 #include "settings/settings.h"
 #include "text/byte_channel.h"
@@ -52,6 +54,19 @@ struct InkSyntax {
   // selects it, which may be nothing.
   std::vector<std::string> pageFonts;
   std::vector<std::string> pageFontSetups;
+  // The fallback pages (FallbackPages::firstPage() on), as the text's
+  // reader fills them: their widths (pages null: none); what selects one
+  // (before, its number, after: a line), for both fonts; what each page of
+  // the document that draws with one writes before it first selects it;
+  // and whether their codes are shown as two-byte glyph ids in hex.
+  struct Fallback {
+    const FallbackPages* pages = nullptr;
+    std::string fontBefore;
+    std::string fontAfter;
+    std::function<void(ByteChannel&, int page)> setUp;
+    bool hex = false;
+  };
+  Fallback fallback;
 
   // The line that selects font (the normal font's number: the normal font;
   // any other: the bold one).

@@ -1,6 +1,7 @@
 #include "layout/render.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -506,6 +507,28 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
 
 const ByteWidths& LineRenderer::pageWidths(bool bold, int page) const {
   if (page == 0) return widths_[bold];
+  if (page >= FallbackPages::firstPage()) {
+    // A fallback face draws for both fonts; its page may have filled
+    // since its widths were built.
+    const FallbackPage* fallback = ink_.fallback.pages != nullptr ? ink_.fallback.pages->page(page) : nullptr;
+    const auto at = static_cast<std::size_t>(page - FallbackPages::firstPage());
+    if (fallbackWidths_.size() <= at) {
+      fallbackWidths_.resize(at + 1);
+      fallbackFilled_.resize(at + 1, -1);
+    }
+    ByteWidths& widths = fallbackWidths_[at];
+    const int filled = fallback != nullptr ? fallback->filled : 0;
+    if (fallbackFilled_[at] != filled) {
+      fallbackFilled_[at] = filled;
+      widths = ByteWidths{};
+      if (fallback != nullptr) {
+        widths.width = fallback->widths;
+        widths.inked = fallback->inked;
+        for (const std::uint32_t w : widths.width) widths.widest = std::max(widths.widest, static_cast<int>(w));
+      }
+    }
+    return widths;
+  }
   std::vector<ByteWidths>& widths = pageWidths_[bold];
   if (!widths.empty()) [[likely]]
     return widths[static_cast<std::size_t>(page - 1)];
@@ -577,7 +600,17 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
     if (mode == Walk::Draw && from < shown) {
       const std::string_view drawn = piece.substr(from, std::min(to, shown) - from);
       const std::size_t index = 2 * static_cast<std::size_t>(page - 1) + state.bold;
-      if (page != 0) {
+      const bool fallback = page >= FallbackPages::firstPage();
+      if (fallback) {
+        // The same: a fallback page is set up on each page that draws with it.
+        if (!fallbackSetUp_[page] && ink_.fallback.setUp) ink_.fallback.setUp(out_, page);
+        fallbackSetUp_.set(page);
+        char digits[4];
+        const auto end = std::to_chars(digits, digits + sizeof digits, page).ptr;
+        out_.write(ink_.fallback.fontBefore);
+        out_.write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        out_.write(ink_.fallback.fontAfter);
+      } else if (page != 0) {
         // A page is set up once on each page of the document that draws
         // with it, so that every page stands alone.
         if (!(pagesSetUp_ >> index & 1) && index < ink_.pageFontSetups.size())
@@ -586,7 +619,8 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
         pagesUsed_ |= std::uint64_t{1} << index;
         out_.write(ink_.pageFonts.at(index));
       }
-      writeShow(drawn, state, literal);
+      if (fallback && ink_.fallback.hex) writeHexShow(drawn, state);
+      else writeShow(drawn, state, literal);
       // Back in the font in force, which the rest of the line expects.
       if (page != 0) out_.write(state.bold ? ink_.boldFont : ink_.normalFont);
       out_.flushWhenFull();
@@ -608,6 +642,29 @@ void LineRenderer::writeShow(std::string_view text, const LineDrawState& state, 
   p = copyEscaped(p, text, literal ? Escaping::Controls : Escaping::Specials);
   p = ink_.showEnd.copyTo(p);
   out_.advance(static_cast<std::size_t>(p - start));
+}
+
+void LineRenderer::writeHexShow(std::string_view text, const LineDrawState& state) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  char* const start = out_.room(MoveRoom + 4 * text.size() + ShowEndRoom);
+  char* p = start;
+  // The move opens a literal string: a hex one is opened in its place.
+  if (state.needsMoveTo) {
+    p = writeMove(p, *state.pen, state.yText, state.yLength);
+    p[-1] = '<';
+  } else {
+    *p++ = '<';
+  }
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    *p++ = '0';
+    *p++ = '0';
+    *p++ = Hex[code >> 4];
+    *p++ = Hex[code & 15];
+  }
+  char* const end = ink_.showEnd.copyTo(p);
+  *p = '>';  // and closed as one
+  out_.advance(static_cast<std::size_t>(end - start));
 }
 
 template <Walk mode>

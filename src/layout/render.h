@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -121,6 +122,7 @@ class LineRenderer {
   void startPage() {
     bold_ = false;
     pagesSetUp_ = 0;
+    fallbackSetUp_.reset();
   }
   // Whether the bold font is in force in the output.
   bool boldInForce() const { return bold_; }
@@ -247,6 +249,8 @@ class LineRenderer {
   // every character escaped (literal: bytes below 32 too), built in the
   // channel's buffer. The caller flushes.
   void writeShow(std::string_view text, const LineDrawState& state, bool literal);
+  // The same of codes shown as two-byte glyph ids, a hex string.
+  void writeHexShow(std::string_view text, const LineDrawState& state);
   template <Walk mode>
   void switchFont(int font, LineDrawState& state);
   // The pages of piece, when it lies in the line useGlyphPages told and
@@ -380,6 +384,11 @@ class LineRenderer {
   mutable std::array<std::vector<ByteWidths>, 2> pageWidths_;  // built at first use
   std::uint64_t pagesUsed_ = 0;
   std::uint64_t pagesSetUp_ = 0;
+  // The fallback pages' widths as last built, with how many characters
+  // each page held then, and those the page being drawn has set up.
+  mutable std::vector<ByteWidths> fallbackWidths_;
+  mutable std::vector<int> fallbackFilled_;
+  std::bitset<FallbackPages::LastPage + 1> fallbackSetUp_;
   // The places of the tabs of the line being drawn.
   std::array<std::uint8_t, TextCapacity + 1> tabAt_{};
 };

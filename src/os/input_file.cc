@@ -211,7 +211,8 @@ std::size_t InputFile::decodeUtf8(const char* raw, std::size_t n, bool final) {
   if (again) {
     MissingGlyphs found;
     const ComposedStep composed =
-        composedLatin1FromUtf8(std::string_view(raw, n), decoded_.data(), found, paged_, pageBuffer_.data(), final);
+        composedLatin1FromUtf8(std::string_view(raw, n), decoded_.data(), found, paged_, pageBuffer_.data(), final,
+                               placer_);
     step = {composed.made, composed.taken};
     composing_ = composed.needed;
     if (composed.paged) pages_ = pageBuffer_.data();

@@ -27,7 +27,7 @@ constexpr std::string_view BoldSelected = "/F2 ";
 // one /Hk.
 InkSyntax pdfInk(const std::string& size, bool latin1) {
   InkSyntax ink{InkText("1 0 0 1 "), InkText(" Tm ("), InkText(") Tj\r\n"), "/F1 " + size + " Tf\r\n",
-                "/F2 " + size + " Tf\r\n", {}, {}};
+                "/F2 " + size + " Tf\r\n", {}, {}, {}};
   if (latin1)
     for (std::size_t k = 1; k <= glyphPages().size(); ++k)
       for (const char* name : {"/G", "/H"}) ink.pageFonts.push_back(name + std::to_string(k) + " " + size + " Tf\r\n");
@@ -37,7 +37,7 @@ InkSyntax pdfInk(const std::string& size, bool latin1) {
 
 PdfDocument::PdfDocument(ByteChannel& file, const PdfSetup& setup)
     : file_(file), objects_(file_, setup.options, BoldSelected), content_(*this), setup_(setup),
-      fonts_(file_, setup.fontFiles, setup.notes, setup.reported) {}
+      fonts_(file_, setup.fontFiles, setup.notes, setup.reported), fallbackFonts_(file_, setup.fallback) {}
 
 void PdfDocument::startDocument() {
   // The second line's bytes above 127 tell file transfers that this is binary.
@@ -57,6 +57,15 @@ ByteChannel& PdfDocument::beginListing(const ListingSettings& set, const PageGeo
   listingResources_.push_back(resources);
   ink_ = pdfInk(page.sizeText, latin1);
   listingPages_.push_back({set.normalFont, set.boldFont, 0});
+  listingFallbacks_.emplace_back();
+  if (latin1 && fallbackFonts_.any()) {
+    // "/K4 12 Tf": fallback page 4, its codes shown as two-byte CIDs.
+    ink_.fallback.pages = fallbackFonts_.pages();
+    ink_.fallback.fontBefore = "/K";
+    ink_.fallback.fontAfter = " " + page.sizeText + " Tf\r\n";
+    ink_.fallback.hex = true;
+    ink_.fallback.setUp = [this](ByteChannel&, int number) { listingFallbacks_.back().set(static_cast<std::size_t>(number)); };
+  }
   // The paper, portrait: a landscape page is the same paper with the
   // drawing turned, as the PostScript listing does it, with its scale.
   const Paper& paper = page.paper;
@@ -258,6 +267,9 @@ void PdfDocument::finishDocument(const ListingSettings&) {
     if (listingDrew[i].first) fonts += " /F1 " + reference(fonts_.object(listingFonts_[i].first));
     if (listingDrew[i].second) fonts += " /F2 " + reference(fonts_.object(listingFonts_[i].second));
     for (const auto& [name, font] : pageFonts[i]) fonts += " " + name + " " + reference(fonts_.object(font));
+    for (int k = FallbackPages::firstPage(); k <= FallbackPages::LastPage; ++k)
+      if (listingFallbacks_[i][static_cast<std::size_t>(k)])
+        fonts += " /K" + std::to_string(k) + " " + reference(fallbackFonts_.object(k));
     writeObject(listingResources_[i], fonts.empty() ? "<< >>" : "<< /Font <<" + fonts + " >> >>");
   }
   const int pageTree = writePageTree();

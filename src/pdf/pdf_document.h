@@ -5,6 +5,7 @@
 // never the document.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include "layout/page_writer.h"
 #include "os/font_files.h"
 #include "os/services.h"
+#include "pdf/pdf_fallback_fonts.h"
 #include "pdf/pdf_fonts.h"
 #include "pdf/pdf_objects.h"
 #include "settings/settings.h"
@@ -32,6 +34,9 @@ struct PdfSetup {
   Diagnostics* notes = nullptr;
   std::set<std::string>* reported = nullptr;
   std::string_view untitled;  // the title of a document without listings
+  // The fallback faces of the text's characters the listing fonts lack;
+  // null for none.
+  FallbackPlacers* fallback = nullptr;
 };
 
 class PdfDocument final : public PageWriter {
@@ -84,6 +89,7 @@ class PdfDocument final : public PageWriter {
   ContentChannel content_;
   PdfSetup setup_;
   PdfFonts fonts_;
+  PdfFallbackFonts fallbackFonts_;
   InkSyntax ink_;
   std::string title_;
   bool titled_ = false;
@@ -110,6 +116,7 @@ class PdfDocument final : public PageWriter {
     std::uint64_t pages;
   };
   std::vector<ListingPages> listingPages_;
+  std::vector<std::bitset<FallbackPages::LastPage + 1>> listingFallbacks_;  // of each listing: the fallback pages it drew with
   std::vector<std::pair<int, int>> listingFonts_;  // of each listing: its normal and bold fonts (PdfFonts::font)
   std::vector<int> listingResources_;              // of each listing: its resources' object
 };

@@ -129,7 +129,7 @@ std::string latin1Fonts(int normalFont, int boldFont) {
 
 // " 18.0 744 m (text) s ", with the prolog's procedures.
 InkSyntax postScriptInk() {
-  return {InkText(""), InkText(" m ("), InkText(") s \r\n"), "normalfont\r\n", "boldfont\r\n", {}, {}};
+  return {InkText(""), InkText(" m ("), InkText(") s \r\n"), "normalfont\r\n", "boldfont\r\n", {}, {}, {}};
 }
 
 InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bool latin1) {
@@ -179,6 +179,12 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
   out_.writeLine(documentMediaLine(setup_.paper));
   out_.writeLine("%%Orientation: (atend)");
   out_.writeLine("%%DocumentNeededResources: (atend)");
+  // Fonts for what the listing fonts lack come with the pages that draw
+  // them. Whether the document will need any is known where the listing's
+  // first block (read before the header) already did, and text of the
+  // listing fonts alone keeps its header as it was.
+  suppliesAtEnd_ = latin1 && type42_.placedAny();
+  if (suppliesAtEnd_) out_.writeLine("%%DocumentSuppliedResources: (atend)");
   out_.writeLine("%%Pages: (atend)");
   out_.writeLine("%%EndComments");
   out_.writeLine("%%BeginProlog");
@@ -204,6 +210,7 @@ ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeome
   shown.pageFormat = sheetFormat(set);
   used_.note(shown);
   ink_ = postScriptInk(set, page, latin1);
+  if (latin1) type42_.addTo(ink_, page.sizeText);
   // Every page of the listing sets itself up alike; with two pages a
   // sheet, every sheet, and each page in its place inside it.
   pageSetup_ = orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
@@ -306,6 +313,16 @@ void DscWriter::finishDocument(const ListingSettings& set) {
     out.writeLine(fontEntry(font).name);
     lead = "%%+ font ";
   }
+  if (suppliesAtEnd_ || !type42_.supplied().empty()) {
+    out.write("%%DocumentSuppliedResources:");
+    lead = " font ";
+    for (const std::string& name : type42_.supplied()) {
+      out.write(lead);
+      out.write(name);
+      lead = "\r\n%%+ font ";
+    }
+    out.write("\r\n");
+  }
   out.writeLine("%%EOF");
 }
 
@@ -330,6 +347,7 @@ ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageG
   shown.pageFormat = sheetFormat(set);
   used_.note(shown);
   ink_ = postScriptInk(set, page, latin1);
+  if (latin1) type42_.addTo(ink_, page.sizeText);
   out_.writeLine("save mark");
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());

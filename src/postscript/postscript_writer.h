@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "layout/page_writer.h"
+#include "postscript/type42_pages.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -87,6 +88,9 @@ struct PostScriptSetup {
   // Both sides of the paper, as IPP names them ("two-sided-long-edge",
   // "two-sided-short-edge"); empty for one.
   std::string sides;
+  // The fallback faces of the text's characters the listing fonts lack;
+  // null for none.
+  FallbackPlacers* fallback = nullptr;
 };
 
 // The standard frame: the header waits for the first listing, which names
@@ -124,6 +128,8 @@ class DscWriter final : public PageWriter {
   const std::string_view untitled_;
   InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
+  Type42Pages type42_{setup_.fallback};
+  bool suppliesAtEnd_ = false;  // the header left the supplied resources to the trailer
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
   std::int64_t pages_ = 0;        // pages begun in the document
@@ -156,6 +162,7 @@ class ClassicWriter final : public PageWriter {
   const PostScriptSetup setup_;
   InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
+  Type42Pages type42_{setup_.fallback};
   bool twoUp_ = false;  // as the DSC writer's
   std::string slotStart_[2];
   int slot_ = 0;

@@ -591,7 +591,8 @@ unsigned char composedOf(unsigned char base, char32_t mark) {
 unsigned char listedByteOf(char32_t c) { return latin1Of(c); }
 
 ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
-                                    const std::uint16_t* paged, std::uint8_t* pages, bool final) {
+                                    const std::uint16_t* paged, std::uint8_t* pages, bool final,
+                                    CharacterPlacer* placer) {
   ComposedStep step;
   std::size_t made = 0;
   bool counting = true;  // before the first Ctrl-Z
@@ -655,6 +656,16 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
         }
       }
       listed = latin1Of(c);
+      // What no font of the listing has, a fallback face may.
+      if (listed == '?' && c != '?' && paging && placer != nullptr) {
+        if (const CharacterPlace at = placer->place(c); at.place != 0) {
+          if (at.standIn && counting) missing.note(c);
+          pages[made] = static_cast<std::uint8_t>(at.place >> 8);
+          out[made++] = static_cast<char>(at.place & 0xFF);
+          step.paged = step.needed = true;
+          continue;
+        }
+      }
     }
     if (listed == '?' && c != '?') {
       step.needed = true;

@@ -128,6 +128,23 @@ struct ComposedStep {
 // for a character of no page.
 constexpr std::size_t PagedTableSize = 0x10000;
 
+// Where a character that neither the fonts' encoding nor a glyph page
+// holds is drawn, asked as the text is read: a place as the paged table
+// gives them (0: none), and whether what is drawn there stands in for a
+// character no font has (counted as missing all the same).
+struct CharacterPlace {
+  std::uint16_t place = 0;
+  bool standIn = false;
+};
+class CharacterPlacer {
+ public:
+  virtual ~CharacterPlacer() = default;
+  // The paged table it keeps, PagedTableSize entries: the places given so
+  // far among them.
+  virtual const std::uint16_t* table() const = 0;
+  virtual CharacterPlace place(char32_t c) = 0;
+};
+
 // latin1FromUtf8 of utf8 into out, with each combining mark (U+0300..U+036F)
 // that follows a letter taken into it where the fonts' encoding holds the
 // letter NFC composes of the two ("e" and U+0301 as "é"); the characters
@@ -140,9 +157,10 @@ constexpr std::size_t PagedTableSize = 0x10000;
 // end of the data may have cut short is left undecoded, as
 // latin1FromUtf8Block leaves it. REQUIRES: out, and pages when paged is
 // not null, have room for utf8.size() bytes.
+// With a placer (and paged its table), what the pages lack is placed by it.
 ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
                                     const std::uint16_t* paged = nullptr, std::uint8_t* pages = nullptr,
-                                    bool final = true);
+                                    bool final = true, CharacterPlacer* placer = nullptr);
 
 // Decodes UTF-8 into the fonts' encoding, one output byte per character,
 // keeping at most capacity characters (into out when it is not null);

@@ -245,6 +245,11 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
   return pid;
 }
 
+std::string systemFontconfig() {
+  const char* file = std::getenv("FONTCONFIG_FILE");
+  return std::string("FONTCONFIG_FILE=") + (file != nullptr && *file != '\0' ? file : "/etc/fonts/fonts.conf");
+}
+
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) {
   auto isLocale = [](const std::string& entry) { return entry.starts_with("LC_") || entry.starts_with("LANG="); };
   auto isPaper = [](const std::string& entry) { return entry.starts_with("PAPERSIZE=") || entry.starts_with("PAPERCONF="); };
@@ -273,6 +278,12 @@ std::vector<std::string> testEnvironment(const std::vector<std::string>& extra) 
     env.push_back("LC_ALL=C");
     if (!encodingNamed) env.push_back(std::string(InputEncodingVariable) + "=bytes");
   }
+  // No fallback fonts, whose glyphs differ from machine to machine, unless
+  // the test asks for the system's.
+  const auto isFontconfig = [](const std::string& e) { return e.starts_with("FONTCONFIG_FILE="); };
+  std::erase_if(env, isFontconfig);
+  if (std::none_of(extra.begin(), extra.end(), isFontconfig))
+    env.push_back("FONTCONFIG_FILE=" + std::string(KVL_TEST_DATA) + "/support/no-fonts.conf");
   // Letter, whatever this machine's paper, unless the test says where the paper comes from.
   if (std::none_of(extra.begin(), extra.end(), isPaper)) env.push_back("PAPERSIZE=letter");
   env.insert(env.end(), extra.begin(), extra.end());

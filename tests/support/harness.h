@@ -137,8 +137,12 @@ pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::
 // variables, PAPERSIZE, PAPERCONF and those extra sets, then LC_ALL=C and
 // KVL_INPUT_ENCODING=bytes unless extra names a locale variable (the
 // encoding too unless extra names it), PAPERSIZE=letter unless it names
-// PAPERSIZE or PAPERCONF, then extra.
+// PAPERSIZE or PAPERCONF, then extra. Fontconfig finds no fonts
+// (FONTCONFIG_FILE names an empty configuration) unless extra names
+// FONTCONFIG_FILE, as systemFontconfig() does.
 std::vector<std::string> testEnvironment(const std::vector<std::string>& extra = {});
+// The entry that gives a run the system's fontconfig, and so its fallback fonts.
+std::string systemFontconfig();
 
 // The built kvl in a working directory, with extra environment entries.
 struct BinaryRun {

@@ -1,0 +1,70 @@
+#include "postscript/type42_pages.h"
+
+#include <algorithm>
+
+#include "fonts/truetype_subset.h"
+
+namespace kvl {
+
+namespace {
+// A PostScript name from a face's: letters, digits and "-" kept.
+std::string fontNameOf(const std::string& postScriptName, int page) {
+  std::string name;
+  for (const char c : postScriptName)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
+  if (name.empty()) name = "Fallback";
+  return name + "-Page" + std::to_string(page);
+}
+}  // namespace
+
+void Type42Pages::addTo(InkSyntax& ink, const std::string& size) {
+  if (fallback_ == nullptr) return;
+  ink.fallback.pages = &fallback_->pages();
+  ink.fallback.fontBefore = "fallbackfont";
+  ink.fallback.fontAfter = "\r\n";
+  ink.fallback.setUp = [this, size](ByteChannel& out, int page) { setUp(out, page, size); };
+}
+
+void Type42Pages::setUp(ByteChannel& out, int page, const std::string& size) {
+  const Made& font = made(page);
+  out.write(font.text);
+  const std::string procedure = "fallbackfont" + std::to_string(page);
+  if (font.name.empty())
+    out.write("/" + procedure + " {normalfont} def\r\n");  // a face that could not be cut draws nothing of its own
+  else
+    out.write("/" + procedure + " {/" + font.name + " findfont " + size + " scalefont setfont} def\r\n");
+}
+
+const Type42Pages::Made& Type42Pages::made(int page) {
+  const FallbackPage& glyphs = *fallback_->pages().page(page);
+  const auto at = static_cast<std::size_t>(page - FallbackPages::firstPage());
+  if (made_.size() <= at) made_.resize(at + 1);
+  Made& font = made_[at];
+  if (font.filled == glyphs.filled) return font;
+  font = Made{glyphs.filled, "", ""};
+  FallbackFace& face = fallback_->face(glyphs.face);
+  auto program = programs_.find(glyphs.face);
+  if (program == programs_.end()) program = programs_.emplace(glyphs.face, face.program()).first;
+  std::vector<std::uint16_t> ids;
+  for (std::size_t code = 0; code < 256; ++code)
+    if (glyphs.characters[code] != 0) ids.push_back(glyphs.glyphs[code]);
+  const std::optional<TrueTypeSubset> subset = subsetTrueType(program->second, ids, face.info().index);
+  if (!subset) return font;
+  std::vector<char32_t> characters(subset->oldIds.size(), 0);
+  std::array<std::uint16_t, 256> encoding{};
+  for (std::size_t code = 0; code < 256; ++code) {
+    if (glyphs.characters[code] == 0) continue;
+    encoding[code] = subset->newId(glyphs.glyphs[code]);
+    if (characters[encoding[code]] == 0) characters[encoding[code]] = glyphs.characters[code];
+  }
+  const std::string name = fontNameOf(face.info().postScriptName, page);
+  const std::vector<std::string> names = type42GlyphNames(*subset, characters);
+  const std::optional<std::string> text = type42Font(*subset, name, names, encoding);
+  if (!text) return font;
+  font.name = name;
+  font.text = "%%BeginResource: font " + name + "\r\n" + *text + "%%EndResource\r\n";
+  if (std::find(supplied_.begin(), supplied_.end(), name) == supplied_.end()) supplied_.push_back(name);
+  return font;
+}
+
+}  // namespace kvl
