@@ -55,6 +55,12 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
     input.rewind();
   }
   if (!marginsLeaveRoom(listed)) return Refusal{Refusal::Reason::NoRoom};
+  // A PostScript document defines the fallback fonts its first listing
+  // draws with in its setup, once, where it knows them before the pages;
+  // a PDF writes its fonts at the end.
+  if (reading.glyphPages && reading.fallback != nullptr && set.outputFormat != OutputFormat::Pdf &&
+      input.isRereadable())
+    input.placeAhead();
   input.atEnd();  // the first read, which fails before the document is touched when it fails
   return PreparedListing{std::move(input), std::move(listed)};
 }

@@ -1,5 +1,7 @@
 #include "os/input_file.h"
 
+#include "fonts/fallback_pages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
@@ -304,6 +306,37 @@ int countRange(int fd, long long from, long long to, std::vector<char>& chunk, L
 constexpr long long CountPiece = 8 << 20;
 constexpr int CountThreads = 4;
 }  // namespace
+
+void InputFile::placeAhead() {
+  if (placer_ == nullptr || encoding_ != InputEncoding::Utf8 || fd_.get() < 0) return;
+  std::vector<char> raw(blockSize_ + MaxUtf8Bytes), made(blockSize_ + MaxUtf8Bytes);
+  std::vector<std::uint8_t> pages(raw.size());
+  MissingGlyphs uncounted;  // counted when the text is read
+  std::size_t carried = 0;  // bytes of a character the last read cut short
+  for (long long at = start_;;) {
+    checkInterrupt();
+    const ssize_t n = ::pread(fd_.get(), raw.data() + carried, blockSize_, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failWith(exitcode::ReadFailure, name_, errno);
+    }
+    const bool final = n == 0;
+    const std::size_t size = carried + static_cast<std::size_t>(n);
+    // The byte order mark is no text.
+    std::size_t from = 0;
+    if (at == start_ && std::string_view(raw.data(), size).starts_with(Utf8ByteOrderMark)) from = Utf8ByteOrderMark.size();
+    const ComposedStep step = composedLatin1FromUtf8(std::string_view(raw.data() + from, size - from), made.data(),
+                                                     uncounted, paged_, pages.data(), final, placer_);
+    // Text whose first block draws with no fallback page is not read twice.
+    if (at == start_ && !std::any_of(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(step.made),
+                                     [](std::uint8_t page) { return page >= FallbackPages::firstPage(); }))
+      return;
+    if (final) return;
+    carried = size - from - step.taken;
+    std::memmove(raw.data(), raw.data() + from + step.taken, carried);
+    at += n;
+  }
+}
 
 std::int64_t InputFile::countLines() {
   // Line ends are the same bytes in every encoding kvl reads: the raw

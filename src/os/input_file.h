@@ -114,6 +114,13 @@ class InputFile final : public TextSource {
   // throw ProgramExit. REQUIRES: atEnd() has answered true.
   std::optional<CtrlZStop> textAfterCtrlZ() override;
 
+  // Places ahead, with the placer set, every character of the input that
+  // the glyph pages lack, when its first block holds one (the rest of the
+  // input is not read for text that holds none): a document whose setup
+  // defines the fonts then knows them all. The reading is left as it is.
+  // Read failures throw ProgramExit. REQUIRES: isRereadable().
+  void placeAhead();
+
   // The characters read since reading started that no font could draw
   // (UTF-8 only; in the other modes none are counted), up to the block
   // where the text ended.

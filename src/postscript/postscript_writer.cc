@@ -200,6 +200,8 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
                               tumble ? "<< /Duplex true /Tumble true >> setpagedevice"
                                      : "<< /Duplex true /Tumble false >> setpagedevice"));
   }
+  // The fallback fonts the first listing draws with, where it placed them ahead.
+  if (latin1) type42_.defineAhead(out_);
   out_.writeLine("%%EndSetup");
 }
 
@@ -352,6 +354,7 @@ ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageG
   out_.write(drawingProcedures());
   if (latin1) out_.write(latin1Procedures());
   out_.write(fontDefinitions(set, page, latin1));
+  if (latin1) type42_.defineAhead(out_);
   out_.writeLine("clippath pathbbox");
   twoUp_ = set.twoUp;
   if (twoUp_) {

@@ -25,9 +25,24 @@ void Type42Pages::addTo(InkSyntax& ink, const std::string& size) {
   ink.fallback.setUp = [this, size](ByteChannel& out, int page) { setUp(out, page, size); };
 }
 
+void Type42Pages::defineAhead(ByteChannel& out) {
+  if (fallback_ == nullptr) return;
+  const FallbackPages& pages = fallback_->pages();
+  ahead_.assign(static_cast<std::size_t>(pages.pageCount()), -1);
+  for (int k = 0; k < pages.pageCount(); ++k) {
+    const int page = FallbackPages::firstPage() + k;
+    const Made& font = made(page);
+    out.write(font.text);
+    ahead_[static_cast<std::size_t>(k)] = font.filled;
+  }
+}
+
 void Type42Pages::setUp(ByteChannel& out, int page, const std::string& size) {
   const Made& font = made(page);
-  out.write(font.text);
+  // A page that grew since it was defined ahead is defined again, inside
+  // the page that draws with it.
+  const auto at = static_cast<std::size_t>(page - FallbackPages::firstPage());
+  if (at >= ahead_.size() || ahead_[at] != font.filled) out.write(font.text);
   const std::string procedure = "fallbackfont" + std::to_string(page);
   if (font.name.empty())
     out.write("/" + procedure + " {normalfont} def\r\n");  // a face that could not be cut draws nothing of its own

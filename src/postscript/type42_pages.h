@@ -26,6 +26,9 @@ class Type42Pages {
   // Gives ink the fallback pages, selected at size (the listing's size
   // text, as scalefont takes it).
   void addTo(InkSyntax& ink, const std::string& size);
+  // Defines every fallback page placed so far, for the pages after it to
+  // draw with while their page holds no more than it did then.
+  void defineAhead(ByteChannel& out);
   // The names of the fonts the document has supplied, in the order first
   // defined.
   const std::vector<std::string>& supplied() const { return supplied_; }
@@ -41,6 +44,7 @@ class Type42Pages {
 
   FallbackPlacers* fallback_;
   std::vector<Made> made_;               // by page, from the first fallback page
+  std::vector<int> ahead_;               // by page: the characters it held when defined ahead; -1: it was not
   std::map<int, std::string> programs_;  // each face's font file, read at its first use
   std::vector<std::string> supplied_;
 };
