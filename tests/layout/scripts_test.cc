@@ -2,7 +2,9 @@
 // Extended, Greek, Cyrillic, box drawing and signs from further encodings
 // of the same fonts (PostScript re-encodes the resident font once more for
 // each, a PDF names each as a simple font with Differences and a ToUnicode
-// map), measured in their glyphs' own widths; what no font has is counted.
+// map), measured in their glyphs' own widths; the rest from the fallback
+// fonts fontconfig finds (Type 42 subsets in PostScript, Type 0 CID fonts
+// in a PDF); what no font has is counted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,8 @@
 
 #include "fonts/glyph_pages.h"
 #include "fonts/listing_glyphs.h"
+#include "os/fallback_fonts.h"
+#include "os/fallback_placer.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -27,8 +31,8 @@ const std::vector<std::string> Scripts = {
     "漢字とかな、한국어",
 };
 
-// The lines as the listing prints them: what no font of the system's own
-// draws, ✓ and the CJK characters, is the stand-in.
+// The lines as the listing prints them with the fallback fonts hidden:
+// what the listing fonts lack, ✓ and the CJK characters, is the stand-in.
 const std::vector<std::string> Printed = {
     "Łódź, Kraków, Győr, İstanbul",
     "Καλημέρα κόσμε",
@@ -63,9 +67,13 @@ class ScriptsListing : public ::testing::Test {
     for (const std::string& line : Scripts) text += line + "\n";
     dir_.write("SCRIPTS.TXT", text);
   }
-  BinaryRun list(std::vector<std::string> args) {
-    args.insert(args.end(), {"--encoding=utf-8", "-G", "SCRIPTS.TXT"});
-    return testing::runBinary(args, dir_.path(), {FixedEpoch});
+  // fallback: with the system's fallback fonts; else they are hidden.
+  BinaryRun list(std::vector<std::string> args, bool fallback = false, std::vector<std::string> files = {"SCRIPTS.TXT"}) {
+    args.insert(args.end(), {"--encoding=utf-8", "-G"});
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<std::string> env = {FixedEpoch};
+    if (fallback) env.push_back(testing::systemFontconfig());
+    return testing::runBinary(args, dir_.path(), env);
   }
   testing::ShellRun shell(const std::string& command) { return testing::runShell("cd '" + dir_.path() + "' && " + command); }
   ScopedTempDir dir_;
@@ -204,6 +212,151 @@ TEST_F(ScriptsListing, WideLettersAreCutAtTheirOwnWidths) {
               4);
     EXPECT_LE(right, 612.0);  // Letter
     EXPECT_GT(right, 580.0);
+  }
+}
+
+// Whether the system has a fallback face for each character, as the
+// listings of these tests need (fonts-dejavu-core, fonts-nanum).
+bool systemHasFacesFor(std::u32string characters) {
+  const std::unique_ptr<FallbackFonts> fonts = systemFallbackFonts();
+  if (!fonts->available()) return false;
+  for (const char32_t c : characters)
+    if (fonts->faceFor(c, faceStyle(1)) == nullptr) return false;
+  return true;
+}
+const std::u32string FallbackSample = U"\u2713\u6F22\u5B57\u3068\u304B\u306A\u3001\uD55C\uAD6D\uC5B4";
+#define REQUIRE_FALLBACK_FACES()                                                                      \
+  if (!systemHasFacesFor(FallbackSample))                                                            \
+  GTEST_SKIP() << "no fallback faces for the sample (fontconfig, fonts-dejavu-core and fonts-nanum)"
+
+// The fallback fonts draw the rest, as text that comes back: from the
+// PostScript (Ghostscript, and ps2pdf's PDF) and from the PDF.
+TEST_F(ScriptsListing, FallbackFontsDrawTheRestAsText) {
+  REQUIRE_FALLBACK_FACES();
+  const BinaryRun ps = list({}, true);
+  ASSERT_EQ(ps.exitCode, 0) << ps.err;
+  EXPECT_EQ(ps.err, "");
+  const std::string document = dir_.read("output.ps");
+  // Each face's subset is a resource of the setup, named in the trailer.
+  const std::size_t setup = document.find("%%BeginSetup"), setupEnd = document.find("%%EndSetup");
+  const std::size_t resource = document.find("%%BeginResource: font ");
+  ASSERT_NE(resource, std::string::npos);
+  EXPECT_TRUE(resource > setup && resource < setupEnd);
+  EXPECT_NE(document.find("%%DocumentSuppliedResources: (atend)\r\n"), std::string::npos);
+  const std::string name = document.substr(resource + 22, document.find('\r', resource) - resource - 22);
+  const std::size_t trailer = document.find("%%Trailer");
+  EXPECT_NE(document.find("font " + name + "\r\n", trailer), std::string::npos) << name;
+  EXPECT_NE(document.find("/FontType 42 def"), std::string::npos);
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  const testing::ShellRun printed =
+      shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
+  EXPECT_EQ(textLines(printed.output), Scripts);
+  if (!testing::haveTools({"ps2pdf", "pdftotext", "qpdf", "pdffonts"})) GTEST_SKIP() << "ps2pdf, qpdf or poppler missing";
+  EXPECT_EQ(textLines(shell("ps2pdf output.ps out.pdf 2>&1 && pdftotext -q out.pdf - 2>&1").output), Scripts);
+
+  const BinaryRun pdf = list({"--pdf"}, true);
+  ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
+  EXPECT_EQ(shell("qpdf --check output.pdf >/dev/null 2>&1").status, 0);
+  const std::vector<std::string> rows = textLines(shell("pdffonts output.pdf 2>&1").output);
+  int cidFonts = 0;
+  for (std::size_t i = 2; i < rows.size(); ++i) {
+    const std::string& row = rows[i];
+    const bool standard = row.starts_with("Helvetica ");
+    EXPECT_TRUE(standard || row.find(" yes yes yes ") != std::string::npos) << row;  // embedded, a subset, ToUnicode
+    if (row.find("CID TrueType Identity-H yes yes yes") != std::string::npos) ++cidFonts;
+  }
+  EXPECT_GE(cidFonts, 2);  // ✓ and the CJK characters come from two faces at least
+  EXPECT_EQ(textLines(shell("pdftotext -q output.pdf - 2>&1").output), Scripts);
+}
+
+// A later listing's characters that the setup's fonts lack are defined on
+// each page that draws them: every page, printed alone, is the page it is
+// in the document.
+TEST_F(ScriptsListing, PagesWithFallbackFontsStandAlone) {
+  REQUIRE_FALLBACK_FACES();
+  if (!testing::haveGhostscript() || !testing::haveTools({"psselect"})) GTEST_SKIP() << "Ghostscript or psutils missing";
+  std::string first, second;
+  for (int i = 0; i < 80; ++i) first += "\u6F22\u5B57 " + std::to_string(i) + "\n";
+  for (int i = 0; i < 80; ++i) second += "\uD55C\uAD6D\uC5B4 \u2713 " + std::to_string(i) + "\f\n";
+  dir_.write("FIRST.TXT", first);
+  dir_.write("SECOND.TXT", second);
+  const BinaryRun r = list({}, true, {"FIRST.TXT", "SECOND.TXT"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string document = dir_.read("output.ps");
+  // The second listing's own page is defined on its pages.
+  EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 3")), document.find("%%Page: 1 3"));
+  const std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r30 ";
+  for (const int page : {1, 3, 4, 40}) {
+    SCOPED_TRACE(page);
+    const std::string n = std::to_string(page);
+    ASSERT_EQ(shell(render + "-dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=whole.pgm output.ps 2>&1").status, 0);
+    ASSERT_EQ(shell("psselect -q -p" + n + " output.ps alone.ps 2>&1 && " + render + "-sOutputFile=alone.pgm alone.ps 2>&1").status, 0);
+    EXPECT_EQ(dir_.read("whole.pgm"), dir_.read("alone.pgm"));
+  }
+}
+
+// Lines of wide CJK characters are cut where their own widths reach the
+// printable area's edge, in a proportional and a monospaced font.
+TEST_F(ScriptsListing, WideCharactersAreCutAtTheirOwnWidths) {
+  REQUIRE_FALLBACK_FACES();
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "\u6F22";
+  dir_.write("SCRIPTS.TXT", text + "\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-3=3", "-0=10"}, {"-P"}}) {
+    SCOPED_TRACE(args.empty() ? "defaults" : args[0]);
+    const BinaryRun r = list(args, true);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox output.ps 2>&1");
+    const std::size_t at = box.output.find("%%HiResBoundingBox: ");
+    ASSERT_NE(at, std::string::npos) << box.output;
+    double left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_EQ(std::sscanf(box.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &left, &bottom, &right,
+                          &top),
+              4);
+    // Letter; with -P the lines run up the paper.
+    const bool turned = args == std::vector<std::string>{"-P"};
+    const double end = turned ? top : right, edge = turned ? 792 - 12 : 612 - 12;
+    EXPECT_LE(end, edge);       // inside the printable area
+    EXPECT_GT(end, edge - 15);  // and little room left: a character is about 11 points wide
+  }
+}
+
+// Which font draws a character and how wide it is, in 1/1000 of the size:
+// the listing font where it has the glyph, else the fallback face nearest
+// the listing font's kind.
+TEST(FallbackFaces, EachCharacterItsFontAndWidth) {
+  REQUIRE_FALLBACK_FACES();
+  const std::unique_ptr<FallbackFonts> fonts = systemFallbackFonts();
+  FallbackPlacers placers(fonts.get());
+  const struct {
+    char32_t character;
+    int font;           // the listing's normal font
+    const char* face;   // the fallback face's PostScript name; null: the listing font's glyph page
+    unsigned width;
+  } cases[] = {
+      {0x0141, 1, nullptr, 556},       {0x03B1, 2, nullptr, 524},       {0x2500, 3, nullptr, 600},
+      {0x2713, 1, "DejaVuSans", 838},  {0x2713, 2, "DejaVuMathTeXGyre-Regular", 866},
+      {0x2713, 3, "DejaVuSansMono", 602}, {0x05D0, 1, "DejaVuSans", 668}, {0xFFFD, 1, "DejaVuSans", 1025},
+      {0x0301, 1, "DejaVuSans", 0},    {0x6F22, 1, "NanumGothic", 940}, {0xD55C, 3, "NanumGothicCoding", 1000},
+      {0x1F600, 1, "DejaVuSans", 1042},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<unsigned>(c.character)) + " in font " + std::to_string(c.font));
+    CharacterPlacer& placer = placers.placerFor(c.font);
+    const CharacterPlace at = placer.place(c.character);
+    ASSERT_NE(at.place, 0);
+    EXPECT_FALSE(at.standIn);
+    const int page = at.place >> 8, code = at.place & 0xFF;
+    if (c.face == nullptr) {
+      ASSERT_LE(page, static_cast<int>(glyphPages().size()));
+      EXPECT_EQ(static_cast<unsigned>(listingGlyph(c.font, c.character)->width), c.width);
+      continue;
+    }
+    const FallbackPage* fallback = placers.pages().page(page);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_EQ(placers.face(fallback->face).info().postScriptName, c.face);
+    EXPECT_EQ(fallback->widths[static_cast<std::size_t>(code)], c.width);
   }
 }
 
