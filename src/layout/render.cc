@@ -218,7 +218,7 @@ std::size_t LineRenderer::withoutBlanksPastEdge(std::string_view piece) const {
   std::int64_t units = lineStartUnits_;
   if (const std::uint8_t* pages = pagesOf(piece)) [[unlikely]] {
     for (std::size_t i = 0; i < piece.size(); ++i)
-      units += pageWidths(bold_, pages[i]).width[static_cast<unsigned char>(piece[i])];
+      units += pageWidth(bold_, pages[i], piece[i]);
   } else {
     units += unitsOf(piece, bold_);
   }
@@ -505,35 +505,25 @@ std::size_t LineRenderer::renderTabbedLine(std::string_view text, const ByteMark
   return drawnTo - offset;
 }
 
-const ByteWidths& LineRenderer::pageWidths(bool bold, int page) const {
-  if (page == 0) return widths_[bold];
+LineRenderer::PageTables LineRenderer::buildPageTables(bool bold, std::uint8_t page) const {
+  PageTables& tables = pageTables_[bold][page];
+  if (page == 0) {
+    tables = {widths_[bold].width.data(), widths_[bold].inked.data()};
+    return tables;
+  }
   if (page >= FallbackPages::firstPage()) {
-    // A fallback face draws for both fonts; its page may have filled
-    // since its widths were built.
+    // A fallback face draws for both fonts.
     const FallbackPage* fallback = ink_.fallback.pages != nullptr ? ink_.fallback.pages->page(page) : nullptr;
-    const auto at = static_cast<std::size_t>(page - FallbackPages::firstPage());
-    if (fallbackWidths_.size() <= at) {
-      fallbackWidths_.resize(at + 1);
-      fallbackFilled_.resize(at + 1, -1);
+    if (fallback == nullptr) {
+      static const ByteWidths none{};
+      return {none.width.data(), none.inked.data()};  // no such page: nothing is drawn with it
     }
-    ByteWidths& widths = fallbackWidths_[at];
-    const int filled = fallback != nullptr ? fallback->filled : 0;
-    if (fallbackFilled_[at] != filled) {
-      fallbackFilled_[at] = filled;
-      widths = ByteWidths{};
-      if (fallback != nullptr) {
-        widths.width = fallback->widths;
-        widths.inked = fallback->inked;
-        for (const std::uint32_t w : widths.width) widths.widest = std::max(widths.widest, static_cast<int>(w));
-      }
-    }
-    return widths;
+    tables = {fallback->widths.data(), fallback->inked.data()};
+    return tables;
   }
   std::vector<ByteWidths>& widths = pageWidths_[bold];
-  if (!widths.empty()) [[likely]]
-    return widths[static_cast<std::size_t>(page - 1)];
-  const std::span<const GlyphPage> pages = glyphPages();
-  {
+  if (widths.empty()) {
+    const std::span<const GlyphPage> pages = glyphPages();
     const int font = bold ? set_.boldFont : set_.normalFont;
     widths.resize(pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -546,7 +536,9 @@ const ByteWidths& LineRenderer::pageWidths(bool bold, int page) const {
       }
     }
   }
-  return widths.at(static_cast<std::size_t>(page - 1));
+  const ByteWidths& w = widths.at(static_cast<std::size_t>(page - 1));
+  tables = {w.width.data(), w.inked.data()};
+  return tables;
 }
 
 template <Walk mode>
@@ -561,19 +553,23 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
   if (state.follow && trimsPads_) {
     std::int64_t units = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
     for (std::size_t i = 0; i < piece.size(); ++i)
-      units += pageWidths(state.bold, pages[i]).width[static_cast<unsigned char>(piece[i])];
+      units += pageWidth(state.bold, pages[i], piece[i]);
     const std::int64_t blank = widths_[state.bold].width[' '];
     while (shown > 0 && piece[shown - 1] == ' ' && units - blank > inkEdge_) {
       units -= blank;
       --shown;
     }
   }
+  // The page selected in the output (0: the font in force), switched only
+  // where a run needs another, and back to the font in force at the end.
+  std::uint8_t selected = 0;
+  const int firstFallback = FallbackPages::firstPage();
   for (std::size_t from = 0; from < piece.size();) {
     const std::uint8_t page = pages[from];
     std::size_t to = from + 1;
     while (to < piece.size() && pageAt(to, page) == page) ++to;
     const std::string_view run = piece.substr(from, to - from);
-    const ByteWidths& w = pageWidths(state.bold, page);
+    const PageTables w = pageTables(state.bold, page);
     if (state.follow) {
       const std::int64_t start = state.needsMoveTo ? state.pen->startUnits : state.penUnits;
       std::int64_t end = start;
@@ -599,34 +595,40 @@ void LineRenderer::drawPagedPiece(std::string_view piece, const std::uint8_t* pa
     // Blanks past the edge are passed, not drawn.
     if (mode == Walk::Draw && from < shown) {
       const std::string_view drawn = piece.substr(from, std::min(to, shown) - from);
-      const std::size_t index = 2 * static_cast<std::size_t>(page - 1) + state.bold;
-      const bool fallback = page >= FallbackPages::firstPage();
-      if (fallback) {
-        // The same: a fallback page is set up on each page that draws with it.
-        if (!fallbackSetUp_[page] && ink_.fallback.setUp) ink_.fallback.setUp(out_, page);
-        fallbackSetUp_.set(page);
-        char digits[4];
-        const auto end = std::to_chars(digits, digits + sizeof digits, page).ptr;
-        out_.write(ink_.fallback.fontBefore);
-        out_.write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-        out_.write(ink_.fallback.fontAfter);
-      } else if (page != 0) {
-        // A page is set up once on each page of the document that draws
-        // with it, so that every page stands alone.
-        if (!(pagesSetUp_ >> index & 1) && index < ink_.pageFontSetups.size())
-          out_.write(ink_.pageFontSetups[index]);
-        pagesSetUp_ |= std::uint64_t{1} << index;
-        pagesUsed_ |= std::uint64_t{1} << index;
-        out_.write(ink_.pageFonts.at(index));
-      }
+      const bool fallback = page >= firstFallback;
+      if (page != selected) selectPage(page, state.bold);
+      selected = page;
       if (fallback && ink_.fallback.hex) writeHexShow(drawn, state);
       else writeShow(drawn, state, literal);
-      // Back in the font in force, which the rest of the line expects.
-      if (page != 0) out_.write(state.bold ? ink_.boldFont : ink_.normalFont);
       out_.flushWhenFull();
     }
     state.needsMoveTo = false;
     from = to;
+  }
+  // Back in the font in force, which the rest of the line expects.
+  if (selected != 0) out_.write(state.bold ? ink_.boldFont : ink_.normalFont);
+}
+
+void LineRenderer::selectPage(std::uint8_t page, bool bold) {
+  if (page == 0) {
+    out_.write(bold ? ink_.boldFont : ink_.normalFont);
+  } else if (page >= FallbackPages::firstPage()) {
+    // As a glyph page, a fallback page is set up on each page that draws with it.
+    if (!fallbackSetUp_[page] && ink_.fallback.setUp) ink_.fallback.setUp(out_, page);
+    fallbackSetUp_.set(page);
+    char digits[4];
+    const auto end = std::to_chars(digits, digits + sizeof digits, page).ptr;
+    out_.write(ink_.fallback.fontBefore);
+    out_.write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    out_.write(ink_.fallback.fontAfter);
+  } else {
+    // A page is set up once on each page of the document that draws with
+    // it, so that every page stands alone.
+    const std::size_t index = 2 * static_cast<std::size_t>(page - 1) + bold;
+    if (!(pagesSetUp_ >> index & 1) && index < ink_.pageFontSetups.size()) out_.write(ink_.pageFontSetups[index]);
+    pagesSetUp_ |= std::uint64_t{1} << index;
+    pagesUsed_ |= std::uint64_t{1} << index;
+    out_.write(ink_.pageFonts.at(index));
   }
 }
 
@@ -852,7 +854,7 @@ std::size_t LineRenderer::fittingLength(std::string_view text) {
     if (pages != nullptr && findFirstOf3(text.data(), 0, text.size(), Tab, '\x1b', FormFeed) == text.size()) {
       std::int64_t units = lineStartUnits_;
       for (std::size_t i = 0; i < text.size(); ++i)
-        units += pageWidths(bold_, pages[i]).width[static_cast<unsigned char>(text[i])];
+        units += pageWidth(bold_, pages[i], text[i]);
       if (units <= rightEdge_) return text.size();
     }
   }

@@ -249,6 +249,8 @@ class LineRenderer {
   // every character escaped (literal: bytes below 32 too), built in the
   // channel's buffer. The caller flushes.
   void writeShow(std::string_view text, const LineDrawState& state, bool literal);
+  // Selects a page of the font in force (0: the font itself) in the output.
+  void selectPage(std::uint8_t page, bool bold);
   // The same of codes shown as two-byte glyph ids, a hex string.
   void writeHexShow(std::string_view text, const LineDrawState& state);
   template <Walk mode>
@@ -266,8 +268,22 @@ class LineRenderer {
   // drawPiece of a piece with pages.
   template <Walk mode>
   void drawPagedPiece(std::string_view piece, const std::uint8_t* pages, LineDrawState& state, bool literal);
-  // The widths of a page of the font in force (0: the fonts' encoding).
-  const ByteWidths& pageWidths(bool bold, int page) const;
+  // The widths and ink of the codes of a page of a font (0: the fonts'
+  // encoding), looked up a character at a time.
+  struct PageTables {
+    const std::uint32_t* width = nullptr;
+    const bool* inked = nullptr;
+  };
+  PageTables pageTables(bool bold, std::uint8_t page) const {
+    const PageTables& tables = pageTables_[bold][page];
+    if (tables.width != nullptr) [[likely]]
+      return tables;
+    return buildPageTables(bold, page);
+  }
+  std::uint32_t pageWidth(bool bold, std::uint8_t page, char code) const {
+    return pageTables(bold, page).width[static_cast<unsigned char>(code)];
+  }
+  [[gnu::noinline]] PageTables buildPageTables(bool bold, std::uint8_t page) const;
   // The first index of text at which the ink passes the right edge; npos
   // when none does.
   std::size_t overflowOf(std::string_view text);
@@ -381,13 +397,13 @@ class LineRenderer {
   const char* pagedText_ = nullptr;
   const std::uint8_t* pagedPages_ = nullptr;
   std::size_t pagedSize_ = 0;
-  mutable std::array<std::vector<ByteWidths>, 2> pageWidths_;  // built at first use
+  mutable std::array<std::vector<ByteWidths>, 2> pageWidths_;  // of the glyph pages, built at first use
+  // Of every page, set at its first use: a fallback page's are its own,
+  // which grow as it fills.
+  mutable std::array<std::array<PageTables, 256>, 2> pageTables_{};
   std::uint64_t pagesUsed_ = 0;
   std::uint64_t pagesSetUp_ = 0;
-  // The fallback pages' widths as last built, with how many characters
-  // each page held then, and those the page being drawn has set up.
-  mutable std::vector<ByteWidths> fallbackWidths_;
-  mutable std::vector<int> fallbackFilled_;
+  // The fallback pages the page being drawn has set up.
   std::bitset<FallbackPages::LastPage + 1> fallbackSetUp_;
   // The places of the tabs of the line being drawn.
   std::array<std::uint8_t, TextCapacity + 1> tabAt_{};

@@ -14,6 +14,7 @@ namespace {
 
 const std::string DejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string DroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+const std::string NanumGothic = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
 
 bool haveFile(const std::string& path) { return std::filesystem::is_regular_file(path); }
 
@@ -91,9 +92,11 @@ TEST(FallbackFonts, FontconfigFindsAFaceOfTheListingFontsKindForEachCharacter) {
     FaceStyle style;
     std::string file;
   };
+  // Nanum's Korean faces, where installed, rank before Droid Sans Fallback for CJK.
+  const bool nanum = haveFile(NanumGothic);
   const Case cases[] = {
-      {U'漢', {LetterKind::Sans, false, false}, "DroidSansFallbackFull.ttf"},
-      {U'か', {LetterKind::Serif, false, true}, "DroidSansFallbackFull.ttf"},
+      {U'漢', {LetterKind::Sans, false, false}, nanum ? "NanumGothic.ttf" : "DroidSansFallbackFull.ttf"},
+      {U'か', {LetterKind::Serif, false, true}, nanum ? "NanumMyeongjo.ttf" : "DroidSansFallbackFull.ttf"},
       {U'✓', {LetterKind::Mono, false, false}, "DejaVuSansMono.ttf"},
       {U'✓', {LetterKind::Sans, true, false}, "DejaVuSans-Bold.ttf"},
       {U'✓', {LetterKind::Sans, false, false}, "DejaVuSans.ttf"},
@@ -107,7 +110,7 @@ TEST(FallbackFonts, FontconfigFindsAFaceOfTheListingFontsKindForEachCharacter) {
   }
   EXPECT_FALSE(fonts->faceFor(U'\x10FFFD', {}));  // private use: no face has it
   const std::optional<FallbackGlyph> han = fonts->faceFor(U'漢', {})->glyph(U'漢');
-  EXPECT_EQ(han->width, 1000);
+  EXPECT_EQ(han->width, nanum ? 940 : 1000);
 }
 
 FallbackFaceInfo named(const std::string& name) {
