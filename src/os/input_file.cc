@@ -309,9 +309,8 @@ constexpr int CountThreads = 4;
 
 void InputFile::placeAhead() {
   if (placer_ == nullptr || encoding_ != InputEncoding::Utf8 || fd_.get() < 0) return;
-  std::vector<char> raw(blockSize_ + MaxUtf8Bytes), made(blockSize_ + MaxUtf8Bytes);
-  std::vector<std::uint8_t> pages(raw.size());
-  MissingGlyphs uncounted;  // counted when the text is read
+  std::vector<char> raw(blockSize_ + MaxUtf8Bytes);
+  const auto firstPlaced = static_cast<std::uint8_t>(FallbackPages::firstPage());
   std::size_t carried = 0;  // bytes of a character the last read cut short
   for (long long at = start_;;) {
     checkInterrupt();
@@ -325,13 +324,9 @@ void InputFile::placeAhead() {
     // The byte order mark is no text.
     std::size_t from = 0;
     if (at == start_ && std::string_view(raw.data(), size).starts_with(Utf8ByteOrderMark)) from = Utf8ByteOrderMark.size();
-    const ComposedStep step = composedLatin1FromUtf8(std::string_view(raw.data() + from, size - from), made.data(),
-                                                     uncounted, paged_, pages.data(), final, placer_);
+    const PlacedStep step = kvl::placeAhead(std::string_view(raw.data() + from, size - from), paged_, *placer_, final, firstPlaced);
     // Text whose first block draws with no fallback page is not read twice.
-    if (at == start_ && !std::any_of(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(step.made),
-                                     [](std::uint8_t page) { return page >= FallbackPages::firstPage(); }))
-      return;
-    if (final) return;
+    if (final || (at == start_ && !step.placedBeyond)) return;
     carried = size - from - step.taken;
     std::memmove(raw.data(), raw.data() + from + step.taken, carried);
     at += n;

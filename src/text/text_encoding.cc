@@ -595,7 +595,10 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
                                     CharacterPlacer* placer) {
   ComposedStep step;
   std::size_t made = 0;
-  bool counting = true;  // before the first Ctrl-Z
+  // Characters are counted before the first Ctrl-Z, found once.
+  const void* ctrlZ = std::memchr(utf8.data(), 26, utf8.size());
+  const std::size_t countedEnd =
+      ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - utf8.data()) : utf8.size();
   const bool paging = paged != nullptr;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
@@ -615,7 +618,6 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
 #endif
       while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
       const std::size_t run = end - pos;
-      if (counting) counting = std::memchr(utf8.data() + pos, 26, run) == nullptr;
       std::memcpy(out + made, utf8.data() + pos, run);
       if (paging) std::memset(pages + made, 0, run);
       made += run;
@@ -659,7 +661,7 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
       // What no font of the listing has, a fallback face may.
       if (listed == '?' && c != '?' && paging && placer != nullptr) {
         if (const CharacterPlace at = placer->place(c); at.place != 0) {
-          if (at.standIn && counting) missing.note(c);
+          if (at.standIn && pos <= countedEnd) missing.note(c);
           pages[made] = static_cast<std::uint8_t>(at.place >> 8);
           out[made++] = static_cast<char>(at.place & 0xFF);
           step.paged = step.needed = true;
@@ -669,12 +671,54 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
     }
     if (listed == '?' && c != '?') {
       step.needed = true;
-      if (counting) missing.note(c);
+      if (pos <= countedEnd) missing.note(c);
     }
     if (paging) pages[made] = 0;
     out[made++] = static_cast<char>(listed);
   }
   step.made = made;
+  step.taken = pos;
+  return step;
+}
+
+PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, CharacterPlacer& placer, bool final,
+                      std::uint8_t firstPlaced) {
+  PlacedStep step;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      // ASCII eight bytes a step.
+      std::uint64_t word = 0;
+      while (pos + sizeof word <= utf8.size() && (std::memcpy(&word, utf8.data() + pos, sizeof word), (word & 0x8080808080808080ull) == 0))
+        pos += sizeof word;
+      while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+      continue;
+    }
+    // Two and three bytes, nearly every letter beyond ASCII, at once.
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    char32_t c = 0;
+    std::size_t length = 0;
+    if (b >= 0xC2 && b <= 0xDF && pos + 1 < utf8.size() && isContinuation(static_cast<unsigned char>(utf8[pos + 1]))) {
+      c = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3Fu);
+      length = 2;
+    } else if (b >= 0xE1 && b <= 0xEC && pos + 2 < utf8.size() && isContinuation(static_cast<unsigned char>(utf8[pos + 1])) &&
+               isContinuation(static_cast<unsigned char>(utf8[pos + 2]))) {
+      c = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3Fu) << 6 |
+          (static_cast<unsigned char>(utf8[pos + 2]) & 0x3Fu);
+      length = 3;
+    } else {
+      length = decodeOne(utf8.substr(pos), c);
+    }
+    if (length == 0) {
+      if (!final && mayBeCutShort(utf8.data() + pos, utf8.size() - pos)) break;
+      ++pos;  // a stray byte, taken as Windows-1252
+      continue;
+    }
+    pos += length;
+    std::uint16_t place = c < PagedTableSize ? paged[c] : 0;
+    if (place == 0 && latin1Of(c) == '?') place = placer.place(c).place;
+    if ((place >> 8) >= firstPlaced) step.placedBeyond = true;
+  }
   step.taken = pos;
   return step;
 }

@@ -162,6 +162,19 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
                                     const std::uint16_t* paged = nullptr, std::uint8_t* pages = nullptr,
                                     bool final = true, CharacterPlacer* placer = nullptr);
 
+// What placeAhead found in a stretch of UTF-8: the bytes it took (all but
+// a character the end may have cut short, unless final) and whether any
+// character is drawn from a page numbered firstPlaced or on.
+struct PlacedStep {
+  std::size_t taken = 0;
+  bool placedBeyond = false;
+};
+// Asks placer for each character of utf8 that neither the fonts' encoding
+// nor paged (its table) places, as composedLatin1FromUtf8 would when it
+// reads them, without decoding the text.
+PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, CharacterPlacer& placer, bool final,
+                      std::uint8_t firstPlaced);
+
 // Decodes UTF-8 into the fonts' encoding, one output byte per character,
 // keeping at most capacity characters (into out when it is not null);
 // returns how many were kept. Latin-1 characters stay, the typographic ones
