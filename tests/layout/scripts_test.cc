@@ -322,6 +322,26 @@ TEST_F(ScriptsListing, WideCharactersAreCutAtTheirOwnWidths) {
   }
 }
 
+// A file named in other scripts is named so in its page headers, in the
+// listing fonts' pages and the fallback fonts alike.
+TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
+  if (!testing::haveGhostscript() || !testing::haveTools({"pdftotext"})) GTEST_SKIP() << "Ghostscript or poppler missing";
+  for (const bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback ? "fallback fonts" : "listing fonts alone");
+    if (fallback && !systemHasFacesFor(FallbackSample)) continue;
+    const std::string name = fallback ? "Καλη_漢字.txt" : "Καλη_Жук.txt";
+    dir_.write(name, "ok\n");
+    for (const bool pdf : {false, true}) {
+      const BinaryRun r = list(pdf ? std::vector<std::string>{"--pdf"} : std::vector<std::string>{}, fallback, {name});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const testing::ShellRun text =
+          pdf ? shell("pdftotext -q output.pdf - 2>&1")
+              : shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
+      EXPECT_NE(text.output.find("File: " + name), std::string::npos) << text.output;
+    }
+  }
+}
+
 // Which font draws a character and how wide it is, in 1/1000 of the size:
 // the listing font where it has the glyph, else the fallback face nearest
 // the listing font's kind.
