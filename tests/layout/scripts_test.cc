@@ -14,6 +14,9 @@
 #include "fonts/listing_glyphs.h"
 #include "os/fallback_fonts.h"
 #include "os/fallback_placer.h"
+#include "control/document.h"
+#include "control/prepared_listing.h"
+#include "support/fakes.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -269,29 +272,65 @@ TEST_F(ScriptsListing, FallbackFontsDrawTheRestAsText) {
   EXPECT_EQ(textLines(shell("pdftotext -q output.pdf - 2>&1").output), Scripts);
 }
 
-// A later listing's characters that the setup's fonts lack are defined on
-// each page that draws them: every page, printed alone, is the page it is
-// in the document.
+// Every page stands alone: printed alone, each is the page it is in the
+// whole document, where a batch run's files are all read ahead (their
+// fallback fonts in the setup) and where a later listing (the menu's
+// way) brings characters the setup's fonts lack, defined again on each of
+// its pages that draws them.
 TEST_F(ScriptsListing, PagesWithFallbackFontsStandAlone) {
   REQUIRE_FALLBACK_FACES();
   if (!testing::haveGhostscript() || !testing::haveTools({"psselect"})) GTEST_SKIP() << "Ghostscript or psutils missing";
   std::string first, second;
   for (int i = 0; i < 80; ++i) first += "\u6F22\u5B57 " + std::to_string(i) + "\n";
-  for (int i = 0; i < 80; ++i) second += "\uD55C\uAD6D\uC5B4 \u2713 " + std::to_string(i) + "\f\n";
+  for (int i = 0; i < 80; ++i) second += "\uD55C\uAD6D\uC5B4 \u2713 \u5B57 " + std::to_string(i) + "\f\n";
   dir_.write("FIRST.TXT", first);
   dir_.write("SECOND.TXT", second);
-  const BinaryRun r = list({}, true, {"FIRST.TXT", "SECOND.TXT"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string document = dir_.read("output.ps");
-  // The second listing's own page is defined on its pages.
-  EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 3")), document.find("%%Page: 1 3"));
-  const std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r30 ";
-  for (const int page : {1, 3, 4, 40}) {
-    SCOPED_TRACE(page);
-    const std::string n = std::to_string(page);
-    ASSERT_EQ(shell(render + "-dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=whole.pgm output.ps 2>&1").status, 0);
-    ASSERT_EQ(shell("psselect -q -p" + n + " output.ps alone.ps 2>&1 && " + render + "-sOutputFile=alone.pgm alone.ps 2>&1").status, 0);
-    EXPECT_EQ(dir_.read("whole.pgm"), dir_.read("alone.pgm"));
+  const auto standAlone = [&](const std::string& document) {
+    dir_.write("whole.ps", document);
+    const std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r30 ";
+    for (const int page : {1, 3, 4, 40}) {
+      SCOPED_TRACE(page);
+      const std::string n = std::to_string(page);
+      ASSERT_EQ(shell(render + "-dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=whole.pgm whole.ps 2>&1").status, 0);
+      ASSERT_EQ(shell("psselect -q -p" + n + " whole.ps alone.ps 2>&1 && " + render + "-sOutputFile=alone.pgm alone.ps 2>&1").status, 0);
+      EXPECT_EQ(dir_.read("whole.pgm"), dir_.read("alone.pgm"));
+    }
+  };
+  {
+    SCOPED_TRACE("one batch run");
+    const BinaryRun r = list({}, true, {"FIRST.TXT", "SECOND.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string document = dir_.read("output.ps");
+    EXPECT_EQ(document.find("%%BeginResource", document.find("%%EndSetup")), std::string::npos);
+    standAlone(document);
+  }
+  {
+    SCOPED_TRACE("the second listing after the first began the document");
+    const std::unique_ptr<FallbackFonts> fonts = systemFallbackFonts();
+    FallbackPlacers fallback(fonts.get());
+    testing::MemoryTargets targets;
+    testing::FixedClock clock;
+    NoFontFiles fontFiles;
+    Document doc(targets, clock, fontFiles);
+    doc.useFallback(&fallback);
+    ListingSettings set;
+    set.inputEncoding = InputEncoding::Utf8;
+    doc.start(set);
+    NoProgress progress;
+    for (const char* name : {"FIRST.TXT", "SECOND.TXT"}) {
+      set.fileName = dir_.path() + "/" + name;
+      auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Menu, {.fallback = &fallback});
+      ASSERT_TRUE(std::holds_alternative<PreparedListing>(prepared));
+      runListing(std::get<PreparedListing>(prepared), doc, progress);
+    }
+    doc.finish(set);
+    const std::string& document = targets.disk;
+    const std::size_t second = document.find("%%Page: 1 3");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(document.find("%%BeginResource: font ", second), std::string::npos);
+    // The first listing's pages draw with the setup's fonts alone.
+    EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 1")), second);
+    standAlone(document);
   }
 }
 
