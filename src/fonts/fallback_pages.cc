@@ -19,7 +19,7 @@ std::uint16_t FallbackPages::place(int face, char32_t c, std::uint16_t glyph, st
   std::size_t index = pages_.size();
   for (std::size_t k = pages_.size(); k-- > 0;) {
     if (pages_[k].face != face) continue;
-    if (pages_[k].filled < CodesAPage) index = k;
+    if (pages_[k].filled < CodesAPage && !pages_[k].sealed) index = k;
     break;
   }
   if (index == pages_.size()) {

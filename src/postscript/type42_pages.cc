@@ -35,6 +35,10 @@ void Type42Pages::defineAhead(ByteChannel& out) {
     out.write(font.text);
     ahead_[static_cast<std::size_t>(k)] = font.filled;
   }
+  // What a later listing brings goes on new pages, defined on the pages
+  // that draw them, rather than growing these, which every later page
+  // drawing with them would then define again.
+  fallback_->sealPages();
 }
 
 void Type42Pages::setUp(ByteChannel& out, int page, const std::string& size) {

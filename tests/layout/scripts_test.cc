@@ -328,8 +328,15 @@ TEST_F(ScriptsListing, PagesWithFallbackFontsStandAlone) {
     const std::size_t second = document.find("%%Page: 1 3");
     ASSERT_NE(second, std::string::npos);
     EXPECT_NE(document.find("%%BeginResource: font ", second), std::string::npos);
-    // The first listing's pages draw with the setup's fonts alone.
+    // The first listing's pages draw with the setup's fonts alone, and
+    // those stay whole: the later characters come on pages of their own.
     EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 1")), second);
+    const std::size_t setupEnd = document.find("%%EndSetup");
+    for (std::size_t at = document.find("%%BeginResource: font "); at < setupEnd;
+         at = document.find("%%BeginResource: font ", at + 1)) {
+      const std::string line = document.substr(at, document.find('\r', at) - at);
+      EXPECT_EQ(document.find(line, setupEnd), std::string::npos) << line;
+    }
     standAlone(document);
   }
 }
