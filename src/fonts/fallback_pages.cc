@@ -11,6 +11,13 @@ constexpr int FirstCode = 33;
 constexpr int CodesAPage = 94 + 128;
 }  // namespace
 
+std::string fallbackFontName(std::string_view postScriptName) {
+  std::string name;
+  for (const char c : postScriptName)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
+  return name.empty() ? "Fallback" : name;
+}
+
 int FallbackPages::firstPage() { return static_cast<int>(glyphPages().size()) + 1; }
 
 std::uint16_t FallbackPages::place(int face, char32_t c, std::uint16_t glyph, std::uint32_t width, bool inked,

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 
 namespace kvl {
 
@@ -22,6 +24,10 @@ struct FallbackPage {
   int filled = 0;  // characters placed, the space aside
   bool sealed = false;  // takes no more characters
 };
+
+// A font name made of a face's PostScript name: its letters, digits and
+// "-" ("Fallback" where none is left), safe in a PostScript or PDF name.
+std::string fallbackFontName(std::string_view postScriptName);
 
 class FallbackPages {
  public:

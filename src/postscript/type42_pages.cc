@@ -6,16 +6,6 @@
 
 namespace kvl {
 
-namespace {
-// A PostScript name from a face's: letters, digits and "-" kept.
-std::string fontNameOf(const std::string& postScriptName, int page) {
-  std::string name;
-  for (const char c : postScriptName)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
-  if (name.empty()) name = "Fallback";
-  return name + "-Page" + std::to_string(page);
-}
-}  // namespace
 
 void Type42Pages::addTo(InkSyntax& ink, const std::string& size) {
   if (fallback_ == nullptr) return;
@@ -76,7 +66,7 @@ const Type42Pages::Made& Type42Pages::made(int page) {
     encoding[code] = subset->newId(glyphs.glyphs[code]);
     if (characters[encoding[code]] == 0) characters[encoding[code]] = glyphs.characters[code];
   }
-  const std::string name = fontNameOf(face.info().postScriptName, page);
+  const std::string name = fallbackFontName(face.info().postScriptName) + "-Page" + std::to_string(page);
   const std::vector<std::string> names = type42GlyphNames(*subset, characters);
   const std::optional<std::string> text = type42Font(*subset, name, names, encoding);
   if (!text) return font;

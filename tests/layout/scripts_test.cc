@@ -79,6 +79,20 @@ class ScriptsListing : public ::testing::Test {
     return testing::runBinary(args, dir_.path(), env);
   }
   testing::ShellRun shell(const std::string& command) { return testing::runShell("cd '" + dir_.path() + "' && " + command); }
+  // Where Ghostscript finds the ink of a document's pages.
+  struct InkBox {
+    bool found = false;
+    double left = 0, bottom = 0, right = 0, top = 0;
+  };
+  InkBox inkOf(const std::string& document) {
+    const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + document + " 2>&1");
+    InkBox ink;
+    const std::size_t at = box.output.find("%%HiResBoundingBox: ");
+    ink.found = at != std::string::npos &&
+                std::sscanf(box.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &ink.left, &ink.bottom,
+                            &ink.right, &ink.top) == 4;
+    return ink;
+  }
   ScopedTempDir dir_;
 };
 
@@ -206,15 +220,10 @@ TEST_F(ScriptsListing, WideLettersAreCutAtTheirOwnWidths) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-3=9", "-0=10"}}) {
     const BinaryRun r = list(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox output.ps 2>&1");
-    const std::size_t at = box.output.find("%%HiResBoundingBox: ");
-    ASSERT_NE(at, std::string::npos) << box.output;
-    double left = 0, bottom = 0, right = 0, top = 0;
-    ASSERT_EQ(std::sscanf(box.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &left, &bottom, &right,
-                          &top),
-              4);
-    EXPECT_LE(right, 612.0);  // Letter
-    EXPECT_GT(right, 580.0);
+    const InkBox box = inkOf("output.ps");
+    ASSERT_TRUE(box.found);
+    EXPECT_LE(box.right, 612.0);  // Letter
+    EXPECT_GT(box.right, 580.0);
   }
 }
 
@@ -353,16 +362,11 @@ TEST_F(ScriptsListing, WideCharactersAreCutAtTheirOwnWidths) {
     SCOPED_TRACE(args.empty() ? "defaults" : args[0]);
     const BinaryRun r = list(args, true);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox output.ps 2>&1");
-    const std::size_t at = box.output.find("%%HiResBoundingBox: ");
-    ASSERT_NE(at, std::string::npos) << box.output;
-    double left = 0, bottom = 0, right = 0, top = 0;
-    ASSERT_EQ(std::sscanf(box.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &left, &bottom, &right,
-                          &top),
-              4);
+    const InkBox box = inkOf("output.ps");
+    ASSERT_TRUE(box.found);
     // Letter; with -P the lines run up the paper.
     const bool turned = args == std::vector<std::string>{"-P"};
-    const double end = turned ? top : right, edge = turned ? 792 - 12 : 612 - 12;
+    const double end = turned ? box.top : box.right, edge = turned ? 792 - 12 : 612 - 12;
     EXPECT_LE(end, edge);       // inside the printable area
     EXPECT_GT(end, edge - 15);  // and little room left: a character is about 11 points wide
   }
