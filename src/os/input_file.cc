@@ -309,12 +309,14 @@ constexpr int CountThreads = 4;
 
 void InputFile::placeAhead() {
   if (placer_ == nullptr || encoding_ != InputEncoding::Utf8 || fd_.get() < 0) return;
-  std::vector<char> raw(blockSize_ + MaxUtf8Bytes);
+  // Its own reads, of the usual block whatever the reading's: what the
+  // first one finds decides alike.
+  std::vector<char> raw(BlockSize + MaxUtf8Bytes);
   const auto firstPlaced = static_cast<std::uint8_t>(FallbackPages::firstPage());
   std::size_t carried = 0;  // bytes of a character the last read cut short
   for (long long at = start_;;) {
     checkInterrupt();
-    const ssize_t n = ::pread(fd_.get(), raw.data() + carried, blockSize_, at);
+    const ssize_t n = ::pread(fd_.get(), raw.data() + carried, BlockSize, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       failWith(exitcode::ReadFailure, name_, errno);

@@ -115,7 +115,7 @@ class InputFile final : public TextSource {
   std::optional<CtrlZStop> textAfterCtrlZ() override;
 
   // Places ahead, with the placer set, every character of the input that
-  // the glyph pages lack, when its first block holds one (the rest of the
+  // the glyph pages lack, when its first BlockSize bytes hold one (the rest of the
   // input is not read for text that holds none): a document whose setup
   // defines the fonts then knows them all. The reading is left as it is.
   // Read failures throw ProgramExit. REQUIRES: isRereadable().
