@@ -39,7 +39,11 @@ void reopen(BatchListing& listing, const std::optional<FileIdentity>& output) {
     throw ProgramExit{exitcode::NotListable, name + ": replaced by another file since it was checked"};
   if (isOutputDocument(input.file(), output))
     throw ProgramExit{exitcode::NotListable, refusalLine(Refusal{Refusal::Reason::OutputDocument}, listing.settings)};
-  input.setEncoding(listing.prepared.input.encoding());
+  // Read as it was checked: its encoding, and where the characters beyond it go.
+  const InputFile& checked = listing.prepared.input;
+  input.setEncoding(checked.encoding());
+  input.setPagedTable(checked.pagedTable());
+  if (checked.placer() != nullptr) input.setPlacer(checked.placer());
   listing.prepared.input = std::move(input);
   listing.closed.reset();
 }

@@ -105,6 +105,8 @@ void InputFile::close() {
 void InputFile::releaseBlocks() {
   std::vector<char>().swap(buffer_);
   std::vector<char>().swap(decoded_);
+  std::vector<std::uint8_t>().swap(pageBuffer_);
+  std::vector<std::uint8_t>().swap(carryPages_);
   std::string().swap(carry_);
   carryMarks_.reset();
   carryCapacity_ = 0;

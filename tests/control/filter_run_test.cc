@@ -349,6 +349,44 @@ TEST(FilterRunDocument, HundredThousandFilesUnderAHardDescriptorLimit) {
   EXPECT_TRUE(doc.ends_with("%%EOF\r\n"));
 }
 
+// A file opened again for its listing is read as it was checked: its
+// Cyrillic (a glyph page) and its CJK (a fallback face, where the system
+// has one) drawn as in the files kept open.
+TEST(FilterRunDocument, FilesOpenedAgainAreReadAsChecked) {
+  ScopedTempDir dir;
+  std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -n 64 && exec \"$0\" \"$@\"", KVL_BINARY,
+                                   "--encoding=utf-8", "-G", "-o", "all.ps"};
+  for (int i = 0; i < 100; ++i) {
+    dir.write(std::to_string(i), "\xD0\x96\xD1\x83\xD0\xBA \xE6\xBC\xA2 " + std::to_string(i) + "\n");  // Жук 漢
+    argv.push_back(std::to_string(i));
+  }
+  const pid_t pid = spawnProcess(argv, testEnvironment({FixedEpoch, systemFontconfig()}),
+                                 ProcessStreams{.err = dir.path() + "/err"}, dir.path());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("err");
+  const std::string err = dir.read("err");
+  const std::string doc = dir.read("all.ps");
+  // Every file alike: each says the same of its CJK character, or nothing.
+  EXPECT_TRUE(err.empty() || err.find("99: 1 character had no glyph in any font: U+6F22") != std::string::npos) << err;
+  // The first file's page and the last's select the same fonts: the
+  // Cyrillic glyph page, and the fallback face where there is one.
+  const auto fontsOf = [&](const std::string& pageLine) {
+    const std::size_t from = doc.find(pageLine);
+    const std::string page = doc.substr(from, doc.find("%%PageTrailer", from) - from);
+    std::vector<std::string> selected;
+    for (std::size_t at = 0; (at = page.find("\r\n", at)) != std::string::npos; ++at) {
+      const std::string line = page.substr(at + 2, page.find("\r\n", at + 2) - at - 2);
+      if (line.starts_with("normalfont") || line.starts_with("fallbackfont")) selected.push_back(line);
+    }
+    return selected;
+  };
+  const std::vector<std::string> first = fontsOf("%%Page: 1 1\r\n"), last = fontsOf("%%Page: 1 100\r\n");
+  EXPECT_EQ(last, first);
+  EXPECT_GE(first.size(), 2u);  // the page's font, then the Cyrillic page's
+}
+
 // A file closed after its check and replaced before its listing is not
 // listed in its place. The print command replaces it before it reads the
 // job, and kvl, which waits on the full pipe, opens it only then.
