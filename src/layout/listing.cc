@@ -321,25 +321,17 @@ class ListingJob {
     const std::string number = headerPageNumber(page_.pageNumber);
     std::string& line = header_;
     buildHeader(line, fileName_, pad, number);
-    // Where the name's characters stand in the line: its start, or its tail after "...".
-    std::size_t nameFrom = 0, nameAt = HeaderLead.size();
+    layNamePages(line, 0, fileName_.size(), HeaderLead.size());
     if (const HeaderForm form = headerForm(line, pad, number); form.pad != pad || form.shortened) {
       if (!form.shortened) {
         buildHeader(line, fileName_, form.pad, number);
+        layNamePages(line, 0, fileName_.size(), HeaderLead.size());
       } else {
         std::string name = "...";
         name.append(std::string_view(wholeName_).substr(wholeName_.size() - form.tail));
         buildHeader(line, name, form.pad, number);
-        nameFrom = wholeName_.size() - form.tail;
-        nameAt += 3;
+        layNamePages(line, wholeName_.size() - form.tail, wholeName_.size(), HeaderLead.size() + 3);
       }
-    }
-    // A name's characters beyond the fonts' encoding draw as the text's do.
-    if (!namePages_.empty()) {
-      headerPages_.assign(line.size(), 0);
-      for (std::size_t i = nameFrom; i < fileName_.size() && nameAt + i - nameFrom < line.size(); ++i)
-        headerPages_[nameAt + i - nameFrom] = namePages_[i];
-      frame_->useGlyphPages(line.data(), headerPages_.data(), line.size());
     }
     // A name's codes are not acted on, and its line ends cannot end a line
     // of the document; a name without them is drawn as any line is.
@@ -375,6 +367,21 @@ class ListingJob {
       wraps_ = frame_->normalUnits(line) > frame_->lineRoom() && frame_->fittingLength(line) < line.size();
     }
     return wraps_;
+  }
+
+  // A name's characters beyond the fonts' encoding draw, and are measured,
+  // as the text's are: the pages of wholeName_[from, to) laid under the
+  // header line from at.
+  void layNamePages(const std::string& line, std::size_t from, std::size_t to, std::size_t at) {
+    if (namePages_.empty()) return;
+    headerPages_.assign(line.size(), 0);
+    for (std::size_t i = from; i < to && at + i - from < line.size(); ++i) headerPages_[at + i - from] = namePages_[i];
+    frame_->useGlyphPages(line.data(), headerPages_.data(), line.size());
+  }
+  // The units of wholeName_[from, to) in the normal font, its pages' glyphs among them.
+  std::int64_t nameUnits(std::size_t from, std::size_t to) const {
+    const std::string_view name = std::string_view(wholeName_).substr(from, to - from);
+    return frame_->normalUnits(name, namePages_.empty() ? nullptr : namePages_.data() + from);
   }
 
   // The name decoded as the text is, where a character of it has a glyph
@@ -429,14 +436,14 @@ class ListingJob {
     const std::int64_t room = frame_->lineRoom() - frame_->normalUnits("File: ") -
                               frame_->normalUnits(stamp_) - frame_->normalUnits("Page ") - numberUnits;
     HeaderForm form{pad, false, 0};
-    const std::int64_t nameRoom = room - frame_->normalUnits(fileName_);
+    const std::int64_t nameRoom = room - nameUnits(0, fileName_.size());
     if (pad > 1 && blank > 0 && nameRoom >= 2 * blank) {
       form.pad = static_cast<int>(std::min<std::int64_t>(nameRoom / (2 * blank), pad));
     } else if (std::int64_t left = room - frame_->normalUnits("...") - 2 * blank; left >= 0) {
       // One blank each side of the date, also where the count left none.
       form = {1, true, 0};
       while (form.tail < wholeName_.size()) {
-        left -= frame_->normalUnits(std::string_view(wholeName_).substr(wholeName_.size() - form.tail - 1, 1));
+        left -= nameUnits(wholeName_.size() - form.tail - 1, wholeName_.size() - form.tail);
         if (left < 0) break;
         ++form.tail;
       }

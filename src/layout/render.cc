@@ -208,7 +208,17 @@ LineRenderer::LineRenderer(const ListingSettings& set, const PageGeometry& page,
 
 std::int64_t LineRenderer::farStopUnits(std::int16_t stop) { return pens_.afterTab(stop, 0, stopScratch_).stopUnits; }
 
-std::int64_t LineRenderer::normalUnits(std::string_view text) const { return measured_ ? unitsOf(text, false) : 0; }
+std::int64_t LineRenderer::normalUnits(std::string_view text) const {
+  return normalUnits(text, pagedText_ != nullptr ? pagesOf(text) : nullptr);
+}
+
+std::int64_t LineRenderer::normalUnits(std::string_view text, const std::uint8_t* pages) const {
+  if (!measured_) return 0;
+  if (pages == nullptr) return unitsOf(text, false);
+  std::int64_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) units += pageWidth(false, pages[i], text[i]);
+  return units;
+}
 
 std::size_t LineRenderer::withoutBlanksPastEdge(std::string_view piece) const {
   if (!measured_ || piece.empty() || piece.back() != ' ' ||

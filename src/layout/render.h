@@ -141,7 +141,10 @@ class LineRenderer {
   // start to the right edge (text whose last character has ink fits when
   // its units are no more). Without measuring (size 0 or less) no text has
   // units and every line has room.
+  // Text in the line useGlyphPages told is measured in its pages' widths;
+  // pages, where given, are text's own (pages[i] of text[i]).
   std::int64_t normalUnits(std::string_view text) const;
+  std::int64_t normalUnits(std::string_view text, const std::uint8_t* pages) const;
   std::int64_t lineRoom() const { return measured_ ? lineRoom_ : 0; }
 
   // The glyph pages of the line being listed (pages[i] of text[i], 0 for

@@ -390,6 +390,25 @@ TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
       EXPECT_NE(text.output.find("File: " + name), std::string::npos) << text.output;
     }
   }
+  // A name too long for the line is measured in its own glyphs' widths: it
+  // gives up its start, as a Latin one does, and stays on the paper.
+  if (!systemHasFacesFor(FallbackSample)) return;
+  std::string name;
+  for (int i = 0; i < 35; ++i) name += "\u6F22";
+  name += ".txt";
+  dir_.write(name, "ok\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-P", "-0=20", "-1=20"}, {"--line-numbers"}}) {
+    const bool turned = !args.empty() && args[0] == "-P";
+    SCOPED_TRACE(args.empty() ? "defaults" : args[0]);
+    const BinaryRun r = list(args, true, {name});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const InkBox box = inkOf("output.ps");
+    ASSERT_TRUE(box.found);
+    EXPECT_LE(turned ? box.top : box.right, (turned ? 792 : 612) - 12);  // Letter
+    if (turned) continue;  // Ghostscript's text device reads turned lines in pieces
+    const std::string text = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1").output;
+    EXPECT_NE(text.find("File: ...\u6F22\u6F22"), std::string::npos) << text;
+  }
 }
 
 // Which font draws a character and how wide it is, in 1/1000 of the size:
