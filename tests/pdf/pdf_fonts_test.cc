@@ -6,7 +6,7 @@
 #include <map>
 
 #include "os/font_files.h"
-#include "pdf/type1_subset.h"
+#include "fonts/type1_subset.h"
 #include "support/harness.h"
 #include "support/pdf.h"
 

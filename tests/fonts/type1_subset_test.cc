@@ -1,6 +1,6 @@
 // Cutting a Type 1 program down to the glyphs drawn: the cipher both ways,
 // the accents a glyph is built of, and a program that keeps its layout.
-#include "pdf/type1_subset.h"
+#include "fonts/type1_subset.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
