@@ -99,7 +99,10 @@ std::string number(double value) {
 
 int PdfFonts::font(int fontNumber, bool latin1, int page) {
   const int font = effectiveFont(fontNumber);
-  const std::string_view program = programOf(font);
+  // A carried page is embedded, a standard font's too: viewers' standard
+  // fonts hold only the glyphs printers' do.
+  const bool carried = page > 0 && glyphPages()[static_cast<std::size_t>(page - 1)].carried;
+  const std::string_view program = carried ? faceOf(font).program : programOf(font);
   // One object for the faces one program draws (Helvetica-Condensed and
   // Helvetica-Narrow), in each mode.
   const std::string key(program.empty() ? fontEntry(font).name : program);
@@ -113,6 +116,7 @@ int PdfFonts::font(int fontNumber, bool latin1, int page) {
     used.program = same != used_.end() ? same->program : files_.find(program);
     // Named by the font table's name, which a viewer knows to substitute.
     if (!used.program) used.baseName = fontEntry(font).name;
+    used.carried = carried;
   }
   used_.push_back(std::move(used));
   return static_cast<int>(used_.size() - 1);
@@ -200,7 +204,7 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
                             " 0 R"
                       : (font.latin1 ? " /Encoding " + std::to_string(encoding_) + " 0 R" : "") + " /ToUnicode " +
                             std::to_string(toUnicode_[font.latin1]) + " 0 R";
-  if (font.font <= StandardFonts) {
+  if (font.font <= StandardFonts && !(font.carried && font.program)) {
     file_.startObject(font.object);
     file_.write(pdfObject(font.object, "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseName + widths + encoding + " >>"));
     return;
@@ -226,6 +230,9 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
     if (auto subset = subsetType1(program->encrypted, wanted, FontMetrics.standardEncoding)) {
       program->encrypted = std::move(subset->encrypted);
       baseName = subsetTag(subset->glyphs) + "+" + baseName;
+      // A carried page's program encodes its glyphs itself, as the
+      // Differences do.
+      if (font.carried) program->clear = renamedClearText(program->clear, baseName, page->glyphs);
     }
   }
   const int descriptor = file_.reserve();
@@ -235,8 +242,11 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
                                          " /FontDescriptor " + std::to_string(descriptor) + " 0 R >>"));
   const FaceData& face = faceOf(font.font);
   const auto& box = face.boundingBox;
+  // Glyphs beyond the standard Latin set: symbolic (4) rather than
+  // nonsymbolic (32).
+  const int flags = font.carried ? (flagsOf(face) & ~32) | 4 : flagsOf(face);
   std::string described = "<< /Type /FontDescriptor /FontName /" + baseName + " /Flags " +
-                          std::to_string(flagsOf(face)) + " /FontBBox [" + std::to_string(box[0]) + " " +
+                          std::to_string(flags) + " /FontBBox [" + std::to_string(box[0]) + " " +
                           std::to_string(box[1]) + " " + std::to_string(box[2]) + " " + std::to_string(box[3]) +
                           "] /ItalicAngle " + number(face.italicAngle) + " /Ascent " + std::to_string(box[3]) +
                           " /Descent " + std::to_string(box[1]) + " /CapHeight " + std::to_string(face.capHeight) +
