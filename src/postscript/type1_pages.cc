@@ -107,6 +107,10 @@ const std::optional<std::pair<std::string, std::string>>& Type1Pages::made(int f
   Type1Program cut;
   cut.clear = renamedClearText(read->second->clear, name, glyphs.glyphs);
   cut.encrypted = subset->encrypted;
+  // A program laid out otherwise than it is read here draws the page by re-encoding.
+  if (cut.clear.find("\r\n/Encoding 256 array\r\n") == std::string::npos ||
+      cut.clear.find("\r\n/FontName /" + name + " def\r\n") == std::string::npos)
+    return made;
   made.emplace(name, "%%BeginResource: font " + name + "\r\n" + type1Pfa(cut) + "%%EndResource\r\n");
   return made;
 }
