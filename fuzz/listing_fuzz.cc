@@ -20,7 +20,9 @@
 #include "control/program.h"
 #include "control/app.h"
 #include "fuzz/null_platform.h"
+#include "os/fallback_placer.h"
 #include "support/fakes.h"
+#include "support/fallback_fakes.h"
 #include "support/listings.h"
 
 namespace {
@@ -61,16 +63,23 @@ const std::string& inputPath() {
   return path;
 }
 
-// The document of one listing of the input with the settings of args.
+// The document of one listing of the input with the settings of args;
+// fallback: the characters the listing fonts lack drawn from a face that
+// has nearly all of them.
 std::string listAlone(const std::vector<std::string>& args, kvl::InputEncoding encoding, kvl::ListingPaths paths,
                       std::size_t blockSize, kvl::ScanMethod method,
                       kvl::DocumentFrame frame = kvl::DocumentFrame::Dsc,
-                      std::optional<kvl::LayoutRules> rules = std::nullopt) {
+                      std::optional<kvl::LayoutRules> rules = std::nullopt, bool fallback = false, bool pdf = false) {
   kvl::ListingSettings set;
   kvl::applyDefaults(set);
   kvl::parseCommandLine(set, args, kvl::CommandLineRules::Classic);  // every setting the menu can reach
   set.inputEncoding = encoding;
-  return kvl::testing::listAlone(set, paths, {blockSize, method}, frame, rules).document;
+  if (pdf) set.outputFormat = kvl::OutputFormat::Pdf;
+  kvl::testing::EveryCharacterFonts fonts;
+  kvl::FallbackPlacers placers(&fonts);
+  kvl::InputReading reading{blockSize, method};
+  if (fallback) reading.fallback = &placers;
+  return kvl::testing::listAlone(set, paths, reading, frame, rules, fallback ? &placers : nullptr).document;
 }
 
 constexpr kvl::InputEncoding Encodings[] = {kvl::InputEncoding::Bytes, kvl::InputEncoding::Utf8, kvl::InputEncoding::Latin1,
@@ -126,5 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string classicRules = listAlone(settings, encoding, kvl::ListingPaths::Fast, blockSize, method,
                                              kvl::DocumentFrame::Dsc, kvl::LayoutRules::Classic);
   if (kvl::testing::inkLines(classic) != kvl::testing::inkLines(classicRules)) std::abort();
+  // With fallback fonts every character draws: the document is whole, and
+  // the fast way draws what the plain way does, in PostScript and PDF.
+  if (encoding == kvl::InputEncoding::Utf8) {
+    for (const bool pdf : {false, true}) {
+      const std::string drawn = listAlone(settings, encoding, kvl::ListingPaths::Fast, blockSize, method,
+                                          kvl::DocumentFrame::Dsc, std::nullopt, true, pdf);
+      if (!drawn.ends_with(pdf ? "%%EOF\r\n" : "\r\n%%EOF\r\n")) std::abort();
+      if (drawn != listAlone(settings, encoding, kvl::ListingPaths::Plain, kvl::InputFile::BlockSize,
+                             kvl::ScanMethod::Portable, kvl::DocumentFrame::Dsc, std::nullopt, true, pdf))
+        std::abort();
+    }
+  }
   return 0;
 }

@@ -11,6 +11,13 @@ constexpr int FirstCode = 33;
 constexpr int CodesAPage = 94 + 128;
 }  // namespace
 
+std::string fallbackFontName(std::string_view postScriptName) {
+  std::string name;
+  for (const char c : postScriptName)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
+  return name.empty() ? "Fallback" : name;
+}
+
 int FallbackPages::firstPage() { return static_cast<int>(glyphPages().size()) + 1; }
 
 std::uint16_t FallbackPages::place(int face, char32_t c, std::uint16_t glyph, std::uint32_t width, bool inked,
@@ -19,7 +26,7 @@ std::uint16_t FallbackPages::place(int face, char32_t c, std::uint16_t glyph, st
   std::size_t index = pages_.size();
   for (std::size_t k = pages_.size(); k-- > 0;) {
     if (pages_[k].face != face) continue;
-    if (pages_[k].filled < CodesAPage) index = k;
+    if (pages_[k].filled < CodesAPage && !pages_[k].sealed) index = k;
     break;
   }
   if (index == pages_.size()) {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 
 namespace kvl {
 
@@ -20,7 +22,12 @@ struct FallbackPage {
   std::array<std::uint32_t, 256> widths{};  // advances, in 1/1000 of the font size
   std::array<bool, 256> inked{};
   int filled = 0;  // characters placed, the space aside
+  bool sealed = false;  // takes no more characters
 };
+
+// A font name made of a face's PostScript name: its letters, digits and
+// "-" ("Fallback" where none is left), safe in a PostScript or PDF name.
+std::string fallbackFontName(std::string_view postScriptName);
 
 class FallbackPages {
  public:
@@ -41,6 +48,11 @@ class FallbackPages {
     return at >= 0 && at < static_cast<int>(pages_.size()) ? &pages_[static_cast<std::size_t>(at)] : nullptr;
   }
   int pageCount() const { return static_cast<int>(pages_.size()); }
+  // The pages so far take no more characters: what is defined of them
+  // once stays whole, and later characters go on pages of their own.
+  void seal() {
+    for (FallbackPage& page : pages_) page.sealed = true;
+  }
 
  private:
   std::deque<FallbackPage> pages_;  // a page stays where it is while others are added

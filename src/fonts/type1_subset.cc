@@ -65,7 +65,7 @@ std::string eexecDecrypt(std::string_view cipher, std::uint16_t key) {
   for (std::size_t i = 0; i < cipher.size(); ++i) {
     const auto c = static_cast<unsigned char>(cipher[i]);
     plain[i] = static_cast<char>(c ^ (r >> 8));
-    r = static_cast<std::uint16_t>((c + r) * C1 + C2);
+    r = static_cast<std::uint16_t>((static_cast<std::uint32_t>(c) + r) * C1 + C2);
   }
   return plain;
 }
@@ -76,7 +76,7 @@ std::string eexecEncrypt(std::string_view plain, std::uint16_t key) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     const auto c = static_cast<unsigned char>(static_cast<unsigned char>(plain[i]) ^ (r >> 8));
     cipher[i] = static_cast<char>(c);
-    r = static_cast<std::uint16_t>((c + r) * C1 + C2);
+    r = static_cast<std::uint16_t>((static_cast<std::uint32_t>(c) + r) * C1 + C2);
   }
   return cipher;
 }

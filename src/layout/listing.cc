@@ -42,6 +42,7 @@ class ListingJob {
   ListingResult run(TextSource& input) {
     writeProlog();
     wholeName_ = printedFileName(listedName(set_), input.encoding());
+    pageName(listedName(set_), input);
     fileName_ = shownName(wholeName_);
     nameHoldsControls_ = std::any_of(wholeName_.begin(), wholeName_.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 32; });
@@ -319,6 +320,8 @@ class ListingJob {
     const std::string number = headerPageNumber(page_.pageNumber);
     std::string& line = header_;
     buildHeader(line, fileName_, pad, number);
+    // Where the name's characters stand in the line: its start, or its tail after "...".
+    std::size_t nameFrom = 0, nameAt = HeaderLead.size();
     if (const HeaderForm form = headerForm(line, pad, number); form.pad != pad || form.shortened) {
       if (!form.shortened) {
         buildHeader(line, fileName_, form.pad, number);
@@ -326,7 +329,16 @@ class ListingJob {
         std::string name = "...";
         name.append(std::string_view(wholeName_).substr(wholeName_.size() - form.tail));
         buildHeader(line, name, form.pad, number);
+        nameFrom = wholeName_.size() - form.tail;
+        nameAt += 3;
       }
+    }
+    // A name's characters beyond the fonts' encoding draw as the text's do.
+    if (!namePages_.empty()) {
+      headerPages_.assign(line.size(), 0);
+      for (std::size_t i = nameFrom; i < fileName_.size() && nameAt + i - nameFrom < line.size(); ++i)
+        headerPages_[nameAt + i - nameFrom] = namePages_[i];
+      frame_->useGlyphPages(line.data(), headerPages_.data(), line.size());
     }
     // A name's codes are not acted on, and its line ends cannot end a line
     // of the document; a name without them is drawn as any line is.
@@ -347,6 +359,7 @@ class ListingJob {
       }
       drawHeader(rest);
     }
+    if (!namePages_.empty()) frame_->useGlyphPages(nullptr, nullptr, 0);
     ++slotsUsed_;
     page_.lineOnPage = wrap16(page_.lineOnPage + 1);
   }
@@ -363,8 +376,26 @@ class ListingJob {
     return wraps_;
   }
 
+  // The name decoded as the text is, where a character of it has a glyph
+  // page: the header then draws it as the text draws its characters.
+  void pageName(std::string_view name, const TextSource& input) {
+    namePages_.clear();
+    if (input.encoding() != InputEncoding::Utf8 || input.pagedTable() == nullptr) return;
+    std::string decoded(name.size(), '\0');
+    std::vector<std::uint8_t> pages(name.size());
+    MissingGlyphs uncounted;  // the text's, not the name's, are counted
+    const ComposedStep step =
+        composedLatin1FromUtf8(name, decoded.data(), uncounted, input.pagedTable(), pages.data(), true, input.placer());
+    if (!step.paged) return;
+    decoded.resize(step.made);
+    pages.resize(step.made);
+    wholeName_ = std::move(decoded);
+    namePages_ = std::move(pages);
+  }
+
+  static constexpr std::string_view HeaderLead = "File: ";
   void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
-    line.assign("File: ");
+    line.assign(HeaderLead);
     line.append(name);
     line.append(spaces(pad));
     line.append(stamp_);
@@ -485,6 +516,8 @@ class ListingJob {
   std::string_view shown_;
   std::vector<std::uint8_t> pieceCopyPages_;
   std::string header_;  // the page header line
+  std::vector<std::uint8_t> headerPages_;  // its glyph pages, when the name has some
+  std::vector<std::uint8_t> namePages_;    // of wholeName_'s characters; empty when none has a page
   std::string wholeName_;  // the file name as printed
   std::string fileName_;  // as the header line shows it
   bool nameHoldsControls_ = false;  // bytes below 32 in the name

@@ -30,6 +30,8 @@ class FallbackPlacers {
   CharacterPlacer& placerFor(int fontNumber);
 
   const FallbackPages& pages() const { return pages_; }
+  // See FallbackPages::seal.
+  void sealPages() { pages_.seal(); }
   // The face a page is drawn with. REQUIRES: the page's face number.
   FallbackFace& face(int index) const { return *faces_.at(static_cast<std::size_t>(index)); }
 

@@ -310,7 +310,9 @@ constexpr int CountThreads = 4;
 
 void InputFile::placeAhead() {
   if (paged_ == nullptr || encoding_ != InputEncoding::Utf8 || fd_.get() < 0) return;
-  std::vector<char> raw(blockSize_ + MaxUtf8Bytes);
+  // Its own reads, of the usual block whatever the reading's: what the
+  // first one finds decides alike.
+  std::vector<char> raw(BlockSize + MaxUtf8Bytes);
   const auto firstPlaced = static_cast<std::uint8_t>(FallbackPages::firstPage());
   std::uint64_t carriedPages = 0;  // the glyph pages printers' fonts lack
   for (std::size_t k = 0; k < glyphPages().size() && k < 64; ++k)
@@ -326,7 +328,7 @@ void InputFile::placeAhead() {
   std::size_t carried = 0;  // bytes of a character the last read cut short
   for (long long at = start_;;) {
     checkInterrupt();
-    const ssize_t n = ::pread(fd_.get(), raw.data() + carried, blockSize_, at);
+    const ssize_t n = ::pread(fd_.get(), raw.data() + carried, BlockSize, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       failWith(exitcode::ReadFailure, name_, errno);

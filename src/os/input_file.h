@@ -97,12 +97,12 @@ class InputFile final : public TextSource {
   // In Utf8, the places of the characters beyond the fonts' encoding that
   // further encodings of the fonts draw (PagedTableSize entries; none
   // until set): lines give their pages.
-  void setPagedTable(const std::uint16_t* paged) { paged_ = paged; }
+  void setPagedTable(const std::uint16_t* paged) { pagedTable_ = paged_ = paged; }
   // The places of the characters no glyph page holds, given as they are
   // read (fallback faces): its table replaces the paged one.
   void setPlacer(CharacterPlacer* placer) {
     placer_ = placer;
-    paged_ = placer != nullptr ? placer->table() : paged_;
+    pagedTable_ = paged_ = placer != nullptr ? placer->table() : paged_;
   }
 
   // Once the input has ended: where a Ctrl-Z ended it early, when text
@@ -116,10 +116,10 @@ class InputFile final : public TextSource {
 
   // Places ahead, with the placer set, every character of the input that
   // the glyph pages lack, and notes the glyph pages the input draws with,
-  // when its first block holds a character of a fallback or carried page
-  // (the rest of the input is not read for text that holds none): a
-  // document whose setup defines the fonts then knows them all. The
-  // reading is left as it is. Read failures throw ProgramExit.
+  // when its first BlockSize bytes hold a character of a fallback or
+  // carried page (the rest of the input is not read for text that holds
+  // none): a document whose setup defines the fonts then knows them all.
+  // The reading is left as it is. Read failures throw ProgramExit.
   // REQUIRES: isRereadable().
   void placeAhead();
   // The glyph pages placeAhead found the text drawing with (bit 2 (page -
@@ -179,7 +179,6 @@ class InputFile final : public TextSource {
   std::size_t carryCapacity_ = 0;  // of carryMarks_
   MissingGlyphs missing_;
   const std::uint16_t* paged_ = nullptr;
-  CharacterPlacer* placer_ = nullptr;
   std::uint64_t glyphPagesAhead_ = 0;
   bool composing_ = false;  // the last block needed composedLatin1FromUtf8: so will this one, likely
   std::vector<std::uint8_t> pageBuffer_;  // the glyph pages of decoded_

@@ -13,14 +13,6 @@ namespace kvl {
 namespace {
 std::string reference(int number) { return std::to_string(number) + " 0 R"; }
 
-// A name from a face's PostScript name: letters, digits and "-" kept.
-std::string nameOf(const std::string& postScriptName) {
-  std::string name;
-  for (const char c : postScriptName)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
-  return name.empty() ? "Fallback" : name;
-}
-
 // Six capitals that tell one subset from another of the same face.
 std::string subsetTagOf(int page, const std::vector<std::uint16_t>& ids) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -76,7 +68,7 @@ int PdfFallbackFonts::write(int page) {
       cidToGid[2 * code] = static_cast<char>(id >> 8);
       cidToGid[2 * code + 1] = static_cast<char>(id & 0xFF);
     }
-  const std::string baseName = (subset ? subsetTagOf(page, ids) + "+" : "") + nameOf(info.postScriptName);
+  const std::string baseName = (subset ? subsetTagOf(page, ids) + "+" : "") + fallbackFontName(info.postScriptName);
   const int font = file_.reserve(), descendant = file_.reserve(), descriptor = file_.reserve(),
             map = file_.reserve(), toUnicode = file_.reserve(), stream = subset ? file_.reserve() : 0;
   file_.startObject(font);

@@ -6,16 +6,6 @@
 
 namespace kvl {
 
-namespace {
-// A PostScript name from a face's: letters, digits and "-" kept.
-std::string fontNameOf(const std::string& postScriptName, int page) {
-  std::string name;
-  for (const char c : postScriptName)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') name += c;
-  if (name.empty()) name = "Fallback";
-  return name + "-Page" + std::to_string(page);
-}
-}  // namespace
 
 void Type42Pages::addTo(InkSyntax& ink, const std::string& size) {
   if (fallback_ == nullptr) return;
@@ -35,6 +25,10 @@ void Type42Pages::defineAhead(ByteChannel& out) {
     out.write(font.text);
     ahead_[static_cast<std::size_t>(k)] = font.filled;
   }
+  // What a later listing brings goes on new pages, defined on the pages
+  // that draw them, rather than growing these, which every later page
+  // drawing with them would then define again.
+  fallback_->sealPages();
 }
 
 void Type42Pages::setUp(ByteChannel& out, int page, const std::string& size) {
@@ -72,7 +66,7 @@ const Type42Pages::Made& Type42Pages::made(int page) {
     encoding[code] = subset->newId(glyphs.glyphs[code]);
     if (characters[encoding[code]] == 0) characters[encoding[code]] = glyphs.characters[code];
   }
-  const std::string name = fontNameOf(face.info().postScriptName, page);
+  const std::string name = fallbackFontName(face.info().postScriptName) + "-Page" + std::to_string(page);
   const std::vector<std::string> names = type42GlyphNames(*subset, characters);
   const std::optional<std::string> text = type42Font(*subset, name, names, encoding);
   if (!text) return font;

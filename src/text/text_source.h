@@ -46,6 +46,12 @@ class TextSource {
 
   // How the bytes became the characters of the blocks.
   InputEncoding encoding() const { return encoding_; }
+  // Where the characters beyond the fonts' encoding are placed (a paged
+  // table, PagedTableSize entries, and what places those it lacks), so
+  // that a name printed with the text draws as its characters do; null
+  // for none.
+  const std::uint16_t* pagedTable() const { return pagedTable_; }
+  CharacterPlacer* placer() const { return placer_; }
 
   // True when only Ctrl-Z or nothing is left. A failed read ends the
   // program (the reader throws).
@@ -117,6 +123,8 @@ class TextSource {
   std::int64_t lineEnds_ = 0;  // passed since reading started
   bool lfMayFollow_ = false;  // a CR ended the last block: an LF at the next start is its
   InputEncoding encoding_ = InputEncoding::Bytes;
+  const std::uint16_t* pagedTable_ = nullptr;
+  CharacterPlacer* placer_ = nullptr;
 };
 
 }  // namespace kvl

@@ -7,6 +7,8 @@
 #include "os/input_file.h"
 #include "control/document.h"
 #include "control/prepared_listing.h"
+#include "os/fallback_placer.h"
+#include "support/fallback_fakes.h"
 #include "support/harness.h"
 #include "support/listings.h"
 #include "support/scan_methods.h"
@@ -93,6 +95,37 @@ TEST(FastListing, MatchesThePlainListingOnGeneratedTexts) {
         listFile("in.txt", encoding, options.adjust, ListingPaths::Fast, blockSize, method, DocumentFrame::Dsc, false);
     ASSERT_EQ(fast.document, expected.document) << ::testing::PrintToString(content);
     ASSERT_EQ(fast.cutLines, expected.cutLines);
+  }
+}
+
+// With fallback faces for nearly every character the listing fonts lack:
+// read in blocks of every size and drawn the fast way, the document is the
+// one the general way draws from whole blocks, PostScript and PDF.
+TEST(FastListing, WithFallbackFontsMatchesTheGeneralWay) {
+  ScopedTempDir dir;
+  std::mt19937 random(20270104);
+  const std::size_t blockSizes[] = {1, 2, 3, 5, 17, 64, 130, 4096, InputFile::BlockSize};
+  for (int round = 0; round < 400; ++round) {
+    const std::string content = generatedText(random, random() % 3000);
+    const auto& options = OptionSets[random() % std::size(OptionSets)];
+    const std::size_t blockSize = blockSizes[random() % std::size(blockSizes)];
+    const bool pdf = round % 3 == 0;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + options.name + ", block " + std::to_string(blockSize) +
+                 (pdf ? ", PDF" : ""));
+    dir.write("in.txt", content);
+    const auto listed = [&](ListingPaths paths, std::size_t block) {
+      ListingSettings set;
+      options.adjust(set);
+      set.fileName = dir.path() + "/in.txt";
+      set.inputEncoding = InputEncoding::Utf8;
+      if (pdf) set.outputFormat = OutputFormat::Pdf;
+      EveryCharacterFonts fonts;
+      FallbackPlacers placers(&fonts);
+      return listAlone(set, paths, {.blockSize = block, .fallback = &placers}, DocumentFrame::Dsc, std::nullopt, &placers)
+          .document;
+    };
+    ASSERT_EQ(listed(ListingPaths::Fast, blockSize), listed(ListingPaths::Plain, InputFile::BlockSize))
+        << ::testing::PrintToString(content);
   }
 }
 

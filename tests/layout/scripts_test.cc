@@ -9,16 +9,18 @@
 // no font has is counted.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <filesystem>
 
 #include "fonts/glyph_pages.h"
 #include "fonts/listing_glyphs.h"
 #include "layout/page_geometry.h"
 #include "os/fallback_fonts.h"
 #include "os/fallback_placer.h"
+#include "control/document.h"
+#include "control/prepared_listing.h"
+#include "support/fakes.h"
 #include "os/font_files.h"
 #include "postscript/postscript_writer.h"
 #include "postscript/type1_pages.h"
@@ -84,6 +86,20 @@ class ScriptsListing : public ::testing::Test {
     return testing::runBinary(args, dir_.path(), env);
   }
   testing::ShellRun shell(const std::string& command) { return testing::runShell("cd '" + dir_.path() + "' && " + command); }
+  // Where Ghostscript finds the ink of a document's pages.
+  struct InkBox {
+    bool found = false;
+    double left = 0, bottom = 0, right = 0, top = 0;
+  };
+  InkBox inkOf(const std::string& document) {
+    const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + document + " 2>&1");
+    InkBox ink;
+    const std::size_t at = box.output.find("%%HiResBoundingBox: ");
+    ink.found = at != std::string::npos &&
+                std::sscanf(box.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &ink.left, &ink.bottom,
+                            &ink.right, &ink.top) == 4;
+    return ink;
+  }
   ScopedTempDir dir_;
 };
 
@@ -383,15 +399,10 @@ TEST_F(ScriptsListing, WideLettersAreCutAtTheirOwnWidths) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-3=9", "-0=10"}}) {
     const BinaryRun r = list(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox output.ps 2>&1");
-    const std::size_t at = box.output.find("%%HiResBoundingBox: ");
-    ASSERT_NE(at, std::string::npos) << box.output;
-    double left = 0, bottom = 0, right = 0, top = 0;
-    ASSERT_EQ(std::sscanf(box.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &left, &bottom, &right,
-                          &top),
-              4);
-    EXPECT_LE(right, 612.0);  // Letter
-    EXPECT_GT(right, 580.0);
+    const InkBox box = inkOf("output.ps");
+    ASSERT_TRUE(box.found);
+    EXPECT_LE(box.right, 612.0);  // Letter
+    EXPECT_GT(box.right, 580.0);
   }
 }
 
@@ -449,29 +460,72 @@ TEST_F(ScriptsListing, FallbackFontsDrawTheRestAsText) {
   EXPECT_EQ(textLines(shell("pdftotext -q output.pdf - 2>&1").output), Scripts);
 }
 
-// A later listing's characters that the setup's fonts lack are defined on
-// each page that draws them: every page, printed alone, is the page it is
-// in the document.
+// Every page stands alone: printed alone, each is the page it is in the
+// whole document, where a batch run's files are all read ahead (their
+// fallback fonts in the setup) and where a later listing (the menu's
+// way) brings characters the setup's fonts lack, defined again on each of
+// its pages that draws them.
 TEST_F(ScriptsListing, PagesWithFallbackFontsStandAlone) {
   REQUIRE_FALLBACK_FACES();
   if (!testing::haveGhostscript() || !testing::haveTools({"psselect"})) GTEST_SKIP() << "Ghostscript or psutils missing";
   std::string first, second;
   for (int i = 0; i < 80; ++i) first += "\u6F22\u5B57 " + std::to_string(i) + "\n";
-  for (int i = 0; i < 80; ++i) second += "\uD55C\uAD6D\uC5B4 \u2713 " + std::to_string(i) + "\f\n";
+  for (int i = 0; i < 80; ++i) second += "\uD55C\uAD6D\uC5B4 \u2713 \u5B57 " + std::to_string(i) + "\f\n";
   dir_.write("FIRST.TXT", first);
   dir_.write("SECOND.TXT", second);
-  const BinaryRun r = list({}, true, {"FIRST.TXT", "SECOND.TXT"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string document = dir_.read("output.ps");
-  // The second listing's own page is defined on its pages.
-  EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 3")), document.find("%%Page: 1 3"));
-  const std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r30 ";
-  for (const int page : {1, 3, 4, 40}) {
-    SCOPED_TRACE(page);
-    const std::string n = std::to_string(page);
-    ASSERT_EQ(shell(render + "-dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=whole.pgm output.ps 2>&1").status, 0);
-    ASSERT_EQ(shell("psselect -q -p" + n + " output.ps alone.ps 2>&1 && " + render + "-sOutputFile=alone.pgm alone.ps 2>&1").status, 0);
-    EXPECT_EQ(dir_.read("whole.pgm"), dir_.read("alone.pgm"));
+  const auto standAlone = [&](const std::string& document) {
+    dir_.write("whole.ps", document);
+    const std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r30 ";
+    for (const int page : {1, 3, 4, 40}) {
+      SCOPED_TRACE(page);
+      const std::string n = std::to_string(page);
+      ASSERT_EQ(shell(render + "-dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=whole.pgm whole.ps 2>&1").status, 0);
+      ASSERT_EQ(shell("psselect -q -p" + n + " whole.ps alone.ps 2>&1 && " + render + "-sOutputFile=alone.pgm alone.ps 2>&1").status, 0);
+      EXPECT_EQ(dir_.read("whole.pgm"), dir_.read("alone.pgm"));
+    }
+  };
+  {
+    SCOPED_TRACE("one batch run");
+    const BinaryRun r = list({}, true, {"FIRST.TXT", "SECOND.TXT"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string document = dir_.read("output.ps");
+    EXPECT_EQ(document.find("%%BeginResource", document.find("%%EndSetup")), std::string::npos);
+    standAlone(document);
+  }
+  {
+    SCOPED_TRACE("the second listing after the first began the document");
+    const std::unique_ptr<FallbackFonts> fonts = systemFallbackFonts();
+    FallbackPlacers fallback(fonts.get());
+    testing::MemoryTargets targets;
+    testing::FixedClock clock;
+    NoFontFiles fontFiles;
+    Document doc(targets, clock, fontFiles);
+    doc.useFallback(&fallback);
+    ListingSettings set;
+    set.inputEncoding = InputEncoding::Utf8;
+    doc.start(set);
+    NoProgress progress;
+    for (const char* name : {"FIRST.TXT", "SECOND.TXT"}) {
+      set.fileName = dir_.path() + "/" + name;
+      auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Menu, {.fallback = &fallback});
+      ASSERT_TRUE(std::holds_alternative<PreparedListing>(prepared));
+      runListing(std::get<PreparedListing>(prepared), doc, progress);
+    }
+    doc.finish(set);
+    const std::string& document = targets.disk;
+    const std::size_t second = document.find("%%Page: 1 3");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(document.find("%%BeginResource: font ", second), std::string::npos);
+    // The first listing's pages draw with the setup's fonts alone, and
+    // those stay whole: the later characters come on pages of their own.
+    EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 1")), second);
+    const std::size_t setupEnd = document.find("%%EndSetup");
+    for (std::size_t at = document.find("%%BeginResource: font "); at < setupEnd;
+         at = document.find("%%BeginResource: font ", at + 1)) {
+      const std::string line = document.substr(at, document.find('\r', at) - at);
+      EXPECT_EQ(document.find(line, setupEnd), std::string::npos) << line;
+    }
+    standAlone(document);
   }
 }
 
@@ -487,18 +541,33 @@ TEST_F(ScriptsListing, WideCharactersAreCutAtTheirOwnWidths) {
     SCOPED_TRACE(args.empty() ? "defaults" : args[0]);
     const BinaryRun r = list(args, true);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const testing::ShellRun box = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox output.ps 2>&1");
-    const std::size_t at = box.output.find("%%HiResBoundingBox: ");
-    ASSERT_NE(at, std::string::npos) << box.output;
-    double left = 0, bottom = 0, right = 0, top = 0;
-    ASSERT_EQ(std::sscanf(box.output.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &left, &bottom, &right,
-                          &top),
-              4);
+    const InkBox box = inkOf("output.ps");
+    ASSERT_TRUE(box.found);
     // Letter; with -P the lines run up the paper.
     const bool turned = args == std::vector<std::string>{"-P"};
-    const double end = turned ? top : right, edge = turned ? 792 - 12 : 612 - 12;
+    const double end = turned ? box.top : box.right, edge = turned ? 792 - 12 : 612 - 12;
     EXPECT_LE(end, edge);       // inside the printable area
     EXPECT_GT(end, edge - 15);  // and little room left: a character is about 11 points wide
+  }
+}
+
+// A file named in other scripts is named so in its page headers, in the
+// listing fonts' pages and the fallback fonts alike.
+TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
+  if (!testing::haveGhostscript() || !testing::haveTools({"pdftotext"})) GTEST_SKIP() << "Ghostscript or poppler missing";
+  for (const bool fallback : {false, true}) {
+    SCOPED_TRACE(fallback ? "fallback fonts" : "listing fonts alone");
+    if (fallback && !systemHasFacesFor(FallbackSample)) continue;
+    const std::string name = fallback ? "Καλη_漢字.txt" : "Καλη_Жук.txt";
+    dir_.write(name, "ok\n");
+    for (const bool pdf : {false, true}) {
+      const BinaryRun r = list(pdf ? std::vector<std::string>{"--pdf"} : std::vector<std::string>{}, fallback, {name});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const testing::ShellRun text =
+          pdf ? shell("pdftotext -q output.pdf - 2>&1")
+              : shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
+      EXPECT_NE(text.output.find("File: " + name), std::string::npos) << text.output;
+    }
   }
 }
 

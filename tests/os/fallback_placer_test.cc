@@ -130,6 +130,19 @@ TEST(FallbackPlacers, TheFaceOfTheListingFontsKindAndMarksWithoutRoom) {
   EXPECT_EQ(at.place, 0);
 }
 
+TEST(FallbackPlacers, ASealedPageTakesNoMore) {
+  MemoryFallbackFonts fonts;
+  fonts.add(faceOf("Han", LetterKind::Sans, range(0x4E00, 10)));
+  FallbackPlacers placers(&fonts);
+  CharacterPlacer& placer = placers.placerFor(1);
+  const int first = FallbackPages::firstPage();
+  EXPECT_EQ(placer.place(0x4E00).place, first << 8 | 33);
+  placers.sealPages();
+  EXPECT_EQ(placer.place(0x4E01).place, (first + 1) << 8 | 33);
+  EXPECT_EQ(placer.place(0x4E00).place, first << 8 | 33);  // placed once, where it was
+  EXPECT_EQ(placers.pages().page(first)->filled, 1);
+}
+
 TEST(FallbackPlacers, PagesRunOutAtThe255th) {
   MemoryFallbackFonts fonts;
   fonts.add(faceOf("Many", LetterKind::Sans, range(0x10000, 260 * 222), 1));

@@ -145,14 +145,15 @@ TEST_F(DecodingInputFile, PlacingAheadNotesTheGlyphPagesOfTheText) {
     }
     return pages;
   };
-  const std::string later = std::string(100, 'x') + "\n\xD0\x96\n";  // Ж beyond the first block
+  // Ж beyond the first block the scan reads.
+  const std::string later = std::string(InputFile::BlockSize, 'x') + "\n\xD0\x96\n";
   const struct {
     const char* what;
     std::string text;
     InputEncoding encoding;
     std::uint64_t pages;
   } cases[] = {
-      {"Windows-1252 only", "caf\xC3\xA9\n" + later.substr(0, 101), InputEncoding::Utf8, 0},
+      {"Windows-1252 only", "caf\xC3\xA9\n" + later.substr(0, InputFile::BlockSize + 1), InputEncoding::Utf8, 0},
       {"a resident page first", "\xC5\x81\xC3\xB3d\xC5\xBA\n" + later, InputEncoding::Utf8, bits(U"Ł", false)},
       {"a carried page first", "\xCE\xB1\n" + later, InputEncoding::Utf8, bits(U"αЖ", false)},
       {"with an escape", "\x1bG\xCE\xB1\x1bH\n" + later, InputEncoding::Utf8, bits(U"αЖ", true)},

@@ -57,4 +57,34 @@ class MemoryFallbackFonts : public FallbackFonts {
   }
 };
 
+// Fonts with one face that draws every character from U+0370 on but the
+// private use ones, each glyph id and width made of its code point (some
+// widths 0, some wider than an em), so that a listing of any text meets
+// many fallback pages.
+class EveryCharacterFonts : public FallbackFonts {
+ public:
+  class Face : public FallbackFace {
+   public:
+    const FallbackFaceInfo& info() const override { return info_; }
+    std::optional<FallbackGlyph> glyph(char32_t c) override {
+      if (c == U' ') return FallbackGlyph{1, 333, {}};
+      if (c < 0x370 || (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return std::nullopt;
+      return glyphById(static_cast<std::uint16_t>(2 + c % 60000));
+    }
+    std::optional<FallbackGlyph> glyphById(std::uint16_t id) override {
+      const int width = id % 7 == 0 ? 0 : static_cast<int>(id * 37 % 1500);
+      return FallbackGlyph{id, width, id % 5 == 0 ? InkBox{} : InkBox{-50, -200, width + 80, 800}};
+    }
+    std::string program() override { return ""; }  // cut by no subsetter: named, not carried
+
+   private:
+    FallbackFaceInfo info_{"Every", "", 0, {-100, -250, 1600, 950}, 900, -250, 700, 0, false, false};
+  };
+  bool available() override { return true; }
+  FallbackFace* faceFor(char32_t c, const FaceStyle&) override { return face_.glyph(c) ? &face_ : nullptr; }
+
+ private:
+  Face face_;
+};
+
 }  // namespace kvl::testing

@@ -11,13 +11,14 @@
 namespace kvl::testing {
 
 ListedDocument listAlone(const ListingSettings& set, ListingPaths paths, InputReading reading, DocumentFrame frame,
-                         std::optional<LayoutRules> rules) {
+                         std::optional<LayoutRules> rules, FallbackPlacers* fallback) {
   auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Batch, reading);
   if (std::holds_alternative<Refusal>(prepared)) return {"", 0, true};
   MemoryTargets targets;
   FixedClock clock;
   SystemFontFiles fontFiles;
   Document doc(targets, clock, fontFiles);
+  doc.useFallback(fallback);
   doc.useFrame(frame);
   if (rules) doc.useRules(*rules);
   doc.start(set);

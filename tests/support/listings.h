@@ -23,9 +23,11 @@ struct ListedDocument {
 
 // The document of one listing of set.fileName with set (as a batch run
 // lists it: prepared, then run), in memory with the fixed clock.
+// fallback: what the document's writer draws fallback pages from (the
+// reading's placers, for the characters to draw).
 ListedDocument listAlone(const ListingSettings& set, ListingPaths paths = ListingPaths::Fast,
                          InputReading reading = {}, DocumentFrame frame = DocumentFrame::Dsc,
-                         std::optional<LayoutRules> rules = std::nullopt);
+                         std::optional<LayoutRules> rules = std::nullopt, FallbackPlacers* fallback = nullptr);
 
 // The lines a listing reads from content, split and decoded the plain way:
 // split at CR LF, LF and CR up to a Ctrl-Z, each line decoded on its own
