@@ -154,7 +154,7 @@ TEST_F(DecodingInputFile, PlacingAheadNotesTheGlyphPagesOfTheText) {
     std::uint64_t pages;
   } cases[] = {
       {"Windows-1252 only", "caf\xC3\xA9\n" + later.substr(0, InputFile::BlockSize + 1), InputEncoding::Utf8, 0},
-      {"a resident page first", "\xC5\x81\xC3\xB3d\xC5\xBA\n" + later, InputEncoding::Utf8, bits(U"Ł", false)},
+      {"a resident page first", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n" + later, InputEncoding::Utf8, bits(U"Ł", false)},
       {"a carried page first", "\xCE\xB1\n" + later, InputEncoding::Utf8, bits(U"αЖ", false)},
       {"with an escape", "\x1bG\xCE\xB1\x1bH\n" + later, InputEncoding::Utf8, bits(U"αЖ", true)},
       {"bytes", "\xCE\xB1\n" + later, InputEncoding::Bytes, 0},
