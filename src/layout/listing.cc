@@ -247,7 +247,8 @@ class ListingJob {
   void writeProlog() { writer_.beginPage(page_.pageNumber); }
 
   void writeEpilog() {
-    if (const std::uint64_t pages = renderer_.glyphPagesUsed()) writer_.glyphPagesUsed(pages);
+    // The header's renderer (the number column's, with line numbers) draws the name's pages.
+    if (const std::uint64_t pages = renderer_.glyphPagesUsed() | frame_->glyphPagesUsed()) writer_.glyphPagesUsed(pages);
     if (!pagePending_) writer_.endPage();
     writer_.endListing();
   }

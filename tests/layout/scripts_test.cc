@@ -552,7 +552,8 @@ TEST_F(ScriptsListing, WideCharactersAreCutAtTheirOwnWidths) {
 }
 
 // A file named in other scripts is named so in its page headers, in the
-// listing fonts' pages and the fallback fonts alike.
+// listing fonts' pages and the fallback fonts alike, with line numbers too
+// (another renderer draws the header then; a PDF still has its pages' fonts).
 TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
   if (!testing::haveGhostscript() || !testing::haveTools({"pdftotext"})) GTEST_SKIP() << "Ghostscript or poppler missing";
   for (const bool fallback : {false, true}) {
@@ -561,12 +562,17 @@ TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
     const std::string name = fallback ? "Καλη_漢字.txt" : "Καλη_Жук.txt";
     dir_.write(name, "ok\n");
     for (const bool pdf : {false, true}) {
-      const BinaryRun r = list(pdf ? std::vector<std::string>{"--pdf"} : std::vector<std::string>{}, fallback, {name});
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-      const testing::ShellRun text =
-          pdf ? shell("pdftotext -q output.pdf - 2>&1")
-              : shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
-      EXPECT_NE(text.output.find("File: " + name), std::string::npos) << text.output;
+      for (const bool numbered : {false, true}) {
+        std::vector<std::string> args;
+        if (pdf) args.push_back("--pdf");
+        if (numbered) args.push_back("--line-numbers");
+        const BinaryRun r = list(args, fallback, {name});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const testing::ShellRun text =
+            pdf ? shell("pdftotext -q output.pdf - 2>&1")
+                : shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
+        EXPECT_NE(text.output.find("File: " + name), std::string::npos) << text.output;
+      }
     }
   }
 }
