@@ -72,7 +72,8 @@ std::string latin1Fonts(int normalFont, int boldFont);
 InkSyntax postScriptInk();
 // postScriptInk with the glyph pages of a listing of set decoded (latin1):
 // each page of its fonts a further re-encoding of the same resident font,
-// defined in a page of the document before its first use there.
+// defined in a page of the document before its first use there (the
+// writers then make the carried ones Type 1 subsets, Type1Pages).
 InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bool latin1);
 
 // What the listings of a PostScript document have used, for its trailer.
