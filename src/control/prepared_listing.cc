@@ -55,11 +55,10 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
     input.rewind();
   }
   if (!marginsLeaveRoom(listed)) return Refusal{Refusal::Reason::NoRoom};
-  // A PostScript document defines the fallback fonts its first listing
-  // draws with in its setup, once, where it knows them before the pages;
-  // a PDF writes its fonts at the end.
-  if (reading.glyphPages && reading.fallback != nullptr && set.outputFormat != OutputFormat::Pdf &&
-      input.isRereadable())
+  // A PostScript document defines the fallback fonts and the carried
+  // glyph pages its first listing draws with in its setup, once, where it
+  // knows them before the pages; a PDF writes its fonts at the end.
+  if (reading.glyphPages && set.outputFormat != OutputFormat::Pdf && input.isRereadable())
     input.placeAhead();
   input.atEnd();  // the first read, which fails before the document is touched when it fails
   return PreparedListing{std::move(input), std::move(listed)};
@@ -68,6 +67,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
 ListingResult runListing(PreparedListing& listing, Document& doc, ProgressSink& progress, ListingPaths paths) {
   const ListingSettings& set = listing.settings;
   PageWriter& writer = doc.beginListing(set);
+  writer.glyphPagesAhead(listing.input.glyphPagesAhead());
   // Standard input has no time of its own: the time of listing.
   const std::optional<long long> modified = listing.input.modifiedAt();
   const std::string title = doc.title(set);

@@ -3,7 +3,10 @@
 // each placed in one of a few further 256-code encodings of the same font,
 // the glyph pages. The places are the same for every font and listing, so
 // that the decoder knows them before any text is read, and a page is
-// defined in a document only where its glyphs are drawn.
+// defined in a document only where its glyphs are drawn. A page holds
+// either only glyphs printers' own fonts hold (resident: a re-encoding of
+// the resident font draws it) or only glyphs they lack (carried: the
+// document carries a subset of the font's program for it).
 #pragma once
 
 #include <array>
@@ -19,6 +22,7 @@ namespace kvl {
 struct GlyphPage {
   std::array<std::string_view, 256> glyphs;  // ".notdef" where none
   std::array<char32_t, 256> characters{};    // 0 where none
+  bool carried = false;
 };
 
 // Page k (1-based, as PagedCharacter numbers them) is glyphPages()[k - 1].

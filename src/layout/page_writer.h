@@ -102,6 +102,9 @@ class PageWriter {
   // Writes out what is finished so far, so that the file holds every
   // listing.
   virtual void writeOut() {}
+  // The next listing's text, read ahead, draws with these glyph pages (bit
+  // 2 (page - 1) + bold), told before its beginListing.
+  virtual void glyphPagesAhead(std::uint64_t) {}
   // The listing running drew with these glyph pages (bit 2 (page - 1) +
   // bold), told before its endListing.
   virtual void glyphPagesUsed(std::uint64_t) {}

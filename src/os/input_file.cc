@@ -1,6 +1,7 @@
 #include "os/input_file.h"
 
 #include "fonts/fallback_pages.h"
+#include "fonts/glyph_pages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -310,11 +311,22 @@ constexpr int CountThreads = 4;
 }  // namespace
 
 void InputFile::placeAhead() {
-  if (placer_ == nullptr || encoding_ != InputEncoding::Utf8 || fd_.get() < 0) return;
+  if (paged_ == nullptr || encoding_ != InputEncoding::Utf8 || fd_.get() < 0) return;
   // Its own reads, of the usual block whatever the reading's: what the
   // first one finds decides alike.
   std::vector<char> raw(BlockSize + MaxUtf8Bytes);
   const auto firstPlaced = static_cast<std::uint8_t>(FallbackPages::firstPage());
+  std::uint64_t carriedPages = 0;  // the glyph pages printers' fonts lack
+  for (std::size_t k = 0; k < glyphPages().size() && k < 64; ++k)
+    if (glyphPages()[k].carried) carriedPages |= std::uint64_t{1} << k;
+  std::uint64_t pages = 0;
+  bool escapes = false;
+  // Each page's bit doubled, its bold one beside it where an escape may draw it.
+  const auto noteFound = [&] {
+    glyphPagesAhead_ = 0;
+    for (std::size_t k = 0; k < 32; ++k)
+      if (pages >> k & 1) glyphPagesAhead_ |= (escapes ? std::uint64_t{3} : std::uint64_t{1}) << (2 * k);
+  };
   std::size_t carried = 0;  // bytes of a character the last read cut short
   for (long long at = start_;;) {
     checkInterrupt();
@@ -328,9 +340,12 @@ void InputFile::placeAhead() {
     // The byte order mark is no text.
     std::size_t from = 0;
     if (at == start_ && std::string_view(raw.data(), size).starts_with(Utf8ByteOrderMark)) from = Utf8ByteOrderMark.size();
-    const PlacedStep step = kvl::placeAhead(std::string_view(raw.data() + from, size - from), paged_, *placer_, final, firstPlaced);
-    // Text whose first block draws with no fallback page is not read twice.
-    if (final || (at == start_ && !step.placedBeyond)) return;
+    const PlacedStep step = kvl::placeAhead(std::string_view(raw.data() + from, size - from), paged_, placer_, final, firstPlaced);
+    pages |= step.pages;
+    escapes = escapes || std::memchr(raw.data() + from, '\x1b', size - from) != nullptr;
+    noteFound();
+    // Text whose first block draws with no fallback or carried page is not read twice.
+    if (final || (at == start_ && !step.placedBeyond && !(step.pages & carriedPages))) return;
     carried = size - from - step.taken;
     std::memmove(raw.data(), raw.data() + from + step.taken, carried);
     at += n;

@@ -115,11 +115,17 @@ class InputFile final : public TextSource {
   std::optional<CtrlZStop> textAfterCtrlZ() override;
 
   // Places ahead, with the placer set, every character of the input that
-  // the glyph pages lack, when its first BlockSize bytes hold one (the rest of the
-  // input is not read for text that holds none): a document whose setup
-  // defines the fonts then knows them all. The reading is left as it is.
-  // Read failures throw ProgramExit. REQUIRES: isRereadable().
+  // the glyph pages lack, and notes the glyph pages the input draws with,
+  // when its first BlockSize bytes hold a character of a fallback or
+  // carried page (the rest of the input is not read for text that holds
+  // none): a document whose setup defines the fonts then knows them all.
+  // The reading is left as it is. Read failures throw ProgramExit.
+  // REQUIRES: isRereadable().
   void placeAhead();
+  // The glyph pages placeAhead found the text drawing with (bit 2 (page -
+  // 1) + bold, bold where the text holds an escape, which may switch to
+  // the bold font); 0 before it.
+  std::uint64_t glyphPagesAhead() const { return glyphPagesAhead_; }
 
   // The characters read since reading started that no font could draw
   // (UTF-8 only; in the other modes none are counted), up to the block
@@ -173,6 +179,7 @@ class InputFile final : public TextSource {
   std::size_t carryCapacity_ = 0;  // of carryMarks_
   MissingGlyphs missing_;
   const std::uint16_t* paged_ = nullptr;
+  std::uint64_t glyphPagesAhead_ = 0;
   bool composing_ = false;  // the last block needed composedLatin1FromUtf8: so will this one, likely
   std::vector<std::uint8_t> pageBuffer_;  // the glyph pages of decoded_
   std::vector<std::uint8_t> carryPages_;  // of carry_, when any is not 0

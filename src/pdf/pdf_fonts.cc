@@ -10,79 +10,33 @@
 #include "os/program_exit.h"
 #include "layout/font_metrics.h"
 #include "layout/glyph_encodings.h"
-#include "pdf/type1_subset.h"
+#include "fonts/type1_subset.h"
 #include "settings/settings.h"
 
 namespace kvl {
 
 namespace {
-// A font program as a PDF embeds it: a Type 1 program in its three parts
-// (clear text, the encrypted part, the zeros that close it), or an
-// OpenType file whole, streamed from its file.
-struct Program {
+// A font program as a PDF embeds it: a Type 1 program in its three parts,
+// or an OpenType file whole, streamed from its file.
+struct Program : Type1Program {
   bool openType = false;
-  std::string clear, encrypted, closing;
 };
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // No URW program comes near this: a file that does is taken for another.
 constexpr std::uint64_t LargestType1 = 8 << 20;
 
-// A Type 1 font in PFB segments (each "\x80", its type, its length in four
-// bytes, low first), the segment heads left out.
-std::optional<Program> pfbProgram(const ReadOnlyFile& file) {
-  Program program;
-  std::string* part = &program.clear;
-  for (std::uint64_t at = 0;;) {
-    unsigned char head[6];
-    if (!file.readAt(at, reinterpret_cast<char*>(head), 2) || head[0] != 0x80) return std::nullopt;
-    if (head[1] == 3) return program;
-    if (!file.readAt(at, reinterpret_cast<char*>(head), 6) || (head[1] != 1 && head[1] != 2)) return std::nullopt;
-    const std::uint64_t size = head[2] | head[3] << 8 | head[4] << 16 | static_cast<std::uint64_t>(head[5]) << 24;
-    if (at + 6 + size > file.size()) return std::nullopt;
-    if (head[1] == 2) part = &program.encrypted;
-    else if (part == &program.encrypted) part = &program.closing;
-    const std::size_t had = part->size();
-    part->resize(had + static_cast<std::size_t>(size));
-    if (!file.readAt(at + 6, part->data() + had, static_cast<std::size_t>(size))) return std::nullopt;
-    at += 6 + size;
-  }
-}
-
-// A Type 1 font as one file (the .t1 of fonts-urw-base35): clear text up
-// to "eexec" and the line end after it, the encrypted part, then 512 zeros
-// and "cleartomark".
-std::optional<Program> type1Program(const ReadOnlyFile& file) {
-  std::string whole(static_cast<std::size_t>(file.size()), '\0');
-  if (!file.readAt(0, whole.data(), whole.size())) return std::nullopt;
-  std::size_t clear = whole.find("eexec");
-  if (!whole.starts_with("%!") || clear == std::string::npos) return std::nullopt;
-  clear += 5;
-  if (clear < whole.size() && whole[clear] == '\r') ++clear;
-  if (clear < whole.size() && whole[clear] == '\n') ++clear;
-  std::size_t closing = whole.size();
-  if (const std::size_t mark = whole.rfind("cleartomark"); mark != std::string::npos && mark > clear) {
-    std::size_t at = mark, zeros = 0;
-    while (at > clear && zeros < 512 && (whole[at - 1] == '0' || isBlank(whole[at - 1]))) zeros += whole[--at] == '0';
-    if (zeros == 512) closing = at;
-  }
-  Program program;
-  program.clear = whole.substr(0, clear);
-  program.encrypted = whole.substr(clear, closing - clear);
-  program.closing = whole.substr(closing);
-  return program;
-}
-
 std::optional<Program> programIn(const FontProgram& found, const ReadOnlyFile& file) {
+  Program program;
   if (found.openType) {
-    Program program;
     program.openType = true;
     return program;
   }
-  char first = 0;
-  if (file.size() > LargestType1 || !file.readAt(0, &first, 1)) return std::nullopt;
-  return static_cast<unsigned char>(first) == 0x80 ? pfbProgram(file) : type1Program(file);
+  std::string whole(static_cast<std::size_t>(std::min(file.size(), LargestType1 + 1)), '\0');
+  if (file.size() > LargestType1 || !file.readAt(0, whole.data(), whole.size())) return std::nullopt;
+  std::optional<Type1Program> type1 = type1Program(whole);
+  if (!type1) return std::nullopt;
+  static_cast<Type1Program&>(program) = std::move(*type1);
+  return program;
 }
 
 // The standard PDF fonts among the font table's: Helvetica, Times and
@@ -145,7 +99,10 @@ std::string number(double value) {
 
 int PdfFonts::font(int fontNumber, bool latin1, int page) {
   const int font = effectiveFont(fontNumber);
-  const std::string_view program = programOf(font);
+  // A carried page is embedded, a standard font's too: viewers' standard
+  // fonts hold only the glyphs printers' do.
+  const bool carried = page > 0 && glyphPages()[static_cast<std::size_t>(page - 1)].carried;
+  const std::string_view program = carried ? faceOf(font).program : programOf(font);
   // One object for the faces one program draws (Helvetica-Condensed and
   // Helvetica-Narrow), in each mode.
   const std::string key(program.empty() ? fontEntry(font).name : program);
@@ -159,6 +116,7 @@ int PdfFonts::font(int fontNumber, bool latin1, int page) {
     used.program = same != used_.end() ? same->program : files_.find(program);
     // Named by the font table's name, which a viewer knows to substitute.
     if (!used.program) used.baseName = fontEntry(font).name;
+    used.carried = carried;
   }
   used_.push_back(std::move(used));
   return static_cast<int>(used_.size() - 1);
@@ -246,7 +204,7 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
                             " 0 R"
                       : (font.latin1 ? " /Encoding " + std::to_string(encoding_) + " 0 R" : "") + " /ToUnicode " +
                             std::to_string(toUnicode_[font.latin1]) + " 0 R";
-  if (font.font <= StandardFonts) {
+  if (font.font <= StandardFonts && !(font.carried && font.program)) {
     file_.startObject(font.object);
     file_.write(pdfObject(font.object, "<< /Type /Font /Subtype /Type1 /BaseFont /" + baseName + widths + encoding + " >>"));
     return;
@@ -272,6 +230,9 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
     if (auto subset = subsetType1(program->encrypted, wanted, FontMetrics.standardEncoding)) {
       program->encrypted = std::move(subset->encrypted);
       baseName = subsetTag(subset->glyphs) + "+" + baseName;
+      // A carried page's program encodes its glyphs itself, as the
+      // Differences do.
+      if (font.carried) program->clear = renamedClearText(program->clear, baseName, page->glyphs);
     }
   }
   const int descriptor = file_.reserve();
@@ -281,8 +242,11 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
                                          " /FontDescriptor " + std::to_string(descriptor) + " 0 R >>"));
   const FaceData& face = faceOf(font.font);
   const auto& box = face.boundingBox;
+  // Glyphs beyond the standard Latin set: symbolic (4) rather than
+  // nonsymbolic (32).
+  const int flags = font.carried ? (flagsOf(face) & ~32) | 4 : flagsOf(face);
   std::string described = "<< /Type /FontDescriptor /FontName /" + baseName + " /Flags " +
-                          std::to_string(flagsOf(face)) + " /FontBBox [" + std::to_string(box[0]) + " " +
+                          std::to_string(flags) + " /FontBBox [" + std::to_string(box[0]) + " " +
                           std::to_string(box[1]) + " " + std::to_string(box[2]) + " " + std::to_string(box[3]) +
                           "] /ItalicAngle " + number(face.italicAngle) + " /Ascent " + std::to_string(box[3]) +
                           " /Descent " + std::to_string(box[1]) + " /CapHeight " + std::to_string(face.capHeight) +

@@ -48,6 +48,7 @@ class PdfFonts {
     std::string key;                     // the program's name, or the standard font's
     std::string baseName;                // the key; for a missing program, the font table's name
     std::optional<FontProgram> program;  // embedded from it when found
+    bool carried = false;                // a glyph page printers' fonts lack
   };
   void writeFont(const Used& font, const std::array<bool, 256>& drawn);
   // Says once in the run that viewers will substitute font, and why.

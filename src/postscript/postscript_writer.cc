@@ -183,7 +183,7 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
   // them. Whether the document will need any is known where the listing's
   // first block (read before the header) already did, and text of the
   // listing fonts alone keeps its header as it was.
-  suppliesAtEnd_ = latin1 && type42_.placedAny();
+  suppliesAtEnd_ = latin1 && (type42_.placedAny() || type1_.definesAhead());
   if (suppliesAtEnd_) out_.writeLine("%%DocumentSuppliedResources: (atend)");
   out_.writeLine("%%Pages: (atend)");
   out_.writeLine("%%EndComments");
@@ -202,17 +202,20 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
   }
   // The fallback fonts the first listing draws with, where it placed them ahead.
   if (latin1) type42_.defineAhead(out_);
+  if (latin1) type1_.defineAhead(out_);
   out_.writeLine("%%EndSetup");
 }
 
 ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                      std::string_view title) {
+  type1_.beginListing(set);
   if (!headerWritten_) writeHeader(title, latin1);
   ListingSettings shown = set;
   shown.pageFormat = sheetFormat(set);
   used_.note(shown);
   ink_ = postScriptInk(set, page, latin1);
   if (latin1) type42_.addTo(ink_, page.sizeText);
+  if (latin1) type1_.addTo(ink_, page.sizeText);
   // Every page of the listing sets itself up alike; with two pages a
   // sheet, every sheet, and each page in its place inside it.
   pageSetup_ = orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
@@ -315,13 +318,15 @@ void DscWriter::finishDocument(const ListingSettings& set) {
     out.writeLine(fontEntry(font).name);
     lead = "%%+ font ";
   }
-  if (suppliesAtEnd_ || !type42_.supplied().empty()) {
+  if (suppliesAtEnd_ || !type42_.supplied().empty() || !type1_.supplied().empty()) {
     out.write("%%DocumentSuppliedResources:");
     lead = " font ";
-    for (const std::string& name : type42_.supplied()) {
-      out.write(lead);
-      out.write(name);
-      lead = "\r\n%%+ font ";
+    for (const std::vector<std::string>* names : {&type42_.supplied(), &type1_.supplied()}) {
+      for (const std::string& name : *names) {
+        out.write(lead);
+        out.write(name);
+        lead = "\r\n%%+ font ";
+      }
     }
     out.write("\r\n");
   }
@@ -345,6 +350,7 @@ void ClassicWriter::startDocument() {
 // The listing's own save level, in which each page saves and restores.
 ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                          std::string_view) {
+  type1_.beginListing(set);
   ListingSettings shown = set;
   shown.pageFormat = sheetFormat(set);
   used_.note(shown);
@@ -355,6 +361,8 @@ ByteChannel& ClassicWriter::beginListing(const ListingSettings& set, const PageG
   if (latin1) out_.write(latin1Procedures());
   out_.write(fontDefinitions(set, page, latin1));
   if (latin1) type42_.defineAhead(out_);
+  if (latin1) type1_.defineAhead(out_);
+  if (latin1) type1_.addTo(ink_, page.sizeText);
   out_.writeLine("clippath pathbbox");
   twoUp_ = set.twoUp;
   if (twoUp_) {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "layout/page_writer.h"
+#include "os/font_files.h"
+#include "postscript/type1_pages.h"
 #include "postscript/type42_pages.h"
 #include "settings/settings.h"
 
@@ -70,7 +72,8 @@ std::string latin1Fonts(int normalFont, int boldFont);
 InkSyntax postScriptInk();
 // postScriptInk with the glyph pages of a listing of set decoded (latin1):
 // each page of its fonts a further re-encoding of the same resident font,
-// defined in a page of the document before its first use there.
+// defined in a page of the document before its first use there (the
+// writers then make the carried ones Type 1 subsets, Type1Pages).
 InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bool latin1);
 
 // What the listings of a PostScript document have used, for its trailer.
@@ -91,6 +94,9 @@ struct PostScriptSetup {
   // The fallback faces of the text's characters the listing fonts lack;
   // null for none.
   FallbackPlacers* fallback = nullptr;
+  // The font programs the carried glyph pages are cut from; null for none
+  // (the resident fonts re-encoded draw them).
+  FontFiles* fontFiles = nullptr;
 };
 
 // The standard frame: the header waits for the first listing, which names
@@ -119,6 +125,8 @@ class DscWriter final : public PageWriter {
   void endPage() override;
   void endListing() override;
   void finishDocument(const ListingSettings& set) override;
+  void glyphPagesAhead(std::uint64_t pages) override { type1_.noteAhead(pages); }
+  void glyphPagesUsed(std::uint64_t pages) override { type1_.noteUsed(pages); }
 
  private:
   void writeHeader(std::string_view title, bool latin1);
@@ -129,6 +137,7 @@ class DscWriter final : public PageWriter {
   InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
   Type42Pages type42_{setup_.fallback};
+  Type1Pages type1_{setup_.fontFiles};
   bool suppliesAtEnd_ = false;  // the header left the supplied resources to the trailer
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
@@ -155,6 +164,7 @@ class ClassicWriter final : public PageWriter {
   void endPage() override;
   void endListing() override;
   void finishDocument(const ListingSettings& set) override;
+  void glyphPagesAhead(std::uint64_t pages) override { type1_.noteAhead(pages); }
 
  private:
   void endSheet();
@@ -163,6 +173,7 @@ class ClassicWriter final : public PageWriter {
   InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
   Type42Pages type42_{setup_.fallback};
+  Type1Pages type1_{setup_.fontFiles};
   bool twoUp_ = false;  // as the DSC writer's
   std::string slotStart_[2];
   int slot_ = 0;

@@ -681,7 +681,7 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
   return step;
 }
 
-PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, CharacterPlacer& placer, bool final,
+PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, CharacterPlacer* placer, bool final,
                       std::uint8_t firstPlaced) {
   PlacedStep step;
   std::size_t pos = 0;
@@ -716,8 +716,10 @@ PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, Charact
     }
     pos += length;
     std::uint16_t place = c < PagedTableSize ? paged[c] : 0;
-    if (place == 0 && latin1Of(c) == '?') place = placer.place(c).place;
-    if ((place >> 8) >= firstPlaced) step.placedBeyond = true;
+    if (place == 0 && placer != nullptr && latin1Of(c) == '?') place = placer->place(c).place;
+    const unsigned page = place >> 8;
+    if (page >= firstPlaced) step.placedBeyond = true;
+    else if (page > 0 && page <= 64) step.pages |= std::uint64_t{1} << (page - 1);
   }
   step.taken = pos;
   return step;

@@ -163,16 +163,18 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
                                     bool final = true, CharacterPlacer* placer = nullptr);
 
 // What placeAhead found in a stretch of UTF-8: the bytes it took (all but
-// a character the end may have cut short, unless final) and whether any
-// character is drawn from a page numbered firstPlaced or on.
+// a character the end may have cut short, unless final), whether any
+// character is drawn from a page numbered firstPlaced or on, and the
+// pages before it drawn from (bit page - 1, of the first 64).
 struct PlacedStep {
   std::size_t taken = 0;
   bool placedBeyond = false;
+  std::uint64_t pages = 0;
 };
-// Asks placer for each character of utf8 that neither the fonts' encoding
-// nor paged (its table) places, as composedLatin1FromUtf8 would when it
-// reads them, without decoding the text.
-PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, CharacterPlacer& placer, bool final,
+// Asks placer (when not null) for each character of utf8 that neither the
+// fonts' encoding nor paged (its table) places, as composedLatin1FromUtf8
+// would when it reads them, without decoding the text.
+PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, CharacterPlacer* placer, bool final,
                       std::uint8_t firstPlaced);
 
 // Decodes UTF-8 into the fonts' encoding, one output byte per character,

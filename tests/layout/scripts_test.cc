@@ -1,22 +1,29 @@
 // Every script the listing's own fonts hold, drawn as itself: Latin
 // Extended, Greek, Cyrillic, box drawing and signs from further encodings
-// of the same fonts (PostScript re-encodes the resident font once more for
-// each, a PDF names each as a simple font with Differences and a ToUnicode
-// map), measured in their glyphs' own widths; the rest from the fallback
-// fonts fontconfig finds (Type 42 subsets in PostScript, Type 0 CID fonts
-// in a PDF); what no font has is counted.
+// of the same fonts, measured in their glyphs' own widths. What printers'
+// and viewers' own fonts hold, PostScript re-encodes the resident font for
+// and a PDF names as a simple font with Differences and a ToUnicode map;
+// the rest the document carries as Type 1 subsets of the URW programs.
+// What the listing fonts lack comes from the fallback fonts fontconfig
+// finds (Type 42 subsets in PostScript, Type 0 CID fonts in a PDF); what
+// no font has is counted.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fonts/glyph_pages.h"
 #include "fonts/listing_glyphs.h"
+#include "layout/page_geometry.h"
 #include "os/fallback_fonts.h"
 #include "os/fallback_placer.h"
 #include "control/document.h"
 #include "control/prepared_listing.h"
 #include "support/fakes.h"
+#include "os/font_files.h"
+#include "postscript/postscript_writer.h"
+#include "postscript/type1_pages.h"
 #include "support/harness.h"
 
 namespace kvl {
@@ -112,10 +119,145 @@ TEST_F(ScriptsListing, PostScriptPrintsThemAndGivesTheTextBack) {
   if (!testing::haveTools({"ps2pdf", "pdftotext"})) GTEST_SKIP() << "ps2pdf or pdftotext missing";
   const testing::ShellRun converted = shell("ps2pdf output.ps out.pdf 2>&1 && pdftotext -q out.pdf - 2>&1");
   EXPECT_EQ(textLines(converted.output), Printed);
-  // Each page of the document defines the pages of the fonts it draws with.
+  // Each page of the document defines the resident page of the fonts it
+  // draws with, a re-encoding; the carried ones, Type 1 subsets, are
+  // resources of the setup, once, named in the trailer.
   const std::string document = dir_.read("output.ps");
   EXPECT_NE(document.find("/Helvetica-Page1 exch definefont pop"), std::string::npos);
   EXPECT_EQ(document.find("Helvetica-Bold-Page"), std::string::npos);  // no bold text, no bold page
+  EXPECT_EQ(document.find("NimbusSans-Bold-Page"), std::string::npos);
+  const std::size_t setupEnd = document.find("%%EndSetup"), trailer = document.find("%%Trailer");
+  EXPECT_NE(document.find("%%DocumentSuppliedResources: (atend)\r\n"), std::string::npos);
+  for (const std::string name : {"NimbusSans-Regular-Page2", "NimbusSans-Regular-Page3", "NimbusSans-Regular-Page4"}) {
+    const std::size_t at = document.find("%%BeginResource: font " + name + "\r\n");
+    EXPECT_LT(at, setupEnd) << name;
+    EXPECT_EQ(document.find("%%BeginResource: font " + name, at + 1), std::string::npos) << name;
+    EXPECT_LT(document.find("/FontType 1 def", at), document.find("%%EndResource", at)) << name;
+    EXPECT_NE(document.find("font " + name + "\r\n", trailer), std::string::npos) << name;
+  }
+}
+
+// A later listing's carried pages, unknown to the setup, are defined on
+// each page that draws with them: every page, printed alone, is the page
+// it is in the document.
+TEST_F(ScriptsListing, CarriedPagesStandAlone) {
+  std::string first, second;
+  for (int i = 0; i < 3; ++i) first += "Καλημέρα " + std::to_string(i) + "\f";
+  for (int i = 0; i < 3; ++i) second += "Съешь \x1bGбулок\x1bH " + std::to_string(i) + "\f";
+  dir_.write("FIRST.TXT", first);
+  dir_.write("SECOND.TXT", second);
+  const BinaryRun r = list({}, false, {"FIRST.TXT", "SECOND.TXT"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string document = dir_.read("output.ps");
+  const std::size_t setupEnd = document.find("%%EndSetup"), secondStart = document.find("%%Page: 1 4");
+  EXPECT_LT(document.find("%%BeginResource: font NimbusSans-Regular-Page2\r\n"), setupEnd);
+  EXPECT_EQ(document.find("%%BeginResource: font NimbusSans-Regular-Page2", setupEnd), std::string::npos);
+  // Each page of the second listing defines its Cyrillic, normal and bold.
+  for (const char* name : {"NimbusSans-Regular-Page3", "NimbusSans-Bold-Page3"}) {
+    std::size_t count = 0;
+    for (std::size_t at = document.find(std::string("%%BeginResource: font ") + name); at != std::string::npos;
+         at = document.find(std::string("%%BeginResource: font ") + name, at + 1)) {
+      EXPECT_GT(at, secondStart) << name;
+      ++count;
+    }
+    EXPECT_EQ(count, 3u) << name;
+    EXPECT_NE(document.find(std::string("%%+ font ") + name + "\r\n", document.find("%%Trailer")), std::string::npos);
+  }
+  if (!testing::haveGhostscript() || !testing::haveTools({"psselect"})) GTEST_SKIP() << "Ghostscript or psutils missing";
+  const std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r30 ";
+  for (const int page : {2, 5}) {
+    SCOPED_TRACE(page);
+    const std::string n = std::to_string(page);
+    ASSERT_EQ(shell(render + "-dFirstPage=" + n + " -dLastPage=" + n + " -sOutputFile=whole.pgm output.ps 2>&1").status, 0);
+    ASSERT_EQ(shell("psselect -q -p" + n + " output.ps alone.ps 2>&1 && " + render + "-sOutputFile=alone.pgm alone.ps 2>&1").status, 0);
+    EXPECT_EQ(dir_.read("whole.pgm"), dir_.read("alone.pgm"));
+  }
+}
+
+// With Helvetica made to lack every glyph printers' fonts lack, as a
+// printer's own is, Ghostscript draws the document as it did: it depends
+// on none of them. (Helvetica so made draws nothing for Cyrillic.)
+TEST_F(ScriptsListing, CarriedPagesNeedNoGlyphsOfThePrintersFonts) {
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  std::string lacking =
+      "/NimbusSans-Regular findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\r\n"
+      "/CharStrings CharStrings dup length dict copy def\r\n";
+  std::size_t carried = 0;
+  for (std::size_t g = 0; g < ListingGlyphs.names.size(); ++g) {
+    if (ListingGlyphs.resident[g] == '1') continue;
+    lacking += "CharStrings /" + std::string(ListingGlyphs.names[g]) + " undef\r\n";
+    ++carried;
+  }
+  EXPECT_GT(carried, 400u);
+  lacking += "currentdict end /Helvetica exch definefont pop\r\n";
+  dir_.write("lacking.ps", lacking);
+  dir_.write("cyrillic.ps",
+             "/Helvetica findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\r\n"
+             "/Encoding 256 array 0 1 255 {1 index exch /.notdef put} for dup 65 /afii10018 put def\r\n"
+             "currentdict end /Cyrillic exch definefont 40 scalefont setfont 100 100 moveto (AAA) show showpage\r\n");
+  const std::string render = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r40 ";
+  ASSERT_EQ(shell(render + "-sOutputFile=usual.pgm cyrillic.ps 2>&1").status, 0);
+  ASSERT_EQ(shell(render + "-sOutputFile=lacking.pgm lacking.ps cyrillic.ps 2>&1").status, 0);
+  EXPECT_NE(dir_.read("usual.pgm"), dir_.read("lacking.pgm"));
+  ASSERT_EQ(list({}).exitCode, 0);
+  ASSERT_EQ(shell(render + "-sOutputFile=usual.pgm output.ps 2>&1").status, 0);
+  const testing::ShellRun lackingRun = shell(render + "-sOutputFile=lacking.pgm lacking.ps output.ps 2>&1");
+  ASSERT_EQ(lackingRun.status, 0) << lackingRun.output;
+  EXPECT_EQ(lackingRun.output, "");
+  EXPECT_EQ(dir_.read("usual.pgm"), dir_.read("lacking.pgm"));
+}
+
+// Each carried page of a font is a Type 1 subset of its URW program that
+// draws every code at its glyph's width; where no program is found, the
+// page stays a re-encoding of the resident font, as the resident pages are.
+TEST(CarriedPages, SubsetsOfTheFontsProgramsAtTheirGlyphsWidths) {
+  ListingSettings set;
+  const PageGeometry page = pageGeometry(set, true);
+  const InkSyntax reencoded = postScriptInk(set, page, true);
+  NoFontFiles none;
+  Type1Pages without(&none);
+  without.beginListing(set);
+  InkSyntax ink = reencoded;
+  without.addTo(ink, page.sizeText);
+  EXPECT_EQ(ink.pageFontSetups, reencoded.pageFontSetups);
+  if (!std::filesystem::exists(std::string(UrwType1Folder) + "/NimbusSans-Regular.t1"))
+    GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  SystemFontFiles system;
+  std::string ps, expected;
+  for (const int font : {1, 2, 3, 25, 7}) {
+    set.normalFont = static_cast<std::int16_t>(font);
+    Type1Pages pages(&system);
+    pages.beginListing(set);
+    const InkSyntax plain = postScriptInk(set, page, true);
+    ink = plain;
+    pages.addTo(ink, page.sizeText);
+    for (std::size_t k = 0; k < glyphPages().size(); ++k) {
+      const GlyphPage& glyphs = glyphPages()[k];
+      const std::string& setup = ink.pageFontSetups[2 * k];
+      SCOPED_TRACE("font " + std::to_string(font) + ", page " + std::to_string(k + 1));
+      if (!glyphs.carried) {
+        EXPECT_EQ(setup, plain.pageFontSetups[2 * k]);
+        continue;
+      }
+      const std::string lead = "%%BeginResource: font ";
+      ASSERT_TRUE(setup.starts_with(lead)) << setup.substr(0, 200);
+      const std::string name = setup.substr(lead.size(), setup.find('\r') - lead.size());
+      EXPECT_TRUE(name.ends_with("-Page" + std::to_string(k + 1))) << name;
+      ps += setup + "/" + name + " findfont 1000 scalefont setfont\r\n";
+      for (std::size_t code = 33; code < 256; ++code) {
+        if (glyphs.characters[code] == 0) continue;
+        ps += "(\\" + std::to_string(code / 64) + std::to_string(code / 8 % 8) + std::to_string(code % 8) +
+              ") stringwidth pop round cvi =\r\n";
+        expected += std::to_string(listingGlyph(font, glyphs.characters[code])->width) + "\n";
+      }
+    }
+  }
+  if (!testing::haveGhostscript()) GTEST_SKIP() << "Ghostscript is not installed";
+  const testing::ScopedTempDir dir;
+  dir.write("widths.ps", ps);
+  const testing::ShellRun run = testing::runShell("cd '" + dir.path() + "' && gs -q -dNODISPLAY -dSAFER -dBATCH -dNOPAUSE widths.ps 2>&1");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expected);
 }
 
 TEST_F(ScriptsListing, PdfHasEveryFontStandardOrEmbeddedAndGivesTheTextBack) {
@@ -131,12 +273,19 @@ TEST_F(ScriptsListing, PdfHasEveryFontStandardOrEmbeddedAndGivesTheTextBack) {
     const testing::ShellRun fonts = shell("pdffonts output.pdf 2>&1");
     const std::vector<std::string> rows = textLines(fonts.output);
     ASSERT_GE(rows.size(), 3u) << fonts.output;
+    int embedded = 0;
     for (std::size_t i = 2; i < rows.size(); ++i) {
       // name type encoding emb sub uni object generation: embedded, or one of the standard 14, and a ToUnicode map.
       const std::string& row = rows[i];
       const bool standard = row.starts_with("Helvetica ") || row.starts_with("Helvetica-Bold ");
       EXPECT_TRUE(standard || row.find(" yes yes yes ") != std::string::npos) << row;
       EXPECT_NE(row.find(" yes "), std::string::npos) << row;
+      embedded += !standard;
+    }
+    // Helvetica's carried pages, Latin Extended and Greek, Cyrillic, the
+    // signs, are embedded: viewers' Helvetica lacks them.
+    if (font.empty()) {
+      EXPECT_EQ(embedded, 3) << fonts.output;
     }
     EXPECT_EQ(textLines(shell("pdftotext -q output.pdf - 2>&1").output), Printed);
   }
@@ -162,6 +311,15 @@ TEST_F(ScriptsListing, PagesInEveryKindOfLine) {
       EXPECT_EQ(r.err, "kvl: SCRIPTS.TXT: 2 characters had no glyph in any font: U+0301\n");
       const testing::ShellRun text = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
       EXPECT_EQ(textLines(text.output), (std::vector<std::string>{"Καλημέρα Жук Łódź", "ét? α? Ж ok"}));
+      // Text with escapes may draw the bold font's pages too: the setup
+      // defines both fonts' (the classic frame, the listing's start).
+      if (args.empty()) {
+        const std::string document = dir_.read("output.ps");
+        const std::size_t end = document.find(classic ? "clippath pathbbox" : "%%EndSetup");
+        for (const char* name : {"NimbusSans-Regular-Page2", "NimbusSans-Bold-Page2", "NimbusSans-Regular-Page3",
+                                 "NimbusSans-Bold-Page3"})
+          EXPECT_LT(document.find(std::string("%%BeginResource: font ") + name), end) << name;
+      }
     }
   }
 }
@@ -205,6 +363,27 @@ TEST(GlyphPages, EachCharacterHasItsPlaceWidthAndGlyph) {
     }
   }
   for (const GlyphPage& page : glyphPages()) EXPECT_EQ(page.glyphs[' '], "space");
+  // A page holds only glyphs printers' fonts hold, or only glyphs they
+  // lack (the resident ones first); a script keeps to one page of each.
+  bool carriedBefore = false;
+  for (const GlyphPage& page : glyphPages()) {
+    EXPECT_FALSE(carriedBefore && !page.carried);
+    carriedBefore = page.carried;
+    for (const char32_t c : page.characters)
+      if (c != 0 && c != ' ') {
+        EXPECT_EQ(listingGlyph(1, c)->resident, !page.carried) << static_cast<unsigned>(c);
+      }
+  }
+  const auto pageOf = [&](char32_t c) {
+    return std::find_if(paged.begin(), paged.end(), [&](const PagedCharacter& p) { return p.character == c; })->page;
+  };
+  for (const std::u32string script : {std::u32string(U"ΑΩαωάΐ"), std::u32string(U"АЯаяЁђџ"), std::u32string(U"─│┌┐└┘═║╔╗▀█"),
+                                       std::u32string(U"ĉĝĥĵŝŭ")}) {
+    for (const char32_t c : script) EXPECT_EQ(pageOf(c), pageOf(script[0])) << static_cast<unsigned>(c);
+    EXPECT_TRUE(glyphPages()[pageOf(script[0]) - 1].carried);
+  }
+  EXPECT_FALSE(glyphPages()[pageOf(U'Ł') - 1].carried);
+  EXPECT_EQ(glyphPages().size(), 4u);
 }
 
 // Lines of wide letters of the pages are cut where their real widths reach
@@ -373,7 +552,8 @@ TEST_F(ScriptsListing, WideCharactersAreCutAtTheirOwnWidths) {
 }
 
 // A file named in other scripts is named so in its page headers, in the
-// listing fonts' pages and the fallback fonts alike.
+// listing fonts' pages and the fallback fonts alike, with line numbers too
+// (another renderer draws the header then; a PDF still has its pages' fonts).
 TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
   if (!testing::haveGhostscript() || !testing::haveTools({"pdftotext"})) GTEST_SKIP() << "Ghostscript or poppler missing";
   for (const bool fallback : {false, true}) {
@@ -382,12 +562,17 @@ TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
     const std::string name = fallback ? "Καλη_漢字.txt" : "Καλη_Жук.txt";
     dir_.write(name, "ok\n");
     for (const bool pdf : {false, true}) {
-      const BinaryRun r = list(pdf ? std::vector<std::string>{"--pdf"} : std::vector<std::string>{}, fallback, {name});
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-      const testing::ShellRun text =
-          pdf ? shell("pdftotext -q output.pdf - 2>&1")
-              : shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
-      EXPECT_NE(text.output.find("File: " + name), std::string::npos) << text.output;
+      for (const bool numbered : {false, true}) {
+        std::vector<std::string> args;
+        if (pdf) args.push_back("--pdf");
+        if (numbered) args.push_back("--line-numbers");
+        const BinaryRun r = list(args, fallback, {name});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const testing::ShellRun text =
+            pdf ? shell("pdftotext -q output.pdf - 2>&1")
+                : shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1");
+        EXPECT_NE(text.output.find("File: " + name), std::string::npos) << text.output;
+      }
     }
   }
   // A name too long for the line is measured in its own glyphs' widths: it

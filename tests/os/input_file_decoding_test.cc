@@ -1,10 +1,13 @@
 // Input files read in each encoding: lines, bounds and measures count
-// characters, and a UTF-8 byte order mark is no text.
+// characters, a UTF-8 byte order mark is no text, and the glyph pages a
+// text draws with are noted ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "fonts/glyph_pages.h"
 #include "os/input_file.h"
 #include "support/harness.h"
 #include "support/listings.h"
@@ -126,6 +129,46 @@ TEST_F(DecodingInputFile, CharactersWithoutGlyphsAreCountedInEveryBlockAndMethod
       testing::readLines(input);
       EXPECT_EQ(input.missingGlyphs().count, expected);
     }
+  }
+}
+
+// Placing ahead notes the glyph pages the text draws with (the bold
+// font's too where an escape may switch to it), reading on past the first
+// block only when that block draws with a carried page; the reading is
+// left at the start.
+TEST_F(DecodingInputFile, PlacingAheadNotesTheGlyphPagesOfTheText) {
+  const auto bits = [](std::u32string characters, bool bold) {
+    std::uint64_t pages = 0;
+    for (const char32_t c : characters) {
+      const std::size_t page = pagedTable()[c] >> 8;
+      pages |= (bold ? std::uint64_t{3} : std::uint64_t{1}) << (2 * (page - 1));
+    }
+    return pages;
+  };
+  // Ж beyond the first block the scan reads.
+  const std::string later = std::string(InputFile::BlockSize, 'x') + "\n\xD0\x96\n";
+  const struct {
+    const char* what;
+    std::string text;
+    InputEncoding encoding;
+    std::uint64_t pages;
+  } cases[] = {
+      {"Windows-1252 only", "caf\xC3\xA9\n" + later.substr(0, InputFile::BlockSize + 1), InputEncoding::Utf8, 0},
+      {"a resident page first", "\xC5\x81\xC3\xB3" "d\xC5\xBA\n" + later, InputEncoding::Utf8, bits(U"Ł", false)},
+      {"a carried page first", "\xCE\xB1\n" + later, InputEncoding::Utf8, bits(U"αЖ", false)},
+      {"with an escape", "\x1bG\xCE\xB1\x1bH\n" + later, InputEncoding::Utf8, bits(U"αЖ", true)},
+      {"bytes", "\xCE\xB1\n" + later, InputEncoding::Bytes, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("in.txt", c.text);
+    InputFile input(64);
+    ASSERT_EQ(input.open("in.txt"), 0);
+    input.setEncoding(c.encoding);
+    input.setPagedTable(pagedTable());
+    input.placeAhead();
+    EXPECT_EQ(input.glyphPagesAhead(), c.pages);
+    EXPECT_EQ(testing::readLines(input).size(), static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), '\n')));
   }
 }
 

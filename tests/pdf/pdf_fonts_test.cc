@@ -6,7 +6,7 @@
 #include <map>
 
 #include "os/font_files.h"
-#include "pdf/type1_subset.h"
+#include "fonts/type1_subset.h"
 #include "support/harness.h"
 #include "support/pdf.h"
 
@@ -164,6 +164,46 @@ TEST(PdfFonts, AMissingProgramIsNamedAndSaidOnce) {
     if (haveTools({"qpdf"})) {
       EXPECT_EQ(onPdfFile("qpdf --check", pdf).status, 0);
     }
+  }
+}
+
+// A glyph page viewers' own fonts lack (Cyrillic here) is embedded, a
+// standard font's too, as a subset that encodes the page's glyphs itself,
+// flagged symbolic; where its program is missing it is named, as the
+// page of Latin Extended always is.
+TEST(PdfFonts, CarriedPagesAreEmbeddedWhereTheProgramIsFound) {
+  const std::string text = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xD0\x96\xD1\x83\xD0\xBA\r\n";  // Łódź Жук
+  ListedFontFiles none;
+  const Made named = pdfWithFonts(none, {"--encoding=utf-8", "-3=2"}, text);
+  EXPECT_EQ(none.asked, (std::map<std::string, int>{{"NimbusRoman-Regular", 1}}));
+  EXPECT_EQ(named.pdf.find("/FontDescriptor"), std::string::npos);
+  EXPECT_TRUE(named.notes.empty());
+  if (!std::filesystem::exists(UrwType1 + "NimbusRoman-Regular.t1")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  ListedFontFiles files;
+  files.programs["NimbusRoman-Regular"] = {UrwType1 + "NimbusRoman-Regular.t1", false};
+  const Made made = pdfWithFonts(files, {"--encoding=utf-8", "-3=2"}, text);
+  // The font and the page of Latin Extended named, the Cyrillic one embedded.
+  std::size_t namedFonts = 0;
+  for (std::size_t at = made.pdf.find("/BaseFont /Times-Roman /FirstChar"); at != std::string::npos;
+       at = made.pdf.find("/BaseFont /Times-Roman /FirstChar", at + 1))
+    ++namedFonts;
+  EXPECT_EQ(namedFonts, 2u);
+  const std::size_t font = made.pdf.find("+NimbusRoman-Regular /FirstChar");
+  ASSERT_NE(font, std::string::npos);
+  EXPECT_EQ(made.pdf.find("+NimbusRoman-Regular /FirstChar", font + 1), std::string::npos);
+  EXPECT_NE(made.pdf.find("+NimbusRoman-Regular /Flags 6 "), std::string::npos);  // serif, symbolic
+  const std::size_t program = made.pdf.find("/Length1 ");
+  ASSERT_NE(program, std::string::npos);
+  const std::string clear = made.pdf.substr(made.pdf.find("stream\r\n", program) + 8, static_cast<std::size_t>(entry(made.pdf, "Length1", program)));
+  EXPECT_TRUE(clear.ends_with("eexec\r\n")) << clear;
+  EXPECT_NE(clear.find("/afii10024 put"), std::string::npos) << clear;
+  EXPECT_EQ(clear.find("StandardEncoding"), std::string::npos);
+  if (haveTools({"qpdf", "pdftotext"})) {
+    EXPECT_EQ(onPdfFile("qpdf --check", made.pdf).status, 0);
+    const ScopedTempDir dir;
+    dir.write("text.pdf", made.pdf);
+    const ShellRun back = runShell("cd '" + dir.path() + "' && pdftotext -q text.pdf - 2>&1");
+    EXPECT_NE(back.output.find("Łódź Жук"), std::string::npos) << back.output;
   }
 }
 

@@ -1,6 +1,8 @@
 // Cutting a Type 1 program down to the glyphs drawn: the cipher both ways,
-// the accents a glyph is built of, and a program that keeps its layout.
-#include "pdf/type1_subset.h"
+// the accents a glyph is built of, a program that keeps its layout, and
+// programs read from either form of file and written as PostScript
+// carries them.
+#include "fonts/type1_subset.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -83,6 +85,67 @@ TEST(Type1Subset, AProgramKeepsItsLayoutAndDrawsTheSame) {
   EXPECT_EQ(cut.errors, "");
   ASSERT_EQ(whole.pages.size(), 1u);
   EXPECT_EQ(cut.pages, whole.pages);
+}
+
+// A program read from a .t1 file and from the same in PFB segments, made
+// another font and written as a PostScript document carries it.
+TEST(Type1Subset, AProgramReadFromEitherFormAndWrittenAsPfa) {
+  const std::string path = std::string(UrwType1Folder) + "/P052-Roman.t1";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  const std::string t1 = readFile(path);
+  const std::optional<Type1Program> program = type1Program(t1);
+  ASSERT_TRUE(program);
+  EXPECT_TRUE(program->clear.starts_with("%!PS-AdobeFont-1.0: P052-Roman"));
+  EXPECT_TRUE(program->clear.ends_with("eexec\r")) << program->clear.substr(program->clear.size() - 20);
+  EXPECT_EQ(eexecDecrypt(program->encrypted, 55665).substr(4, 4), "dup ");
+  EXPECT_TRUE(program->closing.starts_with("0000") && program->closing.find("cleartomark") != std::string::npos);
+  std::string pfb;
+  for (const auto& [type, part] : {std::pair{1, &program->clear}, {2, &program->encrypted}, {1, &program->closing}}) {
+    pfb += "\x80" + std::string(1, static_cast<char>(type));
+    for (int shift = 0; shift < 32; shift += 8) pfb += static_cast<char>(part->size() >> shift & 0xFF);
+    pfb += *part;
+  }
+  const std::optional<Type1Program> segments = type1Program(pfb + "\x80\x03");
+  ASSERT_TRUE(segments);
+  EXPECT_EQ(segments->clear, program->clear);
+  EXPECT_EQ(segments->encrypted, program->encrypted);
+  EXPECT_FALSE(type1Program(pfb));           // no end segment
+  EXPECT_FALSE(type1Program("no program"));  // neither form
+
+  std::array<std::string_view, 256> encoding{};
+  encoding.fill(".notdef");
+  encoding[33] = "Aacute";
+  encoding[200] = "b";
+  const Type1Program cut{renamedClearText(program->clear, "P052-Roman-Page2", encoding), program->encrypted, ""};
+  EXPECT_TRUE(cut.clear.starts_with("%!PS-AdobeFont-1.0: P052-Roman-Page2\r\n")) << cut.clear;
+  EXPECT_NE(cut.clear.find("\r\n/FontName /P052-Roman-Page2 def\r\n"), std::string::npos);
+  EXPECT_NE(cut.clear.find("\r\n/Encoding 256 array\r\n0 1 255 {1 index exch /.notdef put} for\r\n"
+                           "dup 33 /Aacute put dup 200 /b put\r\nreadonly def\r\n"),
+            std::string::npos)
+      << cut.clear;
+  EXPECT_EQ(cut.clear.find("StandardEncoding"), std::string::npos);
+  EXPECT_EQ(cut.clear.find("%%"), std::string::npos);
+  EXPECT_TRUE(cut.clear.ends_with("currentfile eexec\r\n"));
+  const std::string pfa = type1Pfa(cut);
+  // Lines in CR LF, well below 255 characters; the encrypted part in hex,
+  // then 512 zeros and cleartomark.
+  std::string hex;
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < pfa.size(); ++lines) {
+    const std::size_t end = pfa.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = pfa.substr(at, end - at);
+    EXPECT_LT(line.size(), 200u);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    if (at >= cut.clear.size() && line.find_first_not_of("0123456789abcdef") == std::string::npos) hex += line;
+    at = end + 2;
+  }
+  EXPECT_TRUE(pfa.ends_with("\r\n" + std::string(64, '0') + "\r\ncleartomark\r\n"));
+  ASSERT_EQ(hex.size(), 2 * program->encrypted.size() + 512);
+  EXPECT_EQ(hex.substr(hex.size() - 512), std::string(512, '0'));
+  std::string bytes;
+  for (std::size_t i = 0; i + 512 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  EXPECT_EQ(bytes, program->encrypted);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "pdf/type1_subset.h"
+#include "fonts/type1_subset.h"
 
 #include <algorithm>
 #include <set>
@@ -158,6 +158,112 @@ std::optional<Type1Subset> subsetType1(std::string_view encrypted, const std::fu
   out += text.substr(rest);
   subset.encrypted = eexecEncrypt(out, PrivateKey);
   return subset;
+}
+
+std::optional<Type1Program> type1Program(std::string_view file) {
+  Type1Program program;
+  if (!file.empty() && static_cast<unsigned char>(file[0]) == 0x80) {
+    std::string* part = &program.clear;
+    for (std::size_t at = 0;;) {
+      if (at + 2 > file.size() || static_cast<unsigned char>(file[at]) != 0x80) return std::nullopt;
+      const auto type = static_cast<unsigned char>(file[at + 1]);
+      if (type == 3) return program;
+      if (at + 6 > file.size() || (type != 1 && type != 2)) return std::nullopt;
+      std::uint64_t size = 0;
+      for (int i = 5; i >= 2; --i) size = size << 8 | static_cast<unsigned char>(file[at + static_cast<std::size_t>(i)]);
+      if (size > file.size() - at - 6) return std::nullopt;
+      if (type == 2) part = &program.encrypted;
+      else if (part == &program.encrypted) part = &program.closing;
+      part->append(file.substr(at + 6, static_cast<std::size_t>(size)));
+      at += 6 + static_cast<std::size_t>(size);
+    }
+  }
+  std::size_t clear = file.find("eexec");
+  if (!file.starts_with("%!") || clear == std::string_view::npos) return std::nullopt;
+  clear += 5;
+  if (clear < file.size() && file[clear] == '\r') ++clear;
+  if (clear < file.size() && file[clear] == '\n') ++clear;
+  std::size_t closing = file.size();
+  if (const std::size_t mark = file.rfind("cleartomark"); mark != std::string_view::npos && mark > clear) {
+    std::size_t at = mark, zeros = 0;
+    while (at > clear && zeros < 512 && (file[at - 1] == '0' || isSpace(file[at - 1]))) zeros += file[--at] == '0';
+    if (zeros == 512) closing = at;
+  }
+  program.clear = file.substr(0, clear);
+  program.encrypted = file.substr(clear, closing - clear);
+  program.closing = file.substr(closing);
+  return program;
+}
+
+std::string renamedClearText(std::string_view clear, std::string_view name,
+                             std::span<const std::string_view, 256> encoding) {
+  std::string text;
+  bool inEncoding = false;  // skipping the lines of a built-in encoding
+  for (std::size_t at = 0; at < clear.size();) {
+    std::size_t end = clear.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = clear.size();
+    std::string_view line = clear.substr(at, end - at);
+    at = end;
+    if (at < clear.size() && clear[at] == '\r') ++at;
+    if (at < clear.size() && clear[at] == '\n') ++at;
+    std::size_t first = 0;
+    while (first < line.size() && isSpace(line[first])) ++first;
+    const std::string_view word = line.substr(first);
+    const auto ends = [&](std::string_view tail) {
+      std::string_view l = line;
+      while (!l.empty() && isSpace(l.back())) l.remove_suffix(1);
+      return l.ends_with(tail);
+    };
+    if (inEncoding) {
+      inEncoding = !ends("def");
+      continue;
+    }
+    // A comment of the structuring conventions would be the document's.
+    if (word.starts_with("/UniqueID") || word.starts_with("/XUID") || word.starts_with("%%")) continue;
+    if (word.starts_with("%!PS-AdobeFont") || word.starts_with("%!FontType1")) {
+      text += std::string(word.substr(0, word.find(' '))) + " " + std::string(name) + "\r\n";
+      continue;
+    }
+    if (word.starts_with("/FontName ")) {
+      text += "/FontName /" + std::string(name) + " def\r\n";
+      continue;
+    }
+    if (word.starts_with("/Encoding ")) {
+      inEncoding = !ends("def");
+      // Six codes a line, well below 255 characters.
+      text += "/Encoding 256 array\r\n0 1 255 {1 index exch /.notdef put} for";
+      int onLine = 0;
+      for (std::size_t code = 0; code < 256; ++code) {
+        if (encoding[code] == ".notdef") continue;
+        text += onLine == 0 ? "\r\n" : " ";
+        onLine = (onLine + 1) % 6;
+        text += "dup " + std::to_string(code) + " /" + std::string(encoding[code]) + " put";
+      }
+      text += "\r\nreadonly def\r\n";
+      continue;
+    }
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string type1Pfa(const Type1Program& program) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  constexpr std::size_t BytesALine = 64;
+  std::string text = program.clear;
+  text.reserve(text.size() + program.encrypted.size() * 2 + program.encrypted.size() / BytesALine * 2 + 600);
+  for (std::size_t at = 0; at < program.encrypted.size(); at += BytesALine) {
+    const std::size_t end = std::min(program.encrypted.size(), at + BytesALine);
+    for (std::size_t i = at; i < end; ++i) {
+      const auto b = static_cast<unsigned char>(program.encrypted[i]);
+      text += Digits[b >> 4];
+      text += Digits[b & 15];
+    }
+    text += "\r\n";
+  }
+  for (int line = 0; line < 8; ++line) text += std::string(64, '0') + "\r\n";
+  return text + "cleartomark\r\n";
 }
 
 std::string subsetTag(const std::vector<std::string>& glyphs) {
