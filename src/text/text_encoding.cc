@@ -590,6 +590,36 @@ unsigned char composedOf(unsigned char base, char32_t mark) {
 
 unsigned char listedByteOf(char32_t c) { return latin1Of(c); }
 
+bool isDefaultIgnorable(char32_t c) {
+  return c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+         (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+         (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+char32_t joinedOf(char32_t before, char32_t c) {
+  // Hangul: a leading consonant and a vowel make a syllable, which a
+  // trailing consonant completes.
+  if (before >= 0x1100 && before <= 0x1112 && c >= 0x1161 && c <= 0x1175)
+    return 0xAC00 + ((before - 0x1100) * 21 + (c - 0x1161)) * 28;
+  if (before >= 0xAC00 && before <= 0xD7A3 && (before - 0xAC00) % 28 == 0 && c >= 0x11A8 && c <= 0x11C2)
+    return before + (c - 0x11A7);
+  if (c != 0x3099 && c != 0x309A) return 0;
+  // Kana and the (semi-)voicing marks: the voiced letter follows its base.
+  const char32_t base = before >= 0x30A1 && before <= 0x30FE ? before - 0x60 : before;  // katakana as hiragana
+  const bool katakana = base != before;
+  if (c == 0x309A) {
+    if (base >= 0x306F && base <= 0x307B && (base - 0x306F) % 3 == 0) return before + 2;  // ha hi fu he ho
+    return 0;
+  }
+  if ((base >= 0x304B && base <= 0x3062 && (base - 0x304B) % 2 == 0) || base == 0x3064 || base == 0x3066 ||
+      base == 0x3068 || (base >= 0x306F && base <= 0x307B && (base - 0x306F) % 3 == 0) || base == 0x309D)
+    return before + 1;
+  if (base == 0x3046) return katakana ? 0x30F4 : 0x3094;  // u
+  if (katakana && before >= 0x30EF && before <= 0x30F2) return before + 8;  // wa wi we wo
+  return 0;
+}
+
 ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
                                     const std::uint16_t* paged, std::uint8_t* pages, bool final,
                                     CharacterPlacer* placer) {
@@ -600,6 +630,7 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
   const std::size_t countedEnd =
       ctrlZ != nullptr ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - utf8.data()) : utf8.size();
   const bool paging = paged != nullptr;
+  char32_t placedBefore = 0;  // the character just made, where a page holds it
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     const auto b = static_cast<unsigned char>(utf8[pos]);
@@ -622,6 +653,7 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
       if (paging) std::memset(pages + made, 0, run);
       made += run;
       pos = end;
+      placedBefore = 0;
       continue;
     }
     char32_t c = 0;
@@ -641,6 +673,28 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
       ++pos;
     } else {
       pos += length;
+      // What draws nothing (variation selectors, direction marks, zero
+      // widths) is no character to print, where the text's scripts are drawn.
+      if (paging && isDefaultIgnorable(c)) {
+        step.needed = true;
+        continue;
+      }
+      // A voicing mark after its kana, a Hangul vowel or final after its
+      // syllable's start: the one character NFC makes of them.
+      if (placedBefore != 0) {
+        if (const char32_t joined = joinedOf(placedBefore, c)) {
+          std::uint16_t place = joined < PagedTableSize ? paged[joined] : 0;
+          if (place == 0 && placer != nullptr)
+            if (const CharacterPlace at = placer->place(joined); !at.standIn) place = at.place;
+          if (place != 0) {
+            pages[made - 1] = static_cast<std::uint8_t>(place >> 8);
+            out[made - 1] = static_cast<char>(place & 0xFF);
+            placedBefore = joined;
+            continue;
+          }
+        }
+      }
+      placedBefore = 0;
       if (isCombiningMark(c) && made > 0 && !(paging && pages[made - 1] != 0)) {
         if (const unsigned char composed = composedOf(static_cast<unsigned char>(out[made - 1]), c)) {
           out[made - 1] = static_cast<char>(composed);
@@ -654,6 +708,7 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
           pages[made] = static_cast<std::uint8_t>(place >> 8);
           out[made++] = static_cast<char>(place & 0xFF);
           step.paged = step.needed = true;
+          placedBefore = c;
           continue;
         }
       }
@@ -665,6 +720,7 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
           pages[made] = static_cast<std::uint8_t>(at.place >> 8);
           out[made++] = static_cast<char>(at.place & 0xFF);
           step.paged = step.needed = true;
+          if (!at.standIn) placedBefore = c;
           continue;
         }
       }
@@ -684,6 +740,7 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
 PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, CharacterPlacer* placer, bool final,
                       std::uint8_t firstPlaced) {
   PlacedStep step;
+  char32_t before = 0;  // the character just placed
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
@@ -692,6 +749,7 @@ PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, Charact
       while (pos + sizeof word <= utf8.size() && (std::memcpy(&word, utf8.data() + pos, sizeof word), (word & 0x8080808080808080ull) == 0))
         pos += sizeof word;
       while (pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80) ++pos;
+      before = 0;
       continue;
     }
     // Two and three bytes, nearly every letter beyond ASCII, at once.
@@ -715,8 +773,13 @@ PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, Charact
       continue;
     }
     pos += length;
+    // As the reading takes them: nothing for what draws nothing, one
+    // character for a kana and its voicing mark or a Hangul syllable's jamo.
+    if (isDefaultIgnorable(c)) continue;
+    if (const char32_t joined = before != 0 ? joinedOf(before, c) : 0) c = joined;
     std::uint16_t place = c < PagedTableSize ? paged[c] : 0;
     if (place == 0 && placer != nullptr && latin1Of(c) == '?') place = placer->place(c).place;
+    before = place != 0 ? c : 0;
     const unsigned page = place >> 8;
     if (page >= firstPlaced) step.placedBeyond = true;
     else if (page > 0 && page <= 64) step.pages |= std::uint64_t{1} << (page - 1);

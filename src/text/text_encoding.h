@@ -157,10 +157,22 @@ class CharacterPlacer {
 // end of the data may have cut short is left undecoded, as
 // latin1FromUtf8Block leaves it. REQUIRES: out, and pages when paged is
 // not null, have room for utf8.size() bytes.
-// With a placer (and paged its table), what the pages lack is placed by it.
+// With pages, a character that draws nothing (isDefaultIgnorable) is left
+// out and kana and Hangul jamo are joined (joinedOf) where a page holds
+// the joined character. With a placer (and paged its table), what the
+// pages lack is placed by it.
 ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGlyphs& missing,
                                     const std::uint16_t* paged = nullptr, std::uint8_t* pages = nullptr,
                                     bool final = true, CharacterPlacer* placer = nullptr);
+
+// Characters that draw nothing and take no room (variation selectors,
+// direction marks and isolates, zero-width spaces and joiners, tags):
+// the decoder leaves them out.
+bool isDefaultIgnorable(char32_t c);
+// The character NFC makes of before and c where a font's encoding cannot
+// compose them but the text's scripts do (a kana and its voicing mark,
+// Hangul jamo into a syllable); 0 where none.
+char32_t joinedOf(char32_t before, char32_t c);
 
 // What placeAhead found in a stretch of UTF-8: the bytes it took (all but
 // a character the end may have cut short, unless final), whether any

@@ -143,6 +143,53 @@ TEST(FallbackPlacers, ASealedPageTakesNoMore) {
   EXPECT_EQ(placers.pages().page(first)->filled, 1);
 }
 
+// Decoded with a face for every character: what the decoder makes of
+// text, codes and pages, and how many characters it counted as missing.
+struct Decoded {
+  std::string codes;
+  std::vector<std::uint8_t> pages;
+  std::int64_t missing = 0;
+  friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+Decoded decoded(const std::string& utf8, CharacterPlacer& placer) {
+  Decoded d;
+  d.codes.resize(utf8.size());
+  d.pages.resize(utf8.size());
+  MissingGlyphs missing;
+  const ComposedStep step =
+      composedLatin1FromUtf8(utf8, d.codes.data(), missing, placer.table(), d.pages.data(), true, &placer);
+  d.codes.resize(step.made);
+  d.pages.resize(step.made);
+  d.missing = missing.count;
+  return d;
+}
+
+// Text in decomposed form (macOS file names, text copied from them) reads as
+// its composed form; what draws nothing is left out, and counts nothing.
+TEST(FallbackPlacers, KanaAndHangulComposeAndIgnorablesDrawNothing) {
+  testing::EveryCharacterFonts fonts;
+  FallbackPlacers placers(&fonts);
+  CharacterPlacer& placer = placers.placerFor(1);
+  const struct {
+    const char* text;
+    const char* same;
+  } cases[] = {
+      {"\u304B\u3099\u304D\u3099 \u306F\u309A", "\u304C\u304E \u3071"},  // ga gi pa
+      {"\u30AB\u3099\u30DB\u309A\u30A6\u3099\u30EF\u3099", "\u30AC\u30DD\u30F4\u30F7"},  // GA PO VU VA
+      {"\u3046\u3099\u309D\u3099", "\u3094\u309E"},
+      {"\u1112\u1161\u11AB\u1100\u116E\u11A8\u110B\u1165", "\uD55C\uAD6D\uC5B4"},  // hangugeo
+      {"a\u3099 \u3042\u3099", "a\u3099 \u3042\u3099"},  // nothing to voice: the mark stays
+      {"a\u200Bb\uFE0F\u2066c\u2069\u200D\U000E0101", "abc"},
+      {"\u845B\U000E0101", "\u845B"},  // an ideograph and its variation selector
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Decoded text = decoded(c.text, placer), same = decoded(c.same, placer);
+    EXPECT_EQ(text, same);
+    EXPECT_EQ(text.missing, 0);
+  }
+}
+
 TEST(FallbackPlacers, PagesRunOutAtThe255th) {
   MemoryFallbackFonts fonts;
   fonts.add(faceOf("Many", LetterKind::Sans, range(0x10000, 260 * 222), 1));
