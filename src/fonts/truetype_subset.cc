@@ -276,7 +276,8 @@ std::vector<std::string> type42GlyphNames(const TrueTypeSubset& subset, std::spa
 
 std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_view name,
                                       std::span<const std::string> glyphNames,
-                                      const std::array<std::uint16_t, 256>& encoding) {
+                                      const std::array<std::uint16_t, 256>& encoding,
+                                      std::span<const char32_t> characters) {
   const std::optional<std::vector<std::string_view>> pieces = sfntsPieces(subset);
   if (!pieces || glyphNames.size() != subset.oldIds.size()) return std::nullopt;
   for (std::uint16_t id : encoding)
@@ -289,7 +290,7 @@ std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_
     text += std::to_string(a / 1000) + "." + std::to_string(a % 1000 + 1000).substr(1);
     return text;
   };
-  std::string text = "11 dict begin\r\n/FontName /" + std::string(name) + " def\r\n/FontType 42 def\r\n";
+  std::string text = "12 dict begin\r\n/FontName /" + std::string(name) + " def\r\n/FontType 42 def\r\n";
   text += "/FontMatrix [1 0 0 1 0 0] def\r\n/PaintType 0 def\r\n/FontBBox [";
   for (std::size_t i = 0; i < 4; ++i) text += (i ? " " : "") + em(subset.boundingBox[i]);
   text += "] def\r\n/Encoding [";
@@ -302,7 +303,31 @@ std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_
     text += item;
   };
   for (std::size_t code = 0; code < 256; ++code) add((code ? " /" : "/") + glyphNames[encoding[code]]);
-  text += "] def\r\n/CharStrings " + std::to_string(subset.oldIds.size()) + " dict dup begin\r\n";
+  text += "] def\r\n";
+  if (!characters.empty()) {
+    // What each glyph stands for, as Ghostscript's PDF writer reads it for
+    // a ToUnicode map (a name beyond the BMP's uniXXXX it would not know):
+    // a number in the BMP, UTF-16 beyond.
+    std::size_t count = 0;
+    for (std::size_t id = 1; id < glyphNames.size() && id < characters.size(); ++id) count += characters[id] != 0;
+    text += "/FontInfo 1 dict dup begin /GlyphNames2Unicode " + std::to_string(count) + " dict dup begin\r\n";
+    lineStart = text.size();
+    for (std::size_t id = 1; id < glyphNames.size() && id < characters.size(); ++id) {
+      const char32_t c = characters[id];
+      if (c == 0) continue;
+      char value[24];
+      if (c <= 0xFFFF) {
+        std::snprintf(value, sizeof value, "%u", static_cast<unsigned>(c));
+      } else {
+        const char32_t v = c - 0x10000;
+        std::snprintf(value, sizeof value, "<%04X%04X>", static_cast<unsigned>(0xD800 + (v >> 10)),
+                      static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+      }
+      add("/" + glyphNames[id] + " " + value + " def ");
+    }
+    text += "\r\nend def end def\r\n";
+  }
+  text += "/CharStrings " + std::to_string(subset.oldIds.size()) + " dict dup begin\r\n";
   lineStart = text.size();
   for (std::size_t id = 0; id < subset.oldIds.size(); ++id)
     add("/" + glyphNames[id] + " " + std::to_string(id) + " def ");

@@ -59,9 +59,12 @@ std::vector<std::string> type42GlyphNames(const TrueTypeSubset& subset, std::spa
 // glyphNames (one for each subset id), drawn by the codes of encoding
 // (subset ids, 0 for none); each sfnts string a hex string with its pad
 // byte. nullopt as sfntsPieces, or when the names do not fit the subset.
+// characters, where given (by subset id, 0 for none), go in its FontInfo's
+// GlyphNames2Unicode, so that a PDF made of the PostScript knows the text.
 std::optional<std::string> type42Font(const TrueTypeSubset& subset, std::string_view name,
                                       std::span<const std::string> glyphNames,
-                                      const std::array<std::uint16_t, 256>& encoding);
+                                      const std::array<std::uint16_t, 256>& encoding,
+                                      std::span<const char32_t> characters = {});
 
 // A CIDFont's /W array for CIDs 0 to widths.size() - 1 (widths in 1/1000
 // of the font size), in lines well below 255 characters.

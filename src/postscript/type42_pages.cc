@@ -68,7 +68,7 @@ const Type42Pages::Made& Type42Pages::made(int page) {
   }
   const std::string name = fallbackFontName(face.info().postScriptName) + "-Page" + std::to_string(page);
   const std::vector<std::string> names = type42GlyphNames(*subset, characters);
-  const std::optional<std::string> text = type42Font(*subset, name, names, encoding);
+  const std::optional<std::string> text = type42Font(*subset, name, names, encoding, characters);
   if (!text) return font;
   font.name = name;
   font.text = "%%BeginResource: font " + name + "\r\n" + *text + "%%EndResource\r\n";
