@@ -444,6 +444,10 @@ TEST_F(ScriptsListing, FallbackFontsDrawTheRestAsText) {
   EXPECT_EQ(textLines(printed.output), Scripts);
   if (!testing::haveTools({"ps2pdf", "pdftotext", "qpdf", "pdffonts"})) GTEST_SKIP() << "ps2pdf, qpdf or poppler missing";
   EXPECT_EQ(textLines(shell("ps2pdf output.ps out.pdf 2>&1 && pdftotext -q out.pdf - 2>&1").output), Scripts);
+  // Beyond the BMP too: the fonts say what their glyphs stand for.
+  dir_.write("EMOJI.TXT", "\U0001F600 \u2713\n");
+  ASSERT_EQ(list({"-5"}, true, {"EMOJI.TXT"}).exitCode, 0);
+  EXPECT_EQ(shell("ps2pdf output.ps out.pdf 2>&1 && pdftotext -raw -q out.pdf - 2>&1").output, "\U0001F600 \u2713\n\f");
 
   const BinaryRun pdf = list({"--pdf"}, true);
   ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
