@@ -8,7 +8,6 @@ namespace {
 // A page fills its codes as the glyph pages do theirs: the printable ASCII
 // ones but the space (33..126), then 128..255.
 constexpr int FirstCode = 33;
-constexpr int CodesAPage = 94 + 128;
 }  // namespace
 
 std::string fallbackFontName(std::string_view postScriptName) {
@@ -26,7 +25,7 @@ std::uint16_t FallbackPages::place(int face, char32_t c, std::uint16_t glyph, st
   std::size_t index = pages_.size();
   for (std::size_t k = pages_.size(); k-- > 0;) {
     if (pages_[k].face != face) continue;
-    if (pages_[k].filled < CodesAPage && !pages_[k].sealed) index = k;
+    if (pages_[k].filled < FallbackPages::CodesAPage && !pages_[k].sealed) index = k;
     break;
   }
   if (index == pages_.size()) {

@@ -35,6 +35,8 @@ class FallbackPages {
   static int firstPage();
   // The most pages a place can name (its page is 8 bits).
   static constexpr int LastPage = 255;
+  // The characters a page holds at most, the space aside: codes 33..126 and 128..255.
+  static constexpr int CodesAPage = 94 + 128;
 
   // Places c, which glyph of face draws with that advance, in the face's
   // last page or a new one whose space is space; page << 8 | code, 0 when

@@ -17,6 +17,10 @@ void Type42Pages::addTo(InkSyntax& ink, const std::string& size) {
 
 void Type42Pages::defineAhead(ByteChannel& out) {
   if (fallback_ == nullptr) return;
+  // What a later listing brings goes on new pages, defined on the pages
+  // that draw them, rather than growing these, which every later page
+  // drawing with them would then define again.
+  fallback_->sealPages();
   const FallbackPages& pages = fallback_->pages();
   ahead_.assign(static_cast<std::size_t>(pages.pageCount()), -1);
   for (int k = 0; k < pages.pageCount(); ++k) {
@@ -25,10 +29,6 @@ void Type42Pages::defineAhead(ByteChannel& out) {
     out.write(font.text);
     ahead_[static_cast<std::size_t>(k)] = font.filled;
   }
-  // What a later listing brings goes on new pages, defined on the pages
-  // that draw them, rather than growing these, which every later page
-  // drawing with them would then define again.
-  fallback_->sealPages();
 }
 
 void Type42Pages::setUp(ByteChannel& out, int page, const std::string& size) {
@@ -66,7 +66,9 @@ const Type42Pages::Made& Type42Pages::made(int page) {
     encoding[code] = subset->newId(glyphs.glyphs[code]);
     if (characters[encoding[code]] == 0) characters[encoding[code]] = glyphs.characters[code];
   }
-  const std::string name = fallbackFontName(face.info().postScriptName) + "-Page" + std::to_string(page);
+  // A page that may still grow is named for what it holds: one name, one font.
+  std::string name = fallbackFontName(face.info().postScriptName) + "-Page" + std::to_string(page);
+  if (!glyphs.sealed && glyphs.filled < FallbackPages::CodesAPage) name += "-" + std::to_string(glyphs.filled);
   const std::vector<std::string> names = type42GlyphNames(*subset, characters);
   const std::optional<std::string> text = type42Font(*subset, name, names, encoding, characters);
   if (!text) return font;

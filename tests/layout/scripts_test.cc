@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,15 @@ TEST_F(ScriptsListing, PagesWithFallbackFontsStandAlone) {
     // The first listing's pages draw with the setup's fonts alone, and
     // those stay whole: the later characters come on pages of their own.
     EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 1")), second);
+    // One name, one font: a page defined as it grows is named for what it holds.
+    std::map<std::string, std::string> bodies;
+    for (std::size_t at = document.find("%%BeginResource: font "); at != std::string::npos;
+         at = document.find("%%BeginResource: font ", at + 1)) {
+      const std::size_t end = document.find("%%EndResource", at);
+      const std::string name = document.substr(at, document.find('\r', at) - at);
+      const auto [known, fresh] = bodies.emplace(name, document.substr(at, end - at));
+      EXPECT_TRUE(fresh || known->second == document.substr(at, end - at)) << name;
+    }
     const std::size_t setupEnd = document.find("%%EndSetup");
     for (std::size_t at = document.find("%%BeginResource: font "); at < setupEnd;
          at = document.find("%%BeginResource: font ", at + 1)) {
