@@ -98,6 +98,9 @@ const std::uint16_t* pagedTable() {
     std::vector<std::uint16_t> t(PagedTableSize, 0);
     for (const PagedCharacter& c : pagesMade().characters)
       if (c.character < PagedTableSize) t[c.character] = static_cast<std::uint16_t>(c.page << 8 | c.code);
+    // What draws nothing is marked where the decoder looks anyway.
+    for (char32_t c = 0x80; c < PagedTableSize; ++c)
+      if (isDefaultIgnorable(c)) t[c] = IgnoredPlace;
     return t;
   }();
   return table.data();

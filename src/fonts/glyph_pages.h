@@ -32,7 +32,8 @@ std::span<const GlyphPage> glyphPages();
 std::span<const PagedCharacter> pagedCharacters();
 
 // The same places as the decoder looks them up: PagedTableSize entries,
-// page << 8 | code for a character of a page, else 0.
+// page << 8 | code for a character of a page, IgnoredPlace for one that
+// draws nothing, else 0.
 const std::uint16_t* pagedTable();
 
 }  // namespace kvl

@@ -674,14 +674,15 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
     } else {
       pos += length;
       // What draws nothing (variation selectors, direction marks, zero
-      // widths) is no character to print, where the text's scripts are drawn.
-      if (paging && isDefaultIgnorable(c)) {
+      // widths) is no character to print, where the text's scripts are
+      // drawn: the paged table marks it, beyond it a few ranges.
+      if (paging && (c < PagedTableSize ? paged[c] == IgnoredPlace : isDefaultIgnorable(c))) {
         step.needed = true;
         continue;
       }
       // A voicing mark after its kana, a Hangul vowel or final after its
       // syllable's start: the one character NFC makes of them.
-      if (placedBefore != 0) {
+      if (placedBefore != 0 && mayJoin(c)) {
         if (const char32_t joined = joinedOf(placedBefore, c)) {
           std::uint16_t place = joined < PagedTableSize ? paged[joined] : 0;
           if (place == 0 && placer != nullptr)
@@ -775,8 +776,8 @@ PlacedStep placeAhead(std::string_view utf8, const std::uint16_t* paged, Charact
     pos += length;
     // As the reading takes them: nothing for what draws nothing, one
     // character for a kana and its voicing mark or a Hangul syllable's jamo.
-    if (isDefaultIgnorable(c)) continue;
-    if (const char32_t joined = before != 0 ? joinedOf(before, c) : 0) c = joined;
+    if (c < PagedTableSize ? paged[c] == IgnoredPlace : isDefaultIgnorable(c)) continue;
+    if (const char32_t joined = before != 0 && mayJoin(c) ? joinedOf(before, c) : 0) c = joined;
     std::uint16_t place = c < PagedTableSize ? paged[c] : 0;
     if (place == 0 && placer != nullptr && latin1Of(c) == '?') place = placer->place(c).place;
     before = place != 0 ? c : 0;

@@ -169,6 +169,10 @@ ComposedStep composedLatin1FromUtf8(std::string_view utf8, char* out, MissingGly
 // direction marks and isolates, zero-width spaces and joiners, tags):
 // the decoder leaves them out.
 bool isDefaultIgnorable(char32_t c);
+// A paged table's mark of such a character below PagedTableSize: no page is 0.
+constexpr std::uint16_t IgnoredPlace = 1;
+// Whether c can join the character before it (joinedOf): a quick no for nearly every one.
+inline bool mayJoin(char32_t c) { return (c >= 0x1161 && c <= 0x11C2) || c == 0x3099 || c == 0x309A; }
 // The character NFC makes of before and c where a font's encoding cannot
 // compose them but the text's scripts do (a kana and its voicing mark,
 // Hangul jamo into a syllable); 0 where none.
