@@ -167,10 +167,12 @@ void UsedResources::note(const ListingSettings& set) {
 // page uses and nothing that draws; the setup asks for the paper, which
 // the header's box and media name too, so that a printer, a converter or
 // a spooler fitting pages to another paper knows it, and for both sides
-// when they were asked for.
-void DscWriter::writeHeader(std::string_view title, bool latin1) {
+// when they were asked for, and defines the first listing's fonts and
+// copies, which its pages then leave out.
+void DscWriter::writeHeader(std::string_view title, bool latin1, std::string fonts) {
   headerWritten_ = true;
   prologReencodes_ = latin1;
+  documentFonts_ = std::move(fonts);
   out_.writeLine("%!PS-Adobe-3.0");
   out_.writeLine("%%Title: " + std::string(title));
   out_.writeLine("%%Creator: kvl " + std::string(Version));
@@ -194,22 +196,26 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
                               tumble ? "<< /Duplex true /Tumble true >> setpagedevice"
                                      : "<< /Duplex true /Tumble false >> setpagedevice"));
   }
+  out_.write(documentFonts_);
   out_.writeLine("%%EndSetup");
 }
 
 ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                      std::string_view title) {
-  if (!headerWritten_) writeHeader(title, latin1);
+  std::string fonts = fontDefinitions(set, page, latin1);
+  if (!headerWritten_) writeHeader(title, latin1, fonts);
   ListingSettings shown = set;
   shown.pageFormat = sheetFormat(set);
   used_.note(shown);
   ink_ = postScriptInk(set, page, latin1);
   // Every page of the listing sets itself up alike; with two pages a
-  // sheet, every sheet, and each page in its place inside it.
+  // sheet, every sheet, and each page in its place inside it. A listing
+  // whose fonts or copies are not the document's defines its own on each
+  // page, inside the page's save, so that any page stands alone.
   pageSetup_ = orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
   // Only a document whose first listing read bytes lacks them.
   if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
-  pageSetup_ += fontDefinitions(set, page, latin1);
+  if (fonts != documentFonts_) pageSetup_ += fonts;
   twoUp_ = set.twoUp;
   if (twoUp_) {
     const SheetLayout sheet = sheetLayout(page);
@@ -288,7 +294,7 @@ void DscWriter::endListing() {
 }
 
 void DscWriter::finishDocument(const ListingSettings& set) {
-  if (!headerWritten_) writeHeader(untitled_, false);
+  if (!headerWritten_) writeHeader(untitled_, false, "");
   ByteChannel& out = out_;
   out.writeLine("%%Trailer");
   out.writeLine("%%Pages: " + std::to_string(pages_));

@@ -90,7 +90,8 @@ struct PostScriptSetup {
 };
 
 // The standard frame: the header waits for the first listing, which names
-// the document; every page sets itself up alone, inside its own save.
+// the document and whose fonts its setup defines; every page sets up the
+// rest alone, inside its own save.
 // A page number as text, counted on in place when it follows the last
 // one asked for, as page numbers do.
 class PageNumberText {
@@ -117,7 +118,7 @@ class DscWriter final : public PageWriter {
   void finishDocument(const ListingSettings& set) override;
 
  private:
-  void writeHeader(std::string_view title, bool latin1);
+  void writeHeader(std::string_view title, bool latin1, std::string fonts);
   void endSheet();
   ByteChannel& out_;
   const PostScriptSetup setup_;
@@ -126,6 +127,7 @@ class DscWriter final : public PageWriter {
   UsedResources used_;
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
+  std::string documentFonts_;     // the fonts and copies the document's setup defines
   std::int64_t pages_ = 0;        // pages begun in the document
   std::string pageSetup_;         // the running listing's, after each %%Page: line
   PageNumberText labelText_, pageText_;

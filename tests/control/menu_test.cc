@@ -449,7 +449,7 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
   const std::string& doc = t.kvl.targets.disk;
   // One document named after the first file; pages of both formats tell
   // their orientation themselves.
-  EXPECT_TRUE(doc.starts_with(dscHeader("one.txt"))) << doc;
+  EXPECT_TRUE(doc.starts_with(dscHeader("one.txt", "Helvetica-Bold", "Times-Roman"))) << doc;
   EXPECT_TRUE(doc.ends_with(dscTrailer(3, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}, "")));
   EXPECT_EQ(pageComments(doc), (std::vector<std::string>{"%%Page: 1 1", "%%Page: 1 2", "%%Page: 2 3"}));
   // Each listing draws what the command line makes of the same settings.

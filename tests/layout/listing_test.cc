@@ -47,16 +47,13 @@ TEST(Listing, WorkedExampleByteForByte) {
 }
 
 // The same listing in the standard frame: the same ink, on a page that sets
-// itself up inside its own save.
+// itself up inside its own save, its fonts defined in the document's setup.
 TEST(Listing, WorkedExampleInTheStandardFrame) {
   const std::string page = crlf({
       "%%Page: 1 1",
       "%%PageOrientation: Portrait",
       "%%BeginPageSetup",
       "/pagesave save def",
-      "/normalfont {/Helvetica findfont 12  scalefont setfont} def",
-      "/boldfont {/Helvetica-Bold findfont 12  scalefont setfont} def",
-      "/#copies 1 def",
       "0.98 0.98 scale",
       "normalfont",
       "%%EndPageSetup",
@@ -284,7 +281,7 @@ TEST(Listing, TwoListingsGolden) {
                                "%%+ Helvetica-Bold", "%%+ Helvetica-Condensed-Bold", "%%EOF"})),
             std::string::npos);
   const std::string dsc = twoListings(DocumentFrame::Dsc);
-  EXPECT_TRUE(dsc.starts_with(dscHeader("A.TXT")));
+  EXPECT_TRUE(dsc.starts_with(dscHeader("A.TXT", "Helvetica-Bold", "Times-Roman")));
   EXPECT_TRUE(dsc.ends_with(dscTrailer(2, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}, "")));
   EXPECT_NE(dsc.find("%%Page: 1 2\r\n%%PageOrientation: Landscape\r\n"), std::string::npos);
   testing::expectFrameGoldens("two_listings.ps", twoListings);
