@@ -363,12 +363,14 @@ class ListingJob {
     return wraps_;
   }
 
+  // In place, without a text made for the pads: this is done for every page.
   void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
+    const std::size_t blanks = pad <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(pad), TextCapacity);
     line.assign("File: ");
     line.append(name);
-    line.append(spaces(pad));
+    line.append(blanks, ' ');
     line.append(stamp_);
-    line.append(spaces(pad));
+    line.append(blanks, ' ');
     line.append("Page ");
     line.append(number);
     if (line.size() > TextCapacity) line.resize(TextCapacity);
