@@ -363,15 +363,21 @@ class ListingJob {
     return wraps_;
   }
 
-  // In place, without a text made for the pads: this is done for every page.
-  void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
-    const std::size_t blanks = pad <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(pad), TextCapacity);
-    line.assign("File: ");
-    line.append(name);
-    line.append(blanks, ' ');
-    line.append(stamp_);
-    line.append(blanks, ' ');
-    line.append("Page ");
+  // The line up to its page number is the same from page to page: it is
+  // kept, for the name and pad it was made for.
+  void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) {
+    if (headerLead_.empty() || pad != headerLeadPad_ || name != headerLeadName_) {
+      const std::size_t blanks = pad <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(pad), TextCapacity);
+      headerLeadName_.assign(name);
+      headerLeadPad_ = pad;
+      headerLead_.assign("File: ");
+      headerLead_.append(name);
+      headerLead_.append(blanks, ' ');
+      headerLead_.append(stamp_);
+      headerLead_.append(blanks, ' ');
+      headerLead_.append("Page ");
+    }
+    line.assign(headerLead_);
     line.append(number);
     if (line.size() > TextCapacity) line.resize(TextCapacity);
   }
@@ -487,6 +493,8 @@ class ListingJob {
   std::string_view shown_;
   std::vector<std::uint8_t> pieceCopyPages_;
   std::string header_;  // the page header line
+  std::string headerLead_, headerLeadName_;  // its start before the number, for that name
+  int headerLeadPad_ = 0;                    // and pad
   std::string wholeName_;  // the file name as printed
   std::string fileName_;  // as the header line shows it
   bool nameHoldsControls_ = false;  // bytes below 32 in the name
