@@ -207,12 +207,15 @@ ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeome
   ListingSettings shown = set;
   shown.pageFormat = sheetFormat(set);
   used_.note(shown);
+  if (!documentFormat_) documentFormat_ = shown.pageFormat;
   ink_ = postScriptInk(set, page, latin1);
   // Every page of the listing sets itself up alike; with two pages a
   // sheet, every sheet, and each page in its place inside it. A listing
   // whose fonts or copies are not the document's defines its own on each
-  // page, inside the page's save, so that any page stands alone.
-  pageSetup_ = orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+  // page, inside the page's save, so that any page stands alone, and one
+  // in the other orientation says so on each page.
+  pageSetup_ = shown.pageFormat != *documentFormat_ ? orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n" : "";
+  pageSetup_ += "%%BeginPageSetup\r\n/pagesave save def\r\n";
   // Only a document whose first listing read bytes lacks them.
   if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
   if (fonts != documentFonts_) pageSetup_ += fonts;
@@ -298,13 +301,9 @@ void DscWriter::finishDocument(const ListingSettings& set) {
   ByteChannel& out = out_;
   out.writeLine("%%Trailer");
   out.writeLine("%%Pages: " + std::to_string(pages_));
-  // A document of both formats has no one orientation: its pages tell theirs.
-  const bool portrait = used_.formats[1], landscape = used_.formats[2];
-  if (portrait != landscape) {
-    out.writeLine(orientationLine("%%Orientation: ", portrait ? PageFormat::Portrait : PageFormat::Landscape));
-  } else if (!portrait) {
-    out.writeLine(orientationLine("%%Orientation: ", set.pageFormat));  // no listing: the format in force
-  }
+  // The first listing's orientation, which the pages of another tell
+  // themselves; without a listing, the format in force.
+  out.writeLine(orientationLine("%%Orientation: ", documentFormat_.value_or(set.pageFormat)));
   const char* lead = "%%DocumentNeededResources: font ";
   for (int font = 1; font <= FontCount; ++font) {
     if (!used_.fonts[font]) continue;

@@ -128,6 +128,7 @@ class DscWriter final : public PageWriter {
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
   std::string documentFonts_;     // the fonts and copies the document's setup defines
+  std::optional<PageFormat> documentFormat_;  // the first listing's orientation, the document's
   std::int64_t pages_ = 0;        // pages begun in the document
   std::string pageSetup_;         // the running listing's, after each %%Page: line
   PageNumberText labelText_, pageText_;

@@ -51,7 +51,6 @@ TEST(Listing, WorkedExampleByteForByte) {
 TEST(Listing, WorkedExampleInTheStandardFrame) {
   const std::string page = crlf({
       "%%Page: 1 1",
-      "%%PageOrientation: Portrait",
       "%%BeginPageSetup",
       "/pagesave save def",
       "0.98 0.98 scale",
@@ -254,7 +253,8 @@ TEST(Listing, IllegalMarginsAreRefusedBeforeAnythingIsWritten) {
 
 // Two listings in one document: in portrait, then in landscape with other
 // fonts. The classic trailer's box covers both formats; the standard one is
-// the paper's, and the pages tell their orientation.
+// the paper's, its orientation the first listing's, and the landscape pages
+// tell theirs.
 TEST(Listing, TwoListingsGolden) {
   auto twoListings = [](DocumentFrame frame) {
     ScopedTempDir dir;
@@ -282,7 +282,7 @@ TEST(Listing, TwoListingsGolden) {
             std::string::npos);
   const std::string dsc = twoListings(DocumentFrame::Dsc);
   EXPECT_TRUE(dsc.starts_with(dscHeader("A.TXT", "Helvetica-Bold", "Times-Roman")));
-  EXPECT_TRUE(dsc.ends_with(dscTrailer(2, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}, "")));
+  EXPECT_TRUE(dsc.ends_with(dscTrailer(2, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"})));
   EXPECT_NE(dsc.find("%%Page: 1 2\r\n%%PageOrientation: Landscape\r\n"), std::string::npos);
   testing::expectFrameGoldens("two_listings.ps", twoListings);
 }
