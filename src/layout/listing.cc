@@ -402,13 +402,21 @@ class ListingJob {
   }
 
   static constexpr std::string_view HeaderLead = "File: ";
-  void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) const {
-    line.assign(HeaderLead);
-    line.append(name);
-    line.append(spaces(pad));
-    line.append(stamp_);
-    line.append(spaces(pad));
-    line.append("Page ");
+  // The line up to its page number is the same from page to page: it is
+  // kept, for the name and pad it was made for.
+  void buildHeader(std::string& line, std::string_view name, int pad, std::string_view number) {
+    if (headerLead_.empty() || pad != headerLeadPad_ || name != headerLeadName_) {
+      const std::size_t blanks = pad <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(pad), TextCapacity);
+      headerLeadName_.assign(name);
+      headerLeadPad_ = pad;
+      headerLead_.assign(HeaderLead);
+      headerLead_.append(name);
+      headerLead_.append(blanks, ' ');
+      headerLead_.append(stamp_);
+      headerLead_.append(blanks, ' ');
+      headerLead_.append("Page ");
+    }
+    line.assign(headerLead_);
     line.append(number);
     if (line.size() > TextCapacity) line.resize(TextCapacity);
   }
@@ -526,6 +534,8 @@ class ListingJob {
   std::string header_;  // the page header line
   std::vector<std::uint8_t> headerPages_;  // its glyph pages, when the name has some
   std::vector<std::uint8_t> namePages_;    // of wholeName_'s characters; empty when none has a page
+  std::string headerLead_, headerLeadName_;  // its start before the number, for that name
+  int headerLeadPad_ = 0;                    // and pad
   std::string wholeName_;  // the file name as printed
   std::string fileName_;  // as the header line shows it
   bool nameHoldsControls_ = false;  // bytes below 32 in the name

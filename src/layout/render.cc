@@ -333,13 +333,19 @@ char* LineRenderer::writeMove(char* p, const PenX& pen, const char* y, std::size
 // The pen only moves on, and no glyph's ink reaches further past its end
 // than the fonts' largest overhang: while the pen stays within rightEdge_
 // (the ink's edge less that overhang) no glyph passes, which is followed
-// four glyphs a step; from there each glyph is looked at.
+// eight glyphs a step, then four; from there each glyph is looked at.
 std::size_t LineRenderer::pastEdge(std::string_view text, std::int64_t startUnits, bool bold) const {
   const ByteWidths& w = widths_[bold];
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::int64_t units = startUnits;
   std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::int64_t next = units + ((w.width[p[i]] + w.width[p[i + 1]]) + (w.width[p[i + 2]] + w.width[p[i + 3]])) +
+                              ((w.width[p[i + 4]] + w.width[p[i + 5]]) + (w.width[p[i + 6]] + w.width[p[i + 7]]));
+    if (next > rightEdge_) break;
+    units = next;
+  }
   for (; i + 4 <= n; i += 4) {
     const std::int64_t next = units + w.width[p[i]] + w.width[p[i + 1]] + w.width[p[i + 2]] + w.width[p[i + 3]];
     if (next > rightEdge_) break;
@@ -422,11 +428,15 @@ const std::uint16_t* LineRenderer::addUpTo(const ByteMarks& marks, const char* b
 
 std::size_t LineRenderer::plainLength(std::string_view text, bool weighable) {
   if (text.size() <= quickFit_) return text.size();
-  if (weighable && text.size() <= ByteWeights::MaxWeighed &&
+  // Where lines pass the edge one after another (and the rest of each after
+  // its cut) the bound settles none: after one that passed, the next is
+  // followed straight away, until one fits.
+  if (weighable && !lastPassed_ && text.size() <= ByteWeights::MaxWeighed &&
       static_cast<std::int64_t>(weights_[bold_].weigh(text.data(), text.size())) * weightScale_ <= lineRoom_)
     return text.size();
   // Past the bound: where the ink passes the edge, when it does.
   const std::size_t past = pastEdge(text, lineStartUnits_, bold_);
+  lastPassed_ = past != std::string_view::npos;
   return past == std::string_view::npos ? text.size() : std::max<std::size_t>(past, 1);
 }
 

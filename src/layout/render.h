@@ -371,6 +371,7 @@ class LineRenderer {
   std::int64_t lineRoom_ = 0;  // units from a line's start to the right edge
   int widest_ = 0;             // the widest byte of both fonts
   std::size_t quickFit_ = 0;   // a line without tabs of no more characters fits
+  bool lastPassed_ = false;    // the last line plainLength followed passed the edge
   // stopTable_[k] is stopUnits(8 k) for the stops 8 to 8 (KeptStops - 1);
   // limitTable_[k] is where the text before that stop must end: the stop or
   // the right edge, whichever comes first; limitTable_[0] is the right edge,

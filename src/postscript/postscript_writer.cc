@@ -167,10 +167,12 @@ void UsedResources::note(const ListingSettings& set) {
 // page uses and nothing that draws; the setup asks for the paper, which
 // the header's box and media name too, so that a printer, a converter or
 // a spooler fitting pages to another paper knows it, and for both sides
-// when they were asked for.
-void DscWriter::writeHeader(std::string_view title, bool latin1) {
+// when they were asked for, and defines the first listing's fonts and
+// copies, which its pages then leave out.
+void DscWriter::writeHeader(std::string_view title, bool latin1, std::string fonts) {
   headerWritten_ = true;
   prologReencodes_ = latin1;
+  documentFonts_ = std::move(fonts);
   out_.writeLine("%!PS-Adobe-3.0");
   out_.writeLine("%%Title: " + std::string(title));
   out_.writeLine("%%Creator: kvl " + std::string(Version));
@@ -200,6 +202,7 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
                               tumble ? "<< /Duplex true /Tumble true >> setpagedevice"
                                      : "<< /Duplex true /Tumble false >> setpagedevice"));
   }
+  out_.write(documentFonts_);
   // The fallback fonts the first listing draws with, where it placed them ahead.
   if (latin1) type42_.defineAhead(out_);
   if (latin1) type1_.defineAhead(out_);
@@ -209,19 +212,25 @@ void DscWriter::writeHeader(std::string_view title, bool latin1) {
 ByteChannel& DscWriter::beginListing(const ListingSettings& set, const PageGeometry& page, bool latin1,
                                      std::string_view title) {
   type1_.beginListing(set);
-  if (!headerWritten_) writeHeader(title, latin1);
+  std::string fonts = fontDefinitions(set, page, latin1);
+  if (!headerWritten_) writeHeader(title, latin1, fonts);
   ListingSettings shown = set;
   shown.pageFormat = sheetFormat(set);
   used_.note(shown);
+  if (!documentFormat_) documentFormat_ = shown.pageFormat;
   ink_ = postScriptInk(set, page, latin1);
   if (latin1) type42_.addTo(ink_, page.sizeText);
   if (latin1) type1_.addTo(ink_, page.sizeText);
   // Every page of the listing sets itself up alike; with two pages a
-  // sheet, every sheet, and each page in its place inside it.
-  pageSetup_ = orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n%%BeginPageSetup\r\n/pagesave save def\r\n";
+  // sheet, every sheet, and each page in its place inside it. A listing
+  // whose fonts or copies are not the document's defines its own on each
+  // page, inside the page's save, so that any page stands alone, and one
+  // in the other orientation says so on each page.
+  pageSetup_ = shown.pageFormat != *documentFormat_ ? orientationLine("%%PageOrientation: ", shown.pageFormat) + "\r\n" : "";
+  pageSetup_ += "%%BeginPageSetup\r\n/pagesave save def\r\n";
   // Only a document whose first listing read bytes lacks them.
   if (latin1 && !prologReencodes_) pageSetup_ += latin1Procedures();
-  pageSetup_ += fontDefinitions(set, page, latin1);
+  if (fonts != documentFonts_) pageSetup_ += fonts;
   twoUp_ = set.twoUp;
   if (twoUp_) {
     const SheetLayout sheet = sheetLayout(page);
@@ -300,17 +309,13 @@ void DscWriter::endListing() {
 }
 
 void DscWriter::finishDocument(const ListingSettings& set) {
-  if (!headerWritten_) writeHeader(untitled_, false);
+  if (!headerWritten_) writeHeader(untitled_, false, "");
   ByteChannel& out = out_;
   out.writeLine("%%Trailer");
   out.writeLine("%%Pages: " + std::to_string(pages_));
-  // A document of both formats has no one orientation: its pages tell theirs.
-  const bool portrait = used_.formats[1], landscape = used_.formats[2];
-  if (portrait != landscape) {
-    out.writeLine(orientationLine("%%Orientation: ", portrait ? PageFormat::Portrait : PageFormat::Landscape));
-  } else if (!portrait) {
-    out.writeLine(orientationLine("%%Orientation: ", set.pageFormat));  // no listing: the format in force
-  }
+  // The first listing's orientation, which the pages of another tell
+  // themselves; without a listing, the format in force.
+  out.writeLine(orientationLine("%%Orientation: ", documentFormat_.value_or(set.pageFormat)));
   const char* lead = "%%DocumentNeededResources: font ";
   for (int font = 1; font <= FontCount; ++font) {
     if (!used_.fonts[font]) continue;

@@ -100,7 +100,8 @@ struct PostScriptSetup {
 };
 
 // The standard frame: the header waits for the first listing, which names
-// the document; every page sets itself up alone, inside its own save.
+// the document and whose fonts its setup defines; every page sets up the
+// rest alone, inside its own save.
 // A page number as text, counted on in place when it follows the last
 // one asked for, as page numbers do.
 class PageNumberText {
@@ -129,7 +130,7 @@ class DscWriter final : public PageWriter {
   void glyphPagesUsed(std::uint64_t pages) override { type1_.noteUsed(pages); }
 
  private:
-  void writeHeader(std::string_view title, bool latin1);
+  void writeHeader(std::string_view title, bool latin1, std::string fonts);
   void endSheet();
   ByteChannel& out_;
   const PostScriptSetup setup_;
@@ -141,6 +142,8 @@ class DscWriter final : public PageWriter {
   bool suppliesAtEnd_ = false;  // the header left the supplied resources to the trailer
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
+  std::string documentFonts_;     // the fonts and copies the document's setup defines
+  std::optional<PageFormat> documentFormat_;  // the first listing's orientation, the document's
   std::int64_t pages_ = 0;        // pages begun in the document
   std::string pageSetup_;         // the running listing's, after each %%Page: line
   PageNumberText labelText_, pageText_;

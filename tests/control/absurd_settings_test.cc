@@ -49,9 +49,12 @@ const std::string FixedPrologStart = crlf({"save mark", "/m {moveto} def", "/s {
 const std::string FixedPrologMiddle = crlf({"/#copies 1 def", "clippath pathbbox", "0.98 0.98 scale"});
 
 // The document without the lines every run shares, which the record would
-// otherwise repeat in every case: in the Dsc frame, the header and prolog.
+// otherwise repeat in every case: in the Dsc frame, the header, the prolog
+// and the setup's request for the paper.
 std::string withoutSharedLines(const std::string& doc, DocumentFrame frame) {
-  const std::string header = frame == DocumentFrame::Classic ? classicHeader() : dscHeader();
+  std::string header = frame == DocumentFrame::Classic ? classicHeader() : dscHeader();
+  const std::string paper = "} stopped cleartomark\r\n";
+  if (frame == DocumentFrame::Dsc) header.resize(header.find(paper) + paper.size());
   EXPECT_TRUE(doc.starts_with(header));
   std::string rest = doc.substr(std::min(doc.size(), header.size()));
   if (frame == DocumentFrame::Dsc) return rest;
@@ -64,7 +67,9 @@ std::string withoutSharedLines(const std::string& doc, DocumentFrame frame) {
 }
 
 std::string recordStart(DocumentFrame frame) {
-  if (frame == DocumentFrame::Dsc) return "Every document starts with the document header and its prolog, left out below.\n";
+  if (frame == DocumentFrame::Dsc)
+    return "Every document starts with the document header, its prolog and the paper's request in its setup, left out "
+           "below.\n";
   return "Every document starts with the document header and its listing prolog with\n" + FixedPrologStart +
          "and, after the lines of the two fonts,\n" + FixedPrologMiddle + "which are left out below.\n";
 }

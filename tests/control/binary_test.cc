@@ -106,10 +106,14 @@ TEST(Binary, PrintJobsAreTitledAndSidedAsAsked) {
     const std::size_t setup = job.find(paper, job.find("%%BeginFeature: *PageSize"));
     ASSERT_NE(setup, std::string::npos);
     // A printer that cannot print two sides still prints the job.
-    const std::string wanted = c.feature == nullptr ? "%%EndSetup\r\n%%Page: 1 1\r\n"
-                               : "[{\r\n" + std::string(c.feature) +
-                                     "%%EndFeature\r\n} stopped cleartomark\r\n%%EndSetup\r\n%%Page: 1 1\r\n";
+    const std::string wanted =
+        c.feature == nullptr ? "" : "[{\r\n" + std::string(c.feature) + "%%EndFeature\r\n} stopped cleartomark\r\n";
     EXPECT_EQ(job.substr(setup + paper.size(), wanted.size()), wanted);
+    // Then the listing's fonts and copies, and no other request.
+    const std::size_t fonts = setup + paper.size() + wanted.size();
+    const std::string rest = job.substr(fonts, job.find("%%EndSetup\r\n%%Page: 1 1\r\n") - fonts);
+    EXPECT_TRUE(rest.ends_with("/#copies 1 def\r\n")) << rest;
+    EXPECT_EQ(rest.find("[{"), std::string::npos) << rest;
   }
   // Ghostscript prints it, whether its device has two sides or not.
   if (testing::haveTools({"gs"})) {

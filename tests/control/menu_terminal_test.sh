@@ -139,7 +139,9 @@ grep -qa "(First file" "$doc" || fail "output.ps lacks the first listing"
 grep -qa "(after a form feed" "$doc" || fail "output.ps lacks the second listing"
 [ "$(grep -ca '^%%Trailer' "$doc")" = 1 ] || fail "output.ps has not one trailer"
 [ "$(grep -ca '^%%Page: ' "$doc")" = "$(tr -d '\r' < "$doc" | sed -n 's/^%%Pages: \([0-9]*\)$/\1/p')" ] || fail "%%Pages: is not the count of pages"
-[ "$(grep -a '^%%PageOrientation: ' "$doc" | tr -d '\r' | sort -u | wc -l)" = 2 ] || fail "the pages do not tell both formats"
+# The document's orientation is the first listing's; the other's pages tell theirs.
+[ "$(grep -a '^%%PageOrientation: \|^%%Orientation: [PL]' "$doc" | tr -d '\r' | sed 's/^%%PageOrientation/%%Orientation/' |
+  sort -u | wc -l)" = 2 ] || fail "the document and its pages do not tell both formats"
 [ "$(sed -n '/^%%Trailer/,$p' "$doc" | grep -a '^%%DocumentNeededResources: \|^%%+ ' | tr -d '\r' | tr '\n' ,)" = \
   "%%DocumentNeededResources: font Times-Roman,%%+ font Times-Bold," ] || fail "trailer fonts"
 if command -v gs >/dev/null 2>&1; then

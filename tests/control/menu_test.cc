@@ -447,10 +447,10 @@ TEST(MenuSession, TwoListingsWithDifferentFontsAndFormats) {
   t.run();
   ASSERT_EQ(t.end.code, 0) << t.end.message;
   const std::string& doc = t.kvl.targets.disk;
-  // One document named after the first file; pages of both formats tell
-  // their orientation themselves.
-  EXPECT_TRUE(doc.starts_with(dscHeader("one.txt"))) << doc;
-  EXPECT_TRUE(doc.ends_with(dscTrailer(3, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}, "")));
+  // One document named after the first file, in its orientation; the
+  // pages of the other one tell theirs.
+  EXPECT_TRUE(doc.starts_with(dscHeader("one.txt", "Helvetica-Bold", "Times-Roman"))) << doc;
+  EXPECT_TRUE(doc.ends_with(dscTrailer(3, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"})));
   EXPECT_EQ(pageComments(doc), (std::vector<std::string>{"%%Page: 1 1", "%%Page: 1 2", "%%Page: 2 3"}));
   // Each listing draws what the command line makes of the same settings.
   std::vector<std::string> ink = inkLines(testing::listing(First, {"-3=7", "-4=2"}, "one.txt"));

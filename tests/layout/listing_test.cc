@@ -47,16 +47,12 @@ TEST(Listing, WorkedExampleByteForByte) {
 }
 
 // The same listing in the standard frame: the same ink, on a page that sets
-// itself up inside its own save.
+// itself up inside its own save, its fonts defined in the document's setup.
 TEST(Listing, WorkedExampleInTheStandardFrame) {
   const std::string page = crlf({
       "%%Page: 1 1",
-      "%%PageOrientation: Portrait",
       "%%BeginPageSetup",
       "/pagesave save def",
-      "/normalfont {/Helvetica findfont 12  scalefont setfont} def",
-      "/boldfont {/Helvetica-Bold findfont 12  scalefont setfont} def",
-      "/#copies 1 def",
       "0.98 0.98 scale",
       "normalfont",
       "%%EndPageSetup",
@@ -257,7 +253,8 @@ TEST(Listing, IllegalMarginsAreRefusedBeforeAnythingIsWritten) {
 
 // Two listings in one document: in portrait, then in landscape with other
 // fonts. The classic trailer's box covers both formats; the standard one is
-// the paper's, and the pages tell their orientation.
+// the paper's, its orientation the first listing's, and the landscape pages
+// tell theirs.
 TEST(Listing, TwoListingsGolden) {
   auto twoListings = [](DocumentFrame frame) {
     ScopedTempDir dir;
@@ -284,8 +281,8 @@ TEST(Listing, TwoListingsGolden) {
                                "%%+ Helvetica-Bold", "%%+ Helvetica-Condensed-Bold", "%%EOF"})),
             std::string::npos);
   const std::string dsc = twoListings(DocumentFrame::Dsc);
-  EXPECT_TRUE(dsc.starts_with(dscHeader("A.TXT")));
-  EXPECT_TRUE(dsc.ends_with(dscTrailer(2, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"}, "")));
+  EXPECT_TRUE(dsc.starts_with(dscHeader("A.TXT", "Helvetica-Bold", "Times-Roman")));
+  EXPECT_TRUE(dsc.ends_with(dscTrailer(2, {"Times-Roman", "Helvetica-Bold", "Helvetica-Condensed-Bold"})));
   EXPECT_NE(dsc.find("%%Page: 1 2\r\n%%PageOrientation: Landscape\r\n"), std::string::npos);
   testing::expectFrameGoldens("two_listings.ps", twoListings);
 }

@@ -22,6 +22,16 @@ std::vector<std::string> pagesOf(const std::string& document) {
   return pages;
 }
 
+// A page as it stands alone: one of a listing whose fonts the document's
+// setup defines, with them.
+std::string standingAlone(const std::string& document, std::string page) {
+  const std::string from = "} stopped cleartomark\r\n", to = "%%EndSetup\r\n", save = "/pagesave save def\r\n";
+  if (page.find("/normalfont {") != std::string::npos) return page;
+  const std::size_t start = document.find(from) + from.size();
+  page.insert(page.find(save) + save.size(), document.substr(start, document.find(to) - start));
+  return page;
+}
+
 TEST(PenPositions, FollowChangesBetweenListings) {
   struct Change {
     const char* name;
@@ -59,7 +69,7 @@ TEST(PenPositions, FollowChangesBetweenListings) {
     const std::vector<std::string> alone = pagesOf(fresh.targets.disk);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_NE(both[0], both[1]);
-    EXPECT_EQ(both[1], alone[0]);
+    EXPECT_EQ(standingAlone(kvl.targets.disk, both[1]), standingAlone(fresh.targets.disk, alone[0]));
   }
 }
 

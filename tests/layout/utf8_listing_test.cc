@@ -148,7 +148,7 @@ TEST(EncodingListing, HeaderLineFileNameIsDecoded) {
 // Every decoding mode writes the same re-encoding; bytes mode writes none of
 // it. The classic frame writes it in each listing's prolog; the standard
 // frame defines the procedures once, in the document's prolog, and the
-// re-encoded fonts in the setup of every page.
+// first listing's re-encoded fonts in the document's setup.
 TEST(EncodingListing, PrologDefinesOneReencodedCopyPerFont) {
   const struct {
     std::vector<std::string> options;
@@ -189,7 +189,8 @@ TEST(EncodingListing, PrologDefinesOneReencodedCopyPerFont) {
       EXPECT_EQ(between(classic, "/s {show} def\r\n", "/#copies"), testing::crlf(classicProlog));
       const std::string dsc = listingIn(encoding, "x\r\n", c.options);
       EXPECT_EQ(between(dsc, "/s {show} def\r\n", "%%EndProlog\r\n"), testing::crlf(procedures));
-      EXPECT_EQ(between(dsc, "/pagesave save def\r\n", "/#copies"), testing::crlf(c.fontLines));
+      EXPECT_EQ(between(dsc, "} stopped cleartomark\r\n", "/#copies"), testing::crlf(c.fontLines));
+      EXPECT_EQ(between(dsc, "/pagesave save def\r\n", "%%EndPageSetup"), "0.98 0.98 scale\r\nnormalfont\r\n");
     }
     for (const DocumentFrame frame : {DocumentFrame::Classic, DocumentFrame::Dsc})
       EXPECT_EQ(listingIn(InputEncoding::Bytes, "x\r\n", c.options, "UTF8.TXT", frame).find("latin1"), std::string::npos);

@@ -71,7 +71,7 @@ std::string documentOfFormats(DocumentFrame frame, const std::vector<PageFormat>
 // The classic trailer's box covers the formats used, or is the format's at
 // quit time; the standard header's box is the paper's in either format (a
 // landscape page is a turned Letter page), the trailer's orientation the
-// listings' one, none when they used both, and every page tells its own.
+// first listing's, and a page in the other one tells its own.
 TEST(Document, TrailerFollowsTheFormatsUsed) {
   ScopedTempDir dir;
   dir.write("A.TXT", "a\r\n");
@@ -80,14 +80,16 @@ TEST(Document, TrailerFollowsTheFormatsUsed) {
     std::vector<PageFormat> listedFormats;
     PageFormat formatAtQuit;
     const char* classicBox;
-    const char* orientation;  // the standard trailer's, after its page count; "" none
+    const char* orientation;  // the standard trailer's, after its page count
+    const char* pageOrientations;  // of the pages that tell theirs
   } cases[] = {
-      {"both formats", {Portrait, Landscape}, Portrait, "%%BoundingBox: 0 0 792 792", ""},
-      {"both formats, landscape at quit", {Landscape, Portrait}, Landscape, "%%BoundingBox: 0 0 792 792", ""},
+      {"both formats", {Portrait, Landscape}, Portrait, "%%BoundingBox: 0 0 792 792", "%%Orientation: Portrait\r\n", "L"},
+      {"both formats, landscape at quit", {Landscape, Portrait, Landscape}, Landscape, "%%BoundingBox: 0 0 792 792",
+       "%%Orientation: Landscape\r\n", "P"},
       {"only landscape, portrait at quit", {Landscape, Landscape}, Portrait, "%%BoundingBox: 0 0 612 792",
-       "%%Orientation: Landscape\r\n"},
-      {"landscape at quit", {Portrait}, Landscape, "%%BoundingBox:0 0 792 612", "%%Orientation: Portrait\r\n"},
-      {"no listing, landscape at quit", {}, Landscape, "%%BoundingBox:0 0 792 612", "%%Orientation: Landscape\r\n"},
+       "%%Orientation: Landscape\r\n", ""},
+      {"landscape at quit", {Portrait}, Landscape, "%%BoundingBox:0 0 792 612", "%%Orientation: Portrait\r\n", ""},
+      {"no listing, landscape at quit", {}, Landscape, "%%BoundingBox:0 0 792 612", "%%Orientation: Landscape\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,8 +97,6 @@ TEST(Document, TrailerFollowsTheFormatsUsed) {
     EXPECT_NE(classic.find(std::string("%%Trailer\r\n") + c.classicBox + "\r\n%%DocumentFonts:\r\n"),
               std::string::npos);
     const std::string doc = documentOfFormats(DocumentFrame::Dsc, c.listedFormats, c.formatAtQuit);
-    std::string pageOrientations;
-    for (PageFormat format : c.listedFormats) pageOrientations += format == Landscape ? "L" : "P";
     EXPECT_TRUE(doc.starts_with(testing::dscHeader(c.listedFormats.empty() ? "" : "A.TXT")));
     const std::string pages = "%%Pages: " + std::to_string(c.listedFormats.size()) + "\r\n";
     EXPECT_NE(doc.find("%%Trailer\r\n" + pages + c.orientation +
@@ -106,7 +106,7 @@ TEST(Document, TrailerFollowsTheFormatsUsed) {
     std::string shown;
     for (std::size_t at = 0; (at = doc.find("%%PageOrientation: ", at)) != std::string::npos; ++at)
       shown += doc[at + 19];
-    EXPECT_EQ(shown, pageOrientations);
+    EXPECT_EQ(shown, c.pageOrientations);
   }
 }
 

@@ -121,13 +121,16 @@ std::string classicTrailer(const std::vector<std::string>& fonts) {
   return crlf(lines);
 }
 
-std::string dscHeader(const std::string& title) {
+std::string dscHeader(const std::string& title, const std::string& normalFont, const std::string& boldFont) {
   return crlf({"%!PS-Adobe-3.0", "%%Title: " + (title.empty() ? std::string("kvl document without listings") : title),
                "%%Creator: kvl " + std::string(Version), "%%CreationDate: Mon 12 Mar 1990   09:05:30",
                "%%BoundingBox: 0 0 612 792", "%%DocumentMedia: Letter 612 792 0 () ()", "%%Orientation: (atend)",
                "%%DocumentNeededResources: (atend)", "%%Pages: (atend)", "%%EndComments", "%%BeginProlog",
                "/m {moveto} def", "/s {show} def", "%%EndProlog", "%%BeginSetup", "[{", "%%BeginFeature: *PageSize Letter",
-               "<< /PageSize [612 792] >> setpagedevice", "%%EndFeature", "} stopped cleartomark", "%%EndSetup"});
+               "<< /PageSize [612 792] >> setpagedevice", "%%EndFeature", "} stopped cleartomark"}) +
+         (title.empty() ? "" : crlf({"/normalfont {/" + normalFont + " findfont 12  scalefont setfont} def",
+                                     "/boldfont {/" + boldFont + " findfont 12  scalefont setfont} def", "/#copies 1 def"})) +
+         crlf({"%%EndSetup"});
 }
 
 std::string dscTrailer(int pages, const std::vector<std::string>& fonts, const std::string& orientation) {

@@ -81,10 +81,12 @@ std::string numberedLines(int count, const std::string& prefix = "line ");
 std::string classicHeader();
 std::string classicTrailer(const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"});
 
-// The Dsc frame's header and prolog, with the fixed clock, of a document
-// whose first listing lists title (title empty: a document without
-// listings) in bytes mode; and its trailer.
-std::string dscHeader(const std::string& title = "NOTES.TXT");
+// The Dsc frame's header, prolog and setup, with the fixed clock, of a
+// document whose first listing lists title (title empty: a document without
+// listings) in bytes mode in these fonts at 12 points, one copy; and its
+// trailer.
+std::string dscHeader(const std::string& title = "NOTES.TXT", const std::string& normalFont = "Helvetica",
+                      const std::string& boldFont = "Helvetica-Bold");
 std::string dscTrailer(int pages, const std::vector<std::string>& fonts = {"Helvetica", "Helvetica-Bold"},
                        const std::string& orientation = "Portrait");
 
