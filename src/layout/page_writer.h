@@ -54,6 +54,9 @@ struct InkSyntax {
   // selects it, which may be nothing.
   std::vector<std::string> pageFonts;
   std::vector<std::string> pageFontSetups;
+  // Where given, writes what a page writes before it first selects glyph
+  // page [index] in place of pageFontSetups[index], made at its first use.
+  std::function<void(ByteChannel&, std::size_t index)> setUpPage;
   // The fallback pages (FallbackPages::firstPage() on), as the text's
   // reader fills them: their widths (pages null: none); what selects one
   // (before, its number, after: a line), for both fonts; what each page of

@@ -645,7 +645,10 @@ void LineRenderer::selectPage(std::uint8_t page, bool bold) {
     // A page is set up once on each page of the document that draws with
     // it, so that every page stands alone.
     const std::size_t index = 2 * static_cast<std::size_t>(page - 1) + bold;
-    if (!(pagesSetUp_ >> index & 1) && index < ink_.pageFontSetups.size()) out_.write(ink_.pageFontSetups[index]);
+    if (!(pagesSetUp_ >> index & 1)) {
+      if (ink_.setUpPage) ink_.setUpPage(out_, index);
+      else if (index < ink_.pageFontSetups.size()) out_.write(ink_.pageFontSetups[index]);
+    }
     pagesSetUp_ |= std::uint64_t{1} << index;
     pagesUsed_ |= std::uint64_t{1} << index;
     out_.write(ink_.pageFonts.at(index));

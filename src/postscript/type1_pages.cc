@@ -13,6 +13,8 @@ std::string_view programOf(int font) {
   return FontMetrics.faces[FontMetrics.faceOfFont[static_cast<std::size_t>(effectiveFont(font) - 1)]].program;
 }
 
+const std::optional<std::pair<std::string, std::string>> NotMade;
+
 // No URW program comes near this: a file that does is taken for another.
 constexpr std::uint64_t LargestType1 = 8 << 20;
 }  // namespace
@@ -64,20 +66,23 @@ void Type1Pages::supply(const std::string& name) {
 }
 
 void Type1Pages::addTo(InkSyntax& ink, const std::string& size) {
-  const std::span<const GlyphPage> glyphs = glyphPages();
-  for (std::size_t k = 0; k < glyphs.size(); ++k) {
-    if (!glyphs[k].carried) continue;
-    for (const int bold : {0, 1}) {
-      const std::size_t index = 2 * k + static_cast<std::size_t>(bold);
-      if (index >= ink.pageFontSetups.size()) continue;
-      const auto& font = made(bold ? set_.boldFont : set_.normalFont, static_cast<int>(k + 1));
-      if (!font) continue;  // the resident font re-encoded
-      const std::string procedure = (bold ? "boldfont" : "normalfont") + std::to_string(k + 1);
-      std::string setup = definedAhead_.contains(font->first) ? "" : font->second;
-      setup += "/" + procedure + " {/" + font->first + " findfont " + size + "  scalefont setfont} def\r\n";
-      ink.pageFontSetups[index] = std::move(setup);
+  // A carried page's subset is made where a page first draws with it: a
+  // listing that draws none reads no program.
+  ink.setUpPage = [this, size, reencodings = ink.pageFontSetups](ByteChannel& out, std::size_t index) {
+    const std::size_t k = index / 2;
+    const bool bold = index % 2 == 1;
+    const std::span<const GlyphPage> glyphs = glyphPages();
+    const auto& font = k < glyphs.size() && glyphs[k].carried
+                           ? made(bold ? set_.boldFont : set_.normalFont, static_cast<int>(k + 1))
+                           : NotMade;
+    if (!font) {  // the resident font re-encoded
+      if (index < reencodings.size()) out.write(reencodings[index]);
+      return;
     }
-  }
+    if (!definedAhead_.contains(font->first)) out.write(font->second);
+    const std::string procedure = (bold ? "boldfont" : "normalfont") + std::to_string(k + 1);
+    out.write("/" + procedure + " {/" + font->first + " findfont " + size + "  scalefont setfont} def\r\n");
+  };
 }
 
 const std::optional<std::pair<std::string, std::string>>& Type1Pages::made(int font, int page) {

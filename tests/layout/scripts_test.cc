@@ -211,6 +211,14 @@ TEST_F(ScriptsListing, CarriedPagesNeedNoGlyphsOfThePrintersFonts) {
 // Each carried page of a font is a Type 1 subset of its URW program that
 // draws every code at its glyph's width; where no program is found, the
 // page stays a re-encoding of the resident font, as the resident pages are.
+// What a page writes before it first draws with glyph page [index].
+std::string pageSetUp(const InkSyntax& ink, std::size_t index) {
+  if (!ink.setUpPage) return index < ink.pageFontSetups.size() ? ink.pageFontSetups[index] : "";
+  testing::MemoryChannel out;
+  ink.setUpPage(out, index);
+  return out.written();
+}
+
 TEST(CarriedPages, SubsetsOfTheFontsProgramsAtTheirGlyphsWidths) {
   ListingSettings set;
   const PageGeometry page = pageGeometry(set, true);
@@ -220,7 +228,8 @@ TEST(CarriedPages, SubsetsOfTheFontsProgramsAtTheirGlyphsWidths) {
   without.beginListing(set);
   InkSyntax ink = reencoded;
   without.addTo(ink, page.sizeText);
-  EXPECT_EQ(ink.pageFontSetups, reencoded.pageFontSetups);
+  for (std::size_t index = 0; index < reencoded.pageFontSetups.size(); ++index)
+    EXPECT_EQ(pageSetUp(ink, index), reencoded.pageFontSetups[index]);
   if (!std::filesystem::exists(std::string(UrwType1Folder) + "/NimbusSans-Regular.t1"))
     GTEST_SKIP() << "fonts-urw-base35 is not installed";
   SystemFontFiles system;
@@ -234,7 +243,7 @@ TEST(CarriedPages, SubsetsOfTheFontsProgramsAtTheirGlyphsWidths) {
     pages.addTo(ink, page.sizeText);
     for (std::size_t k = 0; k < glyphPages().size(); ++k) {
       const GlyphPage& glyphs = glyphPages()[k];
-      const std::string& setup = ink.pageFontSetups[2 * k];
+      const std::string setup = pageSetUp(ink, 2 * k);
       SCOPED_TRACE("font " + std::to_string(font) + ", page " + std::to_string(k + 1));
       if (!glyphs.carried) {
         EXPECT_EQ(setup, plain.pageFontSetups[2 * k]);
