@@ -39,7 +39,7 @@ struct NullKvl {
   testing::FixedClock clock;
   testing::MemoryTargets targets;
   testing::ReportedLines diagnostics;
-  NoFontFiles fontFiles;
+  SystemFontFiles fontFiles;  // as the listings it is held to read them: the carried glyph pages alike
   App app{Services{screen, keys, tone, clock, targets, diagnostics, fontFiles}};
 };
 
