@@ -232,7 +232,12 @@ void PdfFonts::writeFont(const Used& font, const std::array<bool, 256>& drawn) {
       baseName = subsetTag(subset->glyphs) + "+" + baseName;
       // A carried page's program encodes its glyphs itself, as the
       // Differences do.
-      if (font.carried) program->clear = renamedClearText(program->clear, baseName, page->glyphs);
+      if (font.carried) {
+        program->clear = renamedClearText(program->clear, baseName, page->glyphs);
+        // The binary part follows "eexec" and one end of line, or a PDF
+        // reader takes the LF for its first byte.
+        if (program->clear.ends_with("eexec\r\n")) program->clear.pop_back();
+      }
     }
   }
   const int descriptor = file_.reserve();

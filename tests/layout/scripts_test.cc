@@ -298,6 +298,10 @@ TEST_F(ScriptsListing, PdfHasEveryFontStandardOrEmbeddedAndGivesTheTextBack) {
       EXPECT_EQ(embedded, 3) << fonts.output;
     }
     EXPECT_EQ(textLines(shell("pdftotext -q output.pdf - 2>&1").output), Printed);
+    // Ghostscript (which CUPS rasterises PDFs with) reads every embedded program: no substitute, no warning.
+    if (testing::haveGhostscript())
+      EXPECT_EQ(shell("gs -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage output.pdf 2>&1").output.find("Warning"),
+                std::string::npos);
   }
 }
 
