@@ -44,6 +44,7 @@ void reopen(BatchListing& listing, const std::optional<FileIdentity>& output) {
   input.setEncoding(checked.encoding());
   input.setPagedTable(checked.pagedTable());
   if (checked.placer() != nullptr) input.setPlacer(checked.placer());
+  input.noteGlyphPagesAhead(checked.glyphPagesAhead());
   listing.prepared.input = std::move(input);
   listing.closed.reset();
 }
@@ -109,6 +110,10 @@ void runBatch(App& app, const std::vector<std::string>& files) {
   }
 
   std::vector<BatchListing> listings = prepareAll(app, files);
+  // The document's setup, made as the first listing begins, defines the
+  // glyph pages every file read ahead draws with, once.
+  for (const BatchListing& listing : listings)
+    listings.front().prepared.input.noteGlyphPagesAhead(listing.prepared.input.glyphPagesAhead());
   // The document, and a print job, take the first file's name.
   ListingSettings first = set;
   first.fileName = listings.front().settings.fileName;

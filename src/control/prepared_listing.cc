@@ -61,6 +61,7 @@ std::variant<PreparedListing, Refusal> prepareListing(const ListingSettings& set
   if (reading.glyphPages && set.outputFormat != OutputFormat::Pdf && input.isRereadable())
     input.placeAhead();
   input.atEnd();  // the first read, which fails before the document is touched when it fails
+  if (reading.glyphPages && set.outputFormat != OutputFormat::Pdf && !input.isRereadable()) input.noteBlockPagesAhead();
   return PreparedListing{std::move(input), std::move(listed)};
 }
 

@@ -310,6 +310,15 @@ constexpr long long CountPiece = 8 << 20;
 constexpr int CountThreads = 4;
 }  // namespace
 
+void InputFile::noteBlockPagesAhead() {
+  if (pages_ == nullptr || text_ == nullptr) return;
+  const bool escapes = std::memchr(text_, 0x1B, len_) != nullptr;
+  const std::size_t count = std::min<std::size_t>(glyphPages().size(), 32);
+  for (std::size_t i = 0; i < len_; ++i)
+    if (const std::uint8_t page = pages_[i]; page >= 1 && page <= count)
+      glyphPagesAhead_ |= (escapes ? std::uint64_t{3} : std::uint64_t{1}) << (2 * (page - 1));
+}
+
 void InputFile::placeAhead() {
   if (paged_ == nullptr || encoding_ != InputEncoding::Utf8 || fd_.get() < 0) return;
   // Its own reads, of the usual block whatever the reading's: what the

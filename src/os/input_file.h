@@ -126,6 +126,11 @@ class InputFile final : public TextSource {
   // 1) + bold, bold where the text holds an escape, which may switch to
   // the bold font); 0 before it.
   std::uint64_t glyphPagesAhead() const { return glyphPagesAhead_; }
+  // More pages to count among them: another text's of the same document.
+  void noteGlyphPagesAhead(std::uint64_t pages) { glyphPagesAhead_ |= pages; }
+  // Input that is read once (a pipe) is not read ahead: the glyph pages of
+  // the block read so far are what the document's setup can know.
+  void noteBlockPagesAhead();
 
   // The characters read since reading started that no font could draw
   // (UTF-8 only; in the other modes none are counted), up to the block

@@ -138,18 +138,41 @@ TEST_F(ScriptsListing, PostScriptPrintsThemAndGivesTheTextBack) {
   }
 }
 
-// A later listing's carried pages, unknown to the setup, are defined on
-// each page that draws with them: every page, printed alone, is the page
-// it is in the document.
+// Files listed one after another into one document, as the menu lists
+// them: each prepared only once the one before is listed.
+std::string listedOneByOne(const std::string& folder, std::initializer_list<const char*> names,
+                           FallbackPlacers* fallback = nullptr) {
+  testing::MemoryTargets targets;
+  testing::FixedClock clock;
+  SystemFontFiles fontFiles;
+  Document doc(targets, clock, fontFiles);
+  doc.useFallback(fallback);
+  ListingSettings set;
+  set.inputEncoding = InputEncoding::Utf8;
+  doc.start(set);
+  NoProgress progress;
+  for (const char* name : names) {
+    set.fileName = folder + "/" + name;
+    auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Menu, {.fallback = fallback});
+    if (!std::holds_alternative<PreparedListing>(prepared)) return "";
+    runListing(std::get<PreparedListing>(prepared), doc, progress);
+  }
+  doc.finish(set);
+  return targets.disk;
+}
+
+// A later listing's carried pages, unknown to the setup (the menu's next
+// file), are defined on each page that draws with them: every page,
+// printed alone, is the page it is in the document.
 TEST_F(ScriptsListing, CarriedPagesStandAlone) {
   std::string first, second;
   for (int i = 0; i < 3; ++i) first += "Καλημέρα " + std::to_string(i) + "\f";
   for (int i = 0; i < 3; ++i) second += "Съешь \x1bGбулок\x1bH " + std::to_string(i) + "\f";
   dir_.write("FIRST.TXT", first);
   dir_.write("SECOND.TXT", second);
-  const BinaryRun r = list({}, false, {"FIRST.TXT", "SECOND.TXT"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string document = dir_.read("output.ps");
+  const std::string document = listedOneByOne(dir_.path(), {"FIRST.TXT", "SECOND.TXT"});
+  ASSERT_FALSE(document.empty());
+  dir_.write("output.ps", document);
   const std::size_t setupEnd = document.find("%%EndSetup"), secondStart = document.find("%%Page: 1 4");
   EXPECT_LT(document.find("%%BeginResource: font NimbusSans-Regular-Page2\r\n"), setupEnd);
   EXPECT_EQ(document.find("%%BeginResource: font NimbusSans-Regular-Page2", setupEnd), std::string::npos);
@@ -514,23 +537,8 @@ TEST_F(ScriptsListing, PagesWithFallbackFontsStandAlone) {
     SCOPED_TRACE("the second listing after the first began the document");
     const std::unique_ptr<FallbackFonts> fonts = systemFallbackFonts();
     FallbackPlacers fallback(fonts.get());
-    testing::MemoryTargets targets;
-    testing::FixedClock clock;
-    NoFontFiles fontFiles;
-    Document doc(targets, clock, fontFiles);
-    doc.useFallback(&fallback);
-    ListingSettings set;
-    set.inputEncoding = InputEncoding::Utf8;
-    doc.start(set);
-    NoProgress progress;
-    for (const char* name : {"FIRST.TXT", "SECOND.TXT"}) {
-      set.fileName = dir_.path() + "/" + name;
-      auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Menu, {.fallback = &fallback});
-      ASSERT_TRUE(std::holds_alternative<PreparedListing>(prepared));
-      runListing(std::get<PreparedListing>(prepared), doc, progress);
-    }
-    doc.finish(set);
-    const std::string& document = targets.disk;
+    const std::string document = listedOneByOne(dir_.path(), {"FIRST.TXT", "SECOND.TXT"}, &fallback);
+    ASSERT_FALSE(document.empty());
     const std::size_t second = document.find("%%Page: 1 3");
     ASSERT_NE(second, std::string::npos);
     EXPECT_NE(document.find("%%BeginResource: font ", second), std::string::npos);
@@ -621,6 +629,33 @@ TEST_F(ScriptsListing, NamesInTheHeaderDrawAsTheText) {
     const std::string text = shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- output.ps 2>&1").output;
     EXPECT_NE(text.find("File: ...\u6F22\u6F22"), std::string::npos) << text;
   }
+}
+
+// The carried pages a batch run's files draw with, the second file's and
+// those of a pipe's first block too, are defined once in the setup, not
+// on every page.
+TEST_F(ScriptsListing, CarriedPagesOfEveryFileAreDefinedInTheSetup) {
+  std::string greek;
+  for (int i = 0; i < 200; ++i) greek += "\u039A\u03B1\u03BB\u03B7 \u0416\u0443\u043A " + std::to_string(i) + "\n";
+  dir_.write("GREEK.TXT", greek);
+  dir_.write("LATIN.TXT", "plain\n");
+  const auto resources = [&](const std::string& document) {
+    int inSetup = 0, all = 0;
+    const std::size_t setupEnd = document.find("%%EndSetup");
+    for (std::size_t at = document.find("%%BeginResource"); at != std::string::npos; at = document.find("%%BeginResource", at + 1)) {
+      ++all;
+      inSetup += at < setupEnd;
+    }
+    return std::pair{inSetup, all};
+  };
+  ASSERT_EQ(list({}, false, {"LATIN.TXT", "GREEK.TXT"}).exitCode, 0);
+  const auto [setup, all] = resources(dir_.read("output.ps"));
+  EXPECT_GE(setup, 2);  // the Greek and the Cyrillic pages
+  EXPECT_EQ(all, setup);
+  const BinaryRun piped = testing::runBinary({"--encoding=utf-8", "-G", "-"}, dir_.path(), {FixedEpoch}, greek,
+                                             testing::BinaryStreams{.inputPipe = true});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(resources(dir_.read("output.ps")), std::pair(setup, setup));
 }
 
 // Which font draws a character and how wide it is, in 1/1000 of the size:

@@ -195,7 +195,7 @@ TEST(PdfFonts, CarriedPagesAreEmbeddedWhereTheProgramIsFound) {
   const std::size_t program = made.pdf.find("/Length1 ");
   ASSERT_NE(program, std::string::npos);
   const std::string clear = made.pdf.substr(made.pdf.find("stream\r\n", program) + 8, static_cast<std::size_t>(entry(made.pdf, "Length1", program)));
-  EXPECT_TRUE(clear.ends_with("eexec\r\n")) << clear;
+  EXPECT_TRUE(clear.ends_with("eexec\r")) << clear;  // one end of line before the binary part
   EXPECT_NE(clear.find("/afii10024 put"), std::string::npos) << clear;
   EXPECT_EQ(clear.find("StandardEncoding"), std::string::npos);
   if (haveTools({"qpdf", "pdftotext"})) {
