@@ -25,7 +25,10 @@ expect() {
 
 expect UTF-8 UTF8.TXT 'Ça coûte cher' 'la mère à l’élève naïf' 'Grüße aus München – Straße' \
   'Ærø, Åsa, Øyvind og smørrebrød på færgen' '¿Qué tal, señor Muñoz? ¡Olé!' \
-  'Quotes: “double” and ‘single’ — em dash • bullet' 'Emoji: ? is not Latin-1.'
+  'Quotes: “double” and ‘single’ — em dash • bullet' 'is not Latin-1.'
+# The emoji comes from a fallback font, DejaVu Sans, as a Type 42 subset (Ghostscript's
+# text device spells characters beyond the BMP its own way: the font is looked for).
+grep -qa '%%BeginResource: font DejaVuSans' output.ps || { echo "UTF8.TXT: the emoji's fallback font is missing"; exit 1; }
 expect cp1252 CP1252.TXT '“double”, ‘single’, „low“ and ‚low‘' 'en – and em — … an ellipsis, • a bullet' \
   '5 € or ƒ 3, 2 ‰, Trade™' 'Œuvre and œuf, Šárka and Škoda, Žižka and žal, Ÿvette' \
   'Unassigned bytes print as ?: [?] [?] [?] [?] [?]'
