@@ -91,7 +91,8 @@ void Document::open(const ListingSettings& set) {
     writer_ = std::make_unique<PdfDocument>(
         out_, PdfSetup{createdAt_, pdfOptions_, *fontFiles_, diagnostics_, &reportedFonts_, UntitledDocument, fallback_});
   } else {
-    PostScriptSetup setup{makeDateStamp(createdAt_), paper_, startCopies_, sides, fallback_, fontFiles_};
+    PostScriptSetup setup{makeDateStamp(createdAt_), paper_, startCopies_, sides, fallback_, fontFiles_, diagnostics_,
+                          &reportedFonts_};
     if (frame_ == DocumentFrame::Classic) writer_ = std::make_unique<ClassicWriter>(out_, std::move(setup));
     else writer_ = std::make_unique<DscWriter>(out_, std::move(setup), UntitledDocument);
   }

@@ -143,6 +143,9 @@ void PdfFonts::write(const std::array<bool, 256>& drawn, const std::set<int>& dr
     }
     if (!font.program && !programOf(font.font).empty())
       noteSubstitute(font.font, "no font program found (" + std::string(programOf(font.font)) + ", in fonts-urw-base35)");
+    else if (!font.program && font.carried)
+      noteSubstitute(font.font, "no font program found for its Greek, Cyrillic, box drawing and signs (" +
+                                    std::string(faceOf(font.font).program) + ", in fonts-urw-base35)");
     writeFont(font, drawn);
   }
   // What each code of a mode stands for, so that text comes back out.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,9 @@ struct PostScriptSetup {
   // The font programs the carried glyph pages are cut from; null for none
   // (the resident fonts re-encoded draw them).
   FontFiles* fontFiles = nullptr;
+  // Where a missing font program is said, once in the run; null for nowhere.
+  Diagnostics* notes = nullptr;
+  std::set<std::string>* reported = nullptr;
 };
 
 // The standard frame: the header waits for the first listing, which names
@@ -138,7 +142,7 @@ class DscWriter final : public PageWriter {
   InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
   Type42Pages type42_{setup_.fallback};
-  Type1Pages type1_{setup_.fontFiles};
+  Type1Pages type1_{setup_.fontFiles, setup_.notes, setup_.reported};
   bool suppliesAtEnd_ = false;  // the header left the supplied resources to the trailer
   bool headerWritten_ = false;
   bool prologReencodes_ = false;  // the prolog defines the re-encoding procedures
@@ -176,7 +180,7 @@ class ClassicWriter final : public PageWriter {
   InkSyntax ink_ = postScriptInk();  // its glyph pages the running listing's
   UsedResources used_;
   Type42Pages type42_{setup_.fallback};
-  Type1Pages type1_{setup_.fontFiles};
+  Type1Pages type1_{setup_.fontFiles, setup_.notes, setup_.reported};
   bool twoUp_ = false;  // as the DSC writer's
   std::string slotStart_[2];
   int slot_ = 0;

@@ -99,6 +99,11 @@ const std::optional<std::pair<std::string, std::string>>& Type1Pages::made(int f
       std::string whole(static_cast<std::size_t>(file.size()), '\0');
       if (file.readAt(0, whole.data(), whole.size())) parsed = type1Program(whole);
     }
+    // Without it the page is the resident font re-encoded: said, since a
+    // printer's font draws nothing for most of such a page.
+    if (!parsed && notes_ != nullptr && (reported_ == nullptr || reported_->insert(program).second))
+      notes_->report(program + ": no font program found (fonts-urw-base35): Greek, Cyrillic, box drawing and most signs "
+                               "print only where the printer's own font has them");
     read = programs_.emplace(program, std::move(parsed)).first;
   }
   if (!read->second) return made;

@@ -17,6 +17,7 @@
 #include "fonts/type1_subset.h"
 #include "layout/page_writer.h"
 #include "os/font_files.h"
+#include "os/services.h"
 #include "settings/settings.h"
 
 namespace kvl {
@@ -24,7 +25,10 @@ namespace kvl {
 class Type1Pages {
  public:
   // files: where the programs come from; null for nowhere.
-  explicit Type1Pages(FontFiles* files) : files_(files) {}
+  // notes: where a missing program is said, once in the run (reported
+  // holds the names said); null for nowhere.
+  explicit Type1Pages(FontFiles* files, Diagnostics* notes = nullptr, std::set<std::string>* reported = nullptr)
+      : files_(files), notes_(notes), reported_(reported) {}
   Type1Pages(const Type1Pages&) = delete;
   Type1Pages& operator=(const Type1Pages&) = delete;
 
@@ -59,6 +63,8 @@ class Type1Pages {
   std::vector<std::pair<int, int>> aheadPages() const;
 
   FontFiles* files_;
+  Diagnostics* notes_;
+  std::set<std::string>* reported_;
   std::uint64_t ahead_ = 0;
   ListingSettings set_;
   std::map<std::string, std::optional<Type1Program>> programs_;  // by URW name, read at its first use

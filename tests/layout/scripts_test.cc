@@ -658,6 +658,35 @@ TEST_F(ScriptsListing, CarriedPagesOfEveryFileAreDefinedInTheSetup) {
   EXPECT_EQ(resources(dir_.read("output.ps")), std::pair(setup, setup));
 }
 
+// Without the URW programs a carried page is the resident font re-encoded,
+// which a printer's font draws nothing of: kvl says so, once a run.
+TEST_F(ScriptsListing, AMissingProgramOfTheCarriedPagesIsSaid) {
+  dir_.write("GREEK.TXT", "\u039A\u03B1\u03BB\u03B7\n");
+  for (const OutputFormat format : {OutputFormat::PostScript, OutputFormat::Pdf}) {
+    SCOPED_TRACE(format == OutputFormat::Pdf ? "PDF" : "PostScript");
+    testing::MemoryTargets targets;
+    testing::FixedClock clock;
+    NoFontFiles none;
+    testing::ReportedLines notes;
+    Document doc(targets, clock, none, &notes);
+    ListingSettings set;
+    set.inputEncoding = InputEncoding::Utf8;
+    set.outputFormat = format;
+    set.fileName = dir_.path() + "/GREEK.TXT";
+    doc.start(set);
+    NoProgress progress;
+    for (int twice = 0; twice < 2; ++twice) {
+      auto prepared = prepareListing(set, std::nullopt, ListingOrigin::Menu);
+      ASSERT_TRUE(std::holds_alternative<PreparedListing>(prepared));
+      runListing(std::get<PreparedListing>(prepared), doc, progress);
+    }
+    doc.finish(set);
+    ASSERT_EQ(notes.lines.size(), 1u) << ::testing::PrintToString(notes.lines);
+    EXPECT_NE(notes.lines[0].find("no font program found"), std::string::npos) << notes.lines[0];
+    EXPECT_NE(notes.lines[0].find("Greek"), std::string::npos) << notes.lines[0];
+  }
+}
+
 // Which font draws a character and how wide it is, in 1/1000 of the size:
 // the listing font where it has the glyph, else the fallback face nearest
 // the listing font's kind.
