@@ -170,14 +170,16 @@ TEST(PdfFonts, AMissingProgramIsNamedAndSaidOnce) {
 // A glyph page viewers' own fonts lack (Cyrillic here) is embedded, a
 // standard font's too, as a subset that encodes the page's glyphs itself,
 // flagged symbolic; where its program is missing it is named, as the
-// page of Latin Extended always is.
+// page of Latin Extended always is, and kvl says so.
 TEST(PdfFonts, CarriedPagesAreEmbeddedWhereTheProgramIsFound) {
   const std::string text = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xD0\x96\xD1\x83\xD0\xBA\r\n";  // Łódź Жук
   ListedFontFiles none;
   const Made named = pdfWithFonts(none, {"--encoding=utf-8", "-3=2"}, text);
   EXPECT_EQ(none.asked, (std::map<std::string, int>{{"NimbusRoman-Regular", 1}}));
   EXPECT_EQ(named.pdf.find("/FontDescriptor"), std::string::npos);
-  EXPECT_TRUE(named.notes.empty());
+  // Said: a viewer's Times has no Cyrillic.
+  ASSERT_EQ(named.notes.size(), 1u) << ::testing::PrintToString(named.notes);
+  EXPECT_NE(named.notes[0].find("no font program found for its Greek, Cyrillic"), std::string::npos) << named.notes[0];
   if (!std::filesystem::exists(UrwType1 + "NimbusRoman-Regular.t1")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
   ListedFontFiles files;
   files.programs["NimbusRoman-Regular"] = {UrwType1 + "NimbusRoman-Regular.t1", false};
