@@ -84,6 +84,17 @@ CharacterPlacer& FallbackPlacers::placerFor(int fontNumber) {
   return *placer;
 }
 
+std::optional<TrueTypeSubset> FallbackPlacers::subsetOf(int page) {
+  const FallbackPage& glyphs = *pages_.page(page);
+  FallbackFace& drawing = face(glyphs.face);
+  auto program = programs_.find(glyphs.face);
+  if (program == programs_.end()) program = programs_.emplace(glyphs.face, drawing.program()).first;
+  std::vector<std::uint16_t> ids;
+  for (std::size_t code = 0; code < 256; ++code)
+    if (glyphs.characters[code] != 0) ids.push_back(glyphs.glyphs[code]);
+  return subsetTrueType(program->second, ids, drawing.info().index);
+}
+
 int FallbackPlacers::faceIndex(FallbackFace& face) {
   const auto at = std::find(faces_.begin(), faces_.end(), &face);
   if (at != faces_.end()) return static_cast<int>(at - faces_.begin());

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <optional>
+#include <string>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -12,6 +15,7 @@
 
 #include "fonts/fallback_pages.h"
 #include "fonts/listing_glyphs.h"
+#include "fonts/truetype_subset.h"
 #include "os/fallback_fonts.h"
 #include "text/text_encoding.h"
 
@@ -34,6 +38,10 @@ class FallbackPlacers {
   void sealPages() { pages_.seal(); }
   // The face a page is drawn with. REQUIRES: the page's face number.
   FallbackFace& face(int index) const { return *faces_.at(static_cast<std::size_t>(index)); }
+  // The subset of its face's TrueType program holding the glyphs of the
+  // characters a page holds now (the face's file read once in the run);
+  // nullopt where the program cannot be cut. REQUIRES: a fallback page.
+  std::optional<TrueTypeSubset> subsetOf(int page);
 
  private:
   class StylePlacer;
@@ -44,6 +52,7 @@ class FallbackPlacers {
   FallbackFonts* fonts_;
   FallbackPages pages_;
   std::vector<FallbackFace*> faces_;
+  std::map<int, std::string> programs_;  // each face's font file, by its number, read at its first use
   std::array<std::unique_ptr<StylePlacer>, 3> placers_;  // by LetterKind
 };
 

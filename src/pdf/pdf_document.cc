@@ -27,7 +27,7 @@ constexpr std::string_view BoldSelected = "/F2 ";
 // one /Hk.
 InkSyntax pdfInk(const std::string& size, bool latin1) {
   InkSyntax ink{InkText("1 0 0 1 "), InkText(" Tm ("), InkText(") Tj\r\n"), "/F1 " + size + " Tf\r\n",
-                "/F2 " + size + " Tf\r\n", {}, {}, {}};
+                "/F2 " + size + " Tf\r\n", {}, {}, {}, {}};
   if (latin1)
     for (std::size_t k = 1; k <= glyphPages().size(); ++k)
       for (const char* name : {"/G", "/H"}) ink.pageFonts.push_back(name + std::to_string(k) + " " + size + " Tf\r\n");

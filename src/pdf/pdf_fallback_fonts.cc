@@ -46,18 +46,14 @@ int PdfFallbackFonts::write(int page) {
   const FallbackPage& glyphs = *fallback_->pages().page(page);
   FallbackFace& face = fallback_->face(glyphs.face);
   const FallbackFaceInfo& info = face.info();
-  auto program = programs_.find(glyphs.face);
-  if (program == programs_.end()) program = programs_.emplace(glyphs.face, face.program()).first;
-  std::vector<std::uint16_t> ids;
   std::vector<std::pair<std::uint16_t, char32_t>> characters;  // by code, which is the CID
   std::vector<int> widths(256, 0);
   for (std::size_t code = 0; code < 256; ++code) {
     if (glyphs.characters[code] == 0) continue;
-    ids.push_back(glyphs.glyphs[code]);
     characters.emplace_back(static_cast<std::uint16_t>(code), glyphs.characters[code]);
     widths[code] = static_cast<int>(glyphs.widths[code]);
   }
-  const std::optional<TrueTypeSubset> subset = subsetTrueType(program->second, ids, info.index);
+  const std::optional<TrueTypeSubset> subset = fallback_->subsetOf(page);
   // Each code's glyph in the subset, two bytes a CID; a face that cannot
   // be cut is named, not embedded, and viewers substitute it.
   std::string cidToGid(512, '\0');
@@ -68,7 +64,7 @@ int PdfFallbackFonts::write(int page) {
       cidToGid[2 * code] = static_cast<char>(id >> 8);
       cidToGid[2 * code + 1] = static_cast<char>(id & 0xFF);
     }
-  const std::string baseName = (subset ? subsetTagOf(page, ids) + "+" : "") + fallbackFontName(info.postScriptName);
+  const std::string baseName = (subset ? subsetTagOf(page, subset->oldIds) + "+" : "") + fallbackFontName(info.postScriptName);
   const int font = file_.reserve(), descendant = file_.reserve(), descriptor = file_.reserve(),
             map = file_.reserve(), toUnicode = file_.reserve(), stream = subset ? file_.reserve() : 0;
   file_.startObject(font);

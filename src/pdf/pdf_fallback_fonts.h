@@ -29,7 +29,6 @@ class PdfFallbackFonts {
   PdfFile& file_;
   FallbackPlacers* fallback_;
   std::map<int, int> objects_;           // by page
-  std::map<int, std::string> programs_;  // each face's font file, read at its first use
 };
 
 }  // namespace kvl

@@ -129,7 +129,7 @@ std::string latin1Fonts(int normalFont, int boldFont) {
 
 // " 18.0 744 m (text) s ", with the prolog's procedures.
 InkSyntax postScriptInk() {
-  return {InkText(""), InkText(" m ("), InkText(") s \r\n"), "normalfont\r\n", "boldfont\r\n", {}, {}, {}};
+  return {InkText(""), InkText(" m ("), InkText(") s \r\n"), "normalfont\r\n", "boldfont\r\n", {}, {}, {}, {}};
 }
 
 InkSyntax postScriptInk(const ListingSettings& set, const PageGeometry& page, bool latin1) {

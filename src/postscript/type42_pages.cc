@@ -52,12 +52,7 @@ const Type42Pages::Made& Type42Pages::made(int page) {
   if (font.filled == glyphs.filled) return font;
   font = Made{glyphs.filled, "", ""};
   FallbackFace& face = fallback_->face(glyphs.face);
-  auto program = programs_.find(glyphs.face);
-  if (program == programs_.end()) program = programs_.emplace(glyphs.face, face.program()).first;
-  std::vector<std::uint16_t> ids;
-  for (std::size_t code = 0; code < 256; ++code)
-    if (glyphs.characters[code] != 0) ids.push_back(glyphs.glyphs[code]);
-  const std::optional<TrueTypeSubset> subset = subsetTrueType(program->second, ids, face.info().index);
+  const std::optional<TrueTypeSubset> subset = fallback_->subsetOf(page);
   if (!subset) return font;
   std::vector<char32_t> characters(subset->oldIds.size(), 0);
   std::array<std::uint16_t, 256> encoding{};

@@ -45,7 +45,6 @@ class Type42Pages {
   FallbackPlacers* fallback_;
   std::vector<Made> made_;               // by page, from the first fallback page
   std::vector<int> ahead_;               // by page: the characters it held when defined ahead; -1: it was not
-  std::map<int, std::string> programs_;  // each face's font file, read at its first use
   std::vector<std::string> supplied_;
 };
 

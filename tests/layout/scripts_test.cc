@@ -322,9 +322,10 @@ TEST_F(ScriptsListing, PdfHasEveryFontStandardOrEmbeddedAndGivesTheTextBack) {
     }
     EXPECT_EQ(textLines(shell("pdftotext -q output.pdf - 2>&1").output), Printed);
     // Ghostscript (which CUPS rasterises PDFs with) reads every embedded program: no substitute, no warning.
-    if (testing::haveGhostscript())
+    if (testing::haveGhostscript()) {
       EXPECT_EQ(shell("gs -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage output.pdf 2>&1").output.find("Warning"),
                 std::string::npos);
+    }
   }
 }
 
@@ -414,7 +415,7 @@ TEST(GlyphPages, EachCharacterHasItsPlaceWidthAndGlyph) {
   const auto pageOf = [&](char32_t c) {
     return std::find_if(paged.begin(), paged.end(), [&](const PagedCharacter& p) { return p.character == c; })->page;
   };
-  for (const std::u32string script : {std::u32string(U"ΑΩαωάΐ"), std::u32string(U"АЯаяЁђџ"), std::u32string(U"─│┌┐└┘═║╔╗▀█"),
+  for (const std::u32string& script : {std::u32string(U"ΑΩαωάΐ"), std::u32string(U"АЯаяЁђџ"), std::u32string(U"─│┌┐└┘═║╔╗▀█"),
                                        std::u32string(U"ĉĝĥĵŝŭ")}) {
     for (const char32_t c : script) EXPECT_EQ(pageOf(c), pageOf(script[0])) << static_cast<unsigned>(c);
     EXPECT_TRUE(glyphPages()[pageOf(script[0]) - 1].carried);
@@ -539,12 +540,12 @@ TEST_F(ScriptsListing, PagesWithFallbackFontsStandAlone) {
     FallbackPlacers fallback(fonts.get());
     const std::string document = listedOneByOne(dir_.path(), {"FIRST.TXT", "SECOND.TXT"}, &fallback);
     ASSERT_FALSE(document.empty());
-    const std::size_t second = document.find("%%Page: 1 3");
-    ASSERT_NE(second, std::string::npos);
-    EXPECT_NE(document.find("%%BeginResource: font ", second), std::string::npos);
+    const std::size_t secondStart = document.find("%%Page: 1 3");
+    ASSERT_NE(secondStart, std::string::npos);
+    EXPECT_NE(document.find("%%BeginResource: font ", secondStart), std::string::npos);
     // The first listing's pages draw with the setup's fonts alone, and
     // those stay whole: the later characters come on pages of their own.
-    EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 1")), second);
+    EXPECT_GT(document.find("%%BeginResource: font ", document.find("%%Page: 1 1")), secondStart);
     // One name, one font: a page defined as it grows is named for what it holds.
     std::map<std::string, std::string> bodies;
     for (std::size_t at = document.find("%%BeginResource: font "); at != std::string::npos;

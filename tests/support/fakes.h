@@ -184,7 +184,7 @@ class SpyPageWriter : public PageWriter {
   void finishDocument(const ListingSettings&) override { calls.emplace_back("finishDocument"); }
 
  private:
-  const InkSyntax syntax_{InkText(""), InkText(" ("), InkText(")\r\n"), "normal\r\n", "bold\r\n", {}, {}, {}};
+  const InkSyntax syntax_{InkText(""), InkText(" ("), InkText(")\r\n"), "normal\r\n", "bold\r\n", {}, {}, {}, {}};
 };
 
 class MemoryTargets : public OutputTargets {
